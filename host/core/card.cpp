@@ -1,0 +1,149 @@
+#include "host/core/card.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <unistd.h>
+
+#include "unitdata/hal.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string s_root = "SDCARD";
+
+bool iequal(const std::string &a, const std::string &b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+bool iless(const std::string &a, const std::string &b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::toupper(static_cast<unsigned char>(x)) < std::toupper(static_cast<unsigned char>(y));
+    });
+}
+
+// Splits a unit path into components; the leading "SDCARD" names the card itself.
+std::vector<std::string> unit_components(const char *unit_path)
+{
+    std::vector<std::string> parts;
+    std::string cur;
+    for (const char *p = unit_path; *p; p++) {
+        if (*p == '\\' || *p == '/') {
+            if (!cur.empty())
+                parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += *p;
+        }
+    }
+    if (!cur.empty())
+        parts.push_back(cur);
+    return parts;
+}
+
+int hal_list(const char *unit_dir, const char *suffix, void (*each)(const char *, void *), void *ctx)
+{
+    std::string dir = card_host_path(unit_dir);
+    std::error_code ec;
+    if (dir.empty() || !fs::is_directory(dir, ec))
+        return -1;
+    std::vector<std::string> names = card_list(unit_dir, suffix);
+    for (const auto &n : names)
+        each(n.c_str(), ctx);
+    return int(names.size());
+}
+
+} // namespace
+
+void card_set_root(const std::string &folder)
+{
+    s_root = folder;
+}
+
+const std::string &card_root()
+{
+    return s_root;
+}
+
+std::string card_host_path(const char *unit_path)
+{
+    std::vector<std::string> parts = unit_components(unit_path);
+    if (parts.empty() || !iequal(parts[0], "SDCARD"))
+        return {};
+    fs::path path = s_root;
+    for (size_t i = 1; i < parts.size(); i++) {
+        if (parts[i] == "." || parts[i] == "..")
+            return {};   // the unit never leaves its card
+        std::string name = parts[i];
+        std::error_code ec;
+        if (fs::is_directory(path, ec)) {
+            for (const auto &entry : fs::directory_iterator(path, ec)) {
+                std::string existing = entry.path().filename().string();
+                if (iequal(existing, name)) {
+                    name = existing;
+                    break;
+                }
+            }
+        }
+        path /= name;
+    }
+    return path.string();
+}
+
+FILE *card_open(const char *unit_path, const char *mode)
+{
+    std::string path = card_host_path(unit_path);
+    if (path.empty())
+        return nullptr;
+    return std::fopen(path.c_str(), mode);
+}
+
+int card_remove(const char *unit_path)
+{
+    std::string path = card_host_path(unit_path);
+    return path.empty() ? -1 : std::remove(path.c_str());
+}
+
+int card_rename(const char *from, const char *to)
+{
+    std::string a = card_host_path(from), b = card_host_path(to);
+    if (a.empty() || b.empty())
+        return -1;
+    // link() fails when the target exists, so no file is ever overwritten.
+    if (::link(a.c_str(), b.c_str()) != 0)
+        return -1;
+    return ::unlink(a.c_str()) == 0 ? 0 : -1;
+}
+
+std::vector<std::string> card_list(const char *unit_dir, const char *suffix)
+{
+    std::vector<std::string> names;
+    std::string dir = card_host_path(unit_dir);
+    std::error_code ec;
+    if (dir.empty() || !fs::is_directory(dir, ec))
+        return names;
+    std::string suf = suffix ? suffix : "";
+    for (const auto &entry : fs::directory_iterator(dir, ec)) {
+        if (!entry.is_regular_file(ec))
+            continue;
+        std::string name = entry.path().filename().string();
+        if (name.size() >= suf.size() && iequal(name.substr(name.size() - suf.size()), suf))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), iless);
+    return names;
+}
+
+void card_install_hal()
+{
+    g_hal_host.card_open = card_open;
+    g_hal_host.card_remove = card_remove;
+    g_hal_host.card_rename = card_rename;
+    g_hal_host.card_list = hal_list;
+}

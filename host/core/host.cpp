@@ -1,0 +1,243 @@
+#include "host/core/host.h"
+
+#include <ctime>
+
+#include "display/main_display.h"
+#include "display/screen.h"
+#include "gfx/draw.h"
+#include "host/core/card.h"
+#include "unitdata/hal.h"
+#include "unitdata/unit_state.h"
+
+namespace {
+
+const HostFrontEnd *s_front;
+bool s_running;
+bool s_lamp_red;
+std::string s_caption = "Talvex EFIS Generation 1 Simulator";
+std::vector<std::string> s_memo;
+uint64_t s_memo_serial;
+bool s_clock_fixed;
+int64_t s_clock_seconds;
+
+void process_messages(bool waiting)
+{
+    if (s_front && s_front->process_messages)
+        s_front->process_messages(waiting);
+}
+
+void firmware_process_messages()
+{
+    process_messages(true);
+}
+
+// Present, swap and let the window's events in: the end of every shown frame.
+void present_frame()
+{
+    if (s_front && s_front->present)
+        s_front->present();
+    process_messages(false);
+}
+
+// One notice loop of power-on: frames until a key or the frame limit. The key that ends it
+// stays pending (the next loop clears it) and the frame that saw it is not presented.
+void notice_loop(int limit, void (*draw)())
+{
+    int count = 0;
+    g_key_event = 0;
+    do {
+        draw();
+        count++;
+        if (g_key_event)
+            return;
+        present_frame();
+    } while (count < limit);
+}
+
+void draw_splash()
+{
+    gfx_clear_screen();
+    gfx_restore_background();
+}
+
+void draw_notice_box(int16_t x0, int16_t x1)
+{
+    gfx_clear_screen();
+    gfx_draw_rect(x0, 96, x1, 176, 15);
+    gfx_fill_rect(int16_t(x0 + 1), 97, int16_t(x1 - 1), 175, 247);
+}
+
+void draw_maintenance_notice()
+{
+    draw_notice_box(69, 411);
+}
+
+void draw_airframe_notice()
+{
+    draw_notice_box(95, 385);
+}
+
+bool timer_expired(uint16_t hours, uint8_t minutes)
+{
+    return hours == 0 && minutes == 0;
+}
+
+} // namespace
+
+void host_create(const HostFrontEnd *front)
+{
+    s_front = front;
+    if (!g_frame_buffer)
+        g_frame_buffer = new uint8_t[GFX_PIXELS]();
+    g_hal_host.process_messages = firmware_process_messages;
+    card_install_hal();
+    g_current_screen = scr_main_display;
+}
+
+void host_destroy()
+{
+    delete[] g_frame_buffer;
+    g_frame_buffer = nullptr;
+    s_front = nullptr;
+}
+
+void host_power_on()
+{
+    // 1.
+    g_power_off = 0;
+    // 2. air-data bars into the raw inputs
+    // 3. calibration and settings records from their factory defaults
+    // 4. altimeter setting, bugs, fuel totals, unit timers
+    g_hobbs_time = 0;
+    g_hobbs_hundredths = 0;
+    g_maint_timer = 0;
+    g_maint_minutes = 0;
+    g_airframe_timer = 0;
+    g_airframe_minutes = 0;
+    // 5. after-settings hook
+    // 6. flight time, main page
+    // 7. MIN/MAX reset
+    // 8. horizon point lists; a unit switched on again keeps the lists it has.
+    if (!g_horizon_pts_x) {
+        g_horizon_pts_x = new int16_t[HORIZON_PTS]();
+        g_horizon_pts_y = new int16_t[HORIZON_PTS]();
+    }
+    // 9. trig tables, electrical circuits
+    gfx_init_trig_tables();
+    // 10. CO detector texts
+    g_co_unit_fault = 1;
+    // 11. GPS, menu step, navigation, card, transponder
+    g_sd_card_mounted = 1;
+    // 12. splash picture into the background layer
+    gfx_clear_background();
+    // 13.-15. splash and timer notices. The splash shares the maintenance gate: with no stored
+    // timers both always hold, and a unit with a running maintenance timer skips the logo too.
+    if (timer_expired(g_maint_timer, g_maint_minutes)) {
+        notice_loop(2500, draw_splash);
+        notice_loop(2500, draw_maintenance_notice);
+    }
+    if (timer_expired(g_airframe_timer, g_airframe_minutes))
+        notice_loop(500, draw_airframe_notice);
+    // 16. the key that ended a notice is not passed on
+    g_key_event = 0;
+    // 17. fuel-system type, RPM constant
+    // 18. RPM bar
+    // 19. fuel-flow time base
+    // 20. navigation state
+    // 21. latitude and longitude bars
+}
+
+void host_main_loop_pass()
+{
+    // 1. alarm lamp
+    // 2. present-flags from the check boxes
+    // 3. attitude from the serial unit or the simulated bars
+    // 4. sensor processing
+    // 5. auxiliary slots
+    // 6. fuel pressure and main current
+    // 7. the current screen
+    g_current_screen();
+    // 8. clock
+    // 9. electrical unit receive
+    // 10. GPS sentences
+    // 11. navigation
+    // 12. alarm pop-up over other screens
+    // 13.
+    present_frame();
+}
+
+void host_run()
+{
+    if (s_running)
+        return;   // a second "&On" while the unit runs is ignored
+    s_running = true;
+    host_power_on();
+    while (!g_power_off)
+        host_main_loop_pass();
+    s_running = false;
+}
+
+bool host_running()
+{
+    return s_running;
+}
+
+void host_request_power_off()
+{
+    g_power_off = 1;
+}
+
+void host_key_click(uint8_t key)
+{
+    if (g_key_event == 0)
+        g_key_event = key;
+}
+
+bool host_alarm_lamp_red()
+{
+    return s_lamp_red;
+}
+
+const std::string &host_caption()
+{
+    return s_caption;
+}
+
+void host_set_caption(const std::string &caption)
+{
+    s_caption = caption;
+}
+
+void host_memo_add(const std::string &line)
+{
+    if (s_memo.size() >= HOST_MEMO_MAX_LINES)
+        s_memo.erase(s_memo.begin(), s_memo.begin() + HOST_MEMO_MAX_LINES / 10);
+    s_memo.push_back(line);
+    s_memo_serial++;
+}
+
+void host_memo_clear()
+{
+    s_memo.clear();
+}
+
+const std::vector<std::string> &host_memo_lines()
+{
+    return s_memo;
+}
+
+uint64_t host_memo_serial()
+{
+    return s_memo_serial;
+}
+
+void host_clock_fix(int64_t unix_seconds)
+{
+    s_clock_fixed = true;
+    s_clock_seconds = unix_seconds;
+}
+
+int64_t host_clock_now()
+{
+    return s_clock_fixed ? s_clock_seconds : int64_t(std::time(nullptr));
+}

@@ -1,0 +1,17 @@
+// PNG files of frames: the frame buffer written through the palette, and PNGs read back as RGB.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A 480 x 272 frame of palette indices as RGB bytes.
+std::vector<uint8_t> frame_rgb(const uint8_t *frame);
+
+// Writes a 480 x 272 frame of palette indices as an RGB PNG. Returns false on failure.
+bool png_write_frame(const std::string &path, const uint8_t *frame);
+
+// Writes any RGB image (3 bytes a pixel, row-major).
+bool png_write_rgb(const std::string &path, int width, int height, const std::vector<uint8_t> &rgb);
+
+// Reads a PNG as 8-bit RGB. Returns false when the file is missing or not a PNG.
+bool png_read_rgb(const std::string &path, int &width, int &height, std::vector<uint8_t> &rgb);

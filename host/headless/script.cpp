@@ -1,0 +1,250 @@
+#include "host/headless/script.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+#include "display/screen.h"
+#include "gfx/draw.h"
+#include "host/core/host.h"
+#include "host/core/png_image.h"
+#include "host/core/unit_vars.h"
+
+namespace {
+
+std::deque<uint8_t> s_key_queue;
+
+// A capture waits for the N-th frame presented from the moment it was asked for.
+struct Capture {
+    long frames_left;
+    std::string path;
+    bool raw;
+};
+std::vector<Capture> s_captures;
+std::string s_capture_error;
+
+bool write_raw(const std::string &path, const void *data, size_t size)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(static_cast<const char *>(data), std::streamsize(size));
+    return bool(out);
+}
+
+void front_present()
+{
+    for (auto it = s_captures.begin(); it != s_captures.end();) {
+        if (--it->frames_left > 0) {
+            ++it;
+            continue;
+        }
+        bool ok = it->raw ? write_raw(it->path, g_frame_buffer, GFX_PIXELS) : png_write_frame(it->path, g_frame_buffer);
+        if (!ok)
+            s_capture_error = "cannot write " + it->path;
+        it = s_captures.erase(it);
+    }
+}
+
+// Queued events reach the unit whenever no key is pending, as clicks do.
+void front_process_messages(bool /*waiting*/)
+{
+    if (!s_key_queue.empty() && g_key_event == 0) {
+        host_key_click(s_key_queue.front());
+        s_key_queue.pop_front();
+    }
+}
+
+const HostFrontEnd kFront = {front_present, front_process_messages};
+
+struct ScriptError {
+    std::string message;
+};
+
+long to_long(const std::string &s, long lo, long hi)
+{
+    char *end = nullptr;
+    errno = 0;
+    long v = std::strtol(s.c_str(), &end, 0);
+    if (s.empty() || *end || errno || v < lo || v > hi)
+        throw ScriptError{"bad number '" + s + "' (expected " + std::to_string(lo) + " to " + std::to_string(hi) + ")"};
+    return v;
+}
+
+void need(const std::vector<std::string> &args, size_t lo, size_t hi)
+{
+    if (args.size() < lo || args.size() > hi)
+        throw ScriptError{"wrong number of arguments"};
+}
+
+int64_t parse_clock(const std::string &s)
+{
+    struct tm t {};
+    const char *end = strptime(s.c_str(), "%Y-%m-%dT%H:%M:%S", &t);
+    if (!end || *end)
+        throw ScriptError{"bad time '" + s + "' (expected YYYY-MM-DDTHH:MM:SS)"};
+    return int64_t(timegm(&t));
+}
+
+std::string value_of(const std::string &name)
+{
+    if (auto v = unit_var_get(name))
+        return *v;
+    if (name == "Caption")
+        return host_caption();
+    if (name == "Memo1") {
+        const auto &lines = host_memo_lines();
+        return lines.empty() ? std::string() : lines.back();
+    }
+    throw ScriptError{"unknown name '" + name + "'"};
+}
+
+class Runner {
+public:
+    Runner(std::ostream &out, std::ostream &err) : out_(out), err_(err) {}
+
+    int failures = 0;
+
+    void run(const std::string &cmd, const std::vector<std::string> &a)
+    {
+        if (cmd == "power-on") {
+            need(a, 0, 0);
+            host_power_on();
+        } else if (cmd == "key") {
+            need(a, 1, 1000);
+            for (const auto &k : a)
+                s_key_queue.push_back(uint8_t(to_long(k, 1, 8)));
+        } else if (cmd == "pass") {
+            need(a, 0, 1);
+            long n = a.empty() ? 1 : to_long(a[0], 0, 100000000);
+            for (long i = 0; i < n && !g_power_off; i++)
+                host_main_loop_pass();
+        } else if (cmd == "off") {
+            need(a, 0, 0);
+            host_request_power_off();
+        } else if (cmd == "clock") {
+            need(a, 1, 1);
+            host_clock_fix(parse_clock(a[0]));
+        } else if (cmd == "shot") {
+            need(a, 1, 1);
+            if (!png_write_frame(a[0], g_frame_buffer))
+                throw ScriptError{"cannot write " + a[0]};
+        } else if (cmd == "capture" || cmd == "capture-frame") {
+            need(a, 2, 2);
+            s_captures.push_back({to_long(a[0], 1, 100000000), a[1], cmd == "capture-frame"});
+        } else if (cmd == "frame") {
+            need(a, 1, 1);
+            if (!write_raw(a[0], g_frame_buffer, GFX_PIXELS))
+                throw ScriptError{"cannot write " + a[0]};
+        } else if (cmd == "print") {
+            need(a, 1, 1);
+            out_ << a[0] << ' ' << value_of(a[0]) << '\n';
+        } else if (cmd == "poke") {
+            need(a, 2, 2);
+            if (ScreenFn fn = unit_screen_by_name(a[1]); fn && a[0] == "g_current_screen")
+                g_current_screen = fn;
+            else if (!unit_var_set(a[0], to_long(a[1], -2147483648L, 4294967295L)))
+                throw ScriptError{"unknown or read-only name '" + a[0] + "'"};
+        } else if (cmd == "expect") {
+            need(a, 2, 2);
+            std::string v = value_of(a[0]);
+            if (v != a[1])
+                fail(a[0] + " is '" + v + "', expected '" + a[1] + "'");
+        } else if (cmd == "expect-pixel") {
+            need(a, 3, 3);
+            long x = to_long(a[0], 0, GFX_WIDTH - 1), y = to_long(a[1], 0, GFX_HEIGHT - 1);
+            long c = to_long(a[2], 0, 255);
+            int got = g_frame_buffer[x + GFX_WIDTH * y];
+            if (got != c)
+                fail("pixel (" + a[0] + ", " + a[1] + ") is " + std::to_string(got) + ", expected " + a[2]);
+        } else if (cmd == "compare") {
+            need(a, 1, 1);
+            compare(a[0]);
+        } else {
+            throw ScriptError{"unknown command '" + cmd + "'"};
+        }
+        if (!s_capture_error.empty()) {
+            std::string e = s_capture_error;
+            s_capture_error.clear();
+            throw ScriptError{e};
+        }
+    }
+
+    void set_line(const std::string &where)
+    {
+        where_ = where;
+    }
+
+private:
+    std::ostream &out_;
+    std::ostream &err_;
+    std::string where_;
+
+    void fail(const std::string &what)
+    {
+        err_ << where_ << ": " << what << '\n';
+        failures++;
+    }
+
+    // Golden image: the frame through the palette must match the PNG pixel for pixel.
+    void compare(const std::string &path)
+    {
+        int w = 0, h = 0;
+        std::vector<uint8_t> rgb;
+        if (!png_read_rgb(path, w, h, rgb))
+            throw ScriptError{"cannot read " + path};
+        if (w != GFX_WIDTH || h != GFX_HEIGHT) {
+            fail(path + " is " + std::to_string(w) + " x " + std::to_string(h));
+            return;
+        }
+        std::vector<uint8_t> mine = frame_rgb(g_frame_buffer);
+        long differ = 0;
+        for (size_t i = 0; i + 2 < mine.size(); i += 3)
+            if (std::memcmp(&mine[i], &rgb[i], 3) != 0)
+                differ++;
+        if (differ) {
+            std::string actual = path + ".actual.png";
+            png_write_frame(actual, g_frame_buffer);
+            fail(std::to_string(differ) + " pixels differ from " + path + " (frame written to " + actual + ")");
+        }
+    }
+};
+
+} // namespace
+
+void script_install_front_end()
+{
+    host_create(&kFront);
+}
+
+int script_run(std::istream &in, const std::string &script_name, std::ostream &out, std::ostream &err)
+{
+    Runner runner(out, err);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        number++;
+        if (auto hash = line.find('#'); hash != std::string::npos)
+            line.erase(hash);
+        std::istringstream words(line);
+        std::string cmd;
+        if (!(words >> cmd))
+            continue;
+        std::vector<std::string> args;
+        for (std::string w; words >> w;)
+            args.push_back(w);
+        std::string where = script_name + ":" + std::to_string(number);
+        runner.set_line(where);
+        try {
+            runner.run(cmd, args);
+        } catch (const ScriptError &e) {
+            err << where << ": " << e.message << '\n';
+            return 2;
+        }
+    }
+    return runner.failures ? 1 : 0;
+}

@@ -1,0 +1,12 @@
+// The headless runner's script language: one command a line, '#' starts a comment.
+#pragma once
+#include <iosfwd>
+#include <string>
+
+// Runs a script. Returns 0, or 2 after reporting the failing line on `err`; expectations that
+// fail report on `err` and make the result 1 but let the script go on.
+int script_run(std::istream &in, const std::string &script_name, std::ostream &out, std::ostream &err);
+
+// The runner's front end for the host core: frames are presented into captures, messages
+// deliver queued keys.
+void script_install_front_end();

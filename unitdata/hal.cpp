@@ -1,0 +1,35 @@
+#include "unitdata/hal.h"
+
+HalHost g_hal_host;
+
+void hal_process_messages()
+{
+    if (g_hal_host.process_messages)
+        g_hal_host.process_messages();
+}
+
+void hal_serial_send_byte(uint8_t b)
+{
+    if (g_hal_host.serial_send_byte)
+        g_hal_host.serial_send_byte(b);
+}
+
+FILE *hal_card_open(const char *unit_path, const char *mode)
+{
+    return g_hal_host.card_open ? g_hal_host.card_open(unit_path, mode) : nullptr;
+}
+
+int hal_card_remove(const char *unit_path)
+{
+    return g_hal_host.card_remove ? g_hal_host.card_remove(unit_path) : -1;
+}
+
+int hal_card_rename(const char *from, const char *to)
+{
+    return g_hal_host.card_rename ? g_hal_host.card_rename(from, to) : -1;
+}
+
+int hal_card_list(const char *unit_dir, const char *suffix, void (*each)(const char *name, void *ctx), void *ctx)
+{
+    return g_hal_host.card_list ? g_hal_host.card_list(unit_dir, suffix, each, ctx) : -1;
+}

@@ -1,0 +1,27 @@
+// Everything the firmware needs from the hardware, that is from the simulator host.
+// The host installs its services in g_hal_host; with none installed the calls do nothing.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+struct HalHost {
+    void (*process_messages)();            // let clicks, ticks and serial events arrive
+    void (*serial_send_byte)(uint8_t b);   // one byte out of the unit's serial port
+    FILE *(*card_open)(const char *unit_path, const char *mode);
+    int (*card_remove)(const char *unit_path);
+    int (*card_rename)(const char *from, const char *to);   // never overwrites; 0 on success
+    // Names of the files in a card folder whose names end in `suffix` (any case), sorted
+    // case-insensitively; each name is handed to `each`. Returns the count, -1 if no folder.
+    int (*card_list)(const char *unit_dir, const char *suffix, void (*each)(const char *name, void *ctx),
+                     void *ctx);
+};
+extern HalHost g_hal_host;
+
+void hal_process_messages();
+void hal_serial_send_byte(uint8_t b);
+
+// Card files. Paths are the unit's own ("SDCARD\\SPLASH.MIF").
+FILE *hal_card_open(const char *unit_path, const char *mode);
+int hal_card_remove(const char *unit_path);
+int hal_card_rename(const char *from, const char *to);
+int hal_card_list(const char *unit_dir, const char *suffix, void (*each)(const char *name, void *ctx), void *ctx);
