@@ -4,6 +4,7 @@
 
 #include "display/main_display.h"
 #include "display/screen.h"
+#include "unitdata/alarm_words.h"
 #include "unitdata/unit_state.h"
 
 namespace {
@@ -29,6 +30,8 @@ const UnitVar kVars[] = {
     SCREEN(g_return_screen),
     SCREEN(g_popup_screen),
     VAR(U8, g_popup_timeout),
+    VAR(U32, g_alarm_flags),
+    VAR(U32, g_alarm_ack),
     VAR(U8, g_alarms_active),
     VAR(U8, g_co_unit_fault),
     VAR(U8, g_ahrs_present),
