@@ -7,6 +7,7 @@
 #include "gfx/draw.h"
 #include "host/core/card.h"
 #include "unitdata/hal.h"
+#include "unitdata/settings.h"
 #include "unitdata/unit_state.h"
 
 namespace {
@@ -107,6 +108,10 @@ void host_power_on()
     g_power_off = 0;
     // 2. air-data bars into the raw inputs
     // 3. calibration and settings records from their factory defaults
+    hal_power_on_before_calibration();
+    cfg_calibration_defaults();
+    hal_power_on_before_settings();
+    cfg_set_defaults();
     // 4. altimeter setting, bugs, fuel totals, unit timers
     g_hobbs_time = 0;
     g_hobbs_hundredths = 0;
@@ -115,6 +120,7 @@ void host_power_on()
     g_airframe_timer = 0;
     g_airframe_minutes = 0;
     // 5. after-settings hook
+    hal_power_on_after_settings();
     // 6. flight time, main page
     // 7. MIN/MAX reset
     // 8. horizon point lists; a unit switched on again keeps the lists it has.
