@@ -2,8 +2,6 @@
 #pragma once
 #include <cstdint>
 
-constexpr int MAIN_PAGES = 9;
-
 extern uint8_t g_main_page_index;   // 0..8, the page shown
 extern uint8_t g_quick_menu_rows;   // rows of the quick menu being opened
 extern uint8_t g_vfr_panel;         // info panel choice of pages 3 (0, 1) and 4 (0, 1, 2)
