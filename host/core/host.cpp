@@ -8,6 +8,9 @@
 #include "gfx/draw.h"
 #include "host/core/card.h"
 #include "unitdata/air_data.h"
+#include "unitdata/aux_inputs.h"
+#include "unitdata/engine.h"
+#include "unitdata/fuel_system.h"
 #include "unitdata/hal.h"
 #include "unitdata/minmax.h"
 #include "unitdata/settings.h"
@@ -123,6 +126,10 @@ void host_power_on()
     cfg_set_defaults();
     // 4. altimeter setting, bugs, fuel totals, unit timers
     g_qnh = QNH_STANDARD;
+    g_fuel_used1 = 0;
+    g_fuel_used2 = 0;
+    g_fuel_remaining1 = 0;
+    g_fuel_remaining2 = 0;
     g_hobbs_time = 0;
     g_hobbs_hundredths = 0;
     g_maint_timer = 0;
@@ -159,8 +166,11 @@ void host_power_on()
     // 16. the key that ended a notice is not passed on
     g_key_event = 0;
     // 17. fuel-system type, RPM constant
+    ems_fuel_system_type_update();
+    ems_rpm_constant_update();
     // 18. RPM bar
     // 19. fuel-flow time base
+    ems_fuel_flow_init();
     // 20. navigation state
     // 21. latitude and longitude bars
 }
@@ -172,8 +182,18 @@ void host_main_loop_pass()
     // 2. present-flags from the check boxes
     // 3. attitude from the serial unit or the simulated bars
     // 4. sensor processing
+    ems_map();
+    sens_cjc();
+    for (int i = 0; i < TC_CHANNELS; i++)
+        ems_tc_channel(i);
+    ems_tank1_level();
+    ems_tank2_level();
+    ems_rpm();
+    ems_fuel_computer();
     // 5. auxiliary slots
+    ems_aux_slots_pass();
     // 6. fuel pressure and main current
+    ems_fuel_press_current_pass();
     // 7. the current screen
     g_current_screen();
     // 8. clock
