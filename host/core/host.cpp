@@ -10,6 +10,7 @@
 #include "unitdata/air_data.h"
 #include "unitdata/hal.h"
 #include "unitdata/minmax.h"
+#include "unitdata/rtc.h"
 #include "unitdata/settings.h"
 #include "unitdata/unit_state.h"
 
@@ -85,6 +86,23 @@ void draw_airframe_notice()
 void set_alarm_lamp(bool red)
 {
     s_lamp_red = red;
+}
+
+// The PC clock, read as UTC, into the unit's date and time.
+void read_clock()
+{
+    time_t now = time_t(host_clock_now());
+    struct tm t {};
+    if (!gmtime_r(&now, &t))
+        return;
+    DateTime utc{};
+    utc.second = uint8_t(t.tm_sec > 59 ? 59 : t.tm_sec);   // no leap seconds on the unit
+    utc.minute = uint8_t(t.tm_min);
+    utc.hour = uint8_t(t.tm_hour);
+    utc.day = uint8_t(t.tm_mday);
+    utc.month = uint8_t(t.tm_mon + 1);
+    utc.year = uint16_t(t.tm_year);
+    rtc_set_utc(utc);
 }
 
 bool timer_expired(uint16_t hours, uint8_t minutes)
@@ -177,6 +195,7 @@ void host_main_loop_pass()
     // 7. the current screen
     g_current_screen();
     // 8. clock
+    read_clock();
     // 9. electrical unit receive
     // 10. GPS sentences
     // 11. navigation

@@ -5,6 +5,9 @@
 #include "display/main_display.h"
 #include "display/screen.h"
 #include "unitdata/alarm_words.h"
+#include "unitdata/rtc.h"
+#include "unitdata/settings.h"
+#include "unitdata/ticks.h"
 #include "unitdata/unit_state.h"
 
 namespace {
@@ -48,6 +51,40 @@ const UnitVar kVars[] = {
     VAR(U8, g_maint_minutes),
     VAR(U16, g_airframe_timer),
     VAR(U8, g_airframe_minutes),
+    VAR(U16, g_settings.version),
+    VAR(U8, g_settings.egt_channels),
+    VAR(U8, g_settings.cht_channels),
+    VAR(U8, g_settings.egt_mode),
+    VAR(U8, g_settings.cht_mode),
+    VAR(U8, g_settings.egt_scan_time),
+    VAR(U8, g_settings.cht_scan_time),
+    VAR(U8, g_settings.alt_out_enabled),
+    VAR(U32, g_settings.hobbs_min_rpm),
+    VAR(U16, g_settings.flight_detect_asi),
+    VAR(I16, g_settings.utc_offset),
+    VAR(U32, g_utc_seconds),
+    VAR(U32, g_local_seconds),
+    VAR(U16, g_utc_time.year),
+    VAR(U8, g_utc_time.hour),
+    VAR(U16, g_local_time.year),
+    VAR(U8, g_local_time.month),
+    VAR(U8, g_local_time.day),
+    VAR(U8, g_local_time.hour),
+    VAR(U8, g_local_time.minute),
+    VAR(U8, g_ahrs_wait_ticks),
+    VAR(U32, g_tick_count),
+    VAR(U8, g_blink),
+    VAR(U8, g_slow_tick_count),
+    VAR(U8, g_flash),
+    VAR(U8, g_egt_scan_index),
+    VAR(U8, g_cht_scan_index),
+    VAR(U8, g_strip_shows_cht),
+    VAR(I32, g_timer_seconds),
+    VAR(U8, g_timer_on),
+    VAR(U8, g_timer_running),
+    VAR(U8, g_timer_up),
+    VAR(U8, g_compass_timeout),
+    VAR(U8, g_alarm_holdoff),
 };
 
 struct ScreenName {
