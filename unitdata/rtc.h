@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdint>
 
-#pragma pack(push, 1)
 struct DateTime {
     uint8_t second;
     uint8_t minute;
@@ -12,8 +11,6 @@ struct DateTime {
     uint8_t month;    // 1..12
     uint16_t year;
 };
-#pragma pack(pop)
-static_assert(sizeof(DateTime) == 7);
 
 extern DateTime g_utc_time;
 extern DateTime g_local_time;

@@ -98,6 +98,22 @@ const ScreenName kScreens[] = {
     SCREEN_FN(scr_main_display),
 };
 
+// Fields of the packed settings record sit at odd addresses: copy bytes, never dereference.
+template <typename T>
+T load(const void *p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename T>
+void store(void *p, int64_t value)
+{
+    T v = T(value);
+    std::memcpy(p, &v, sizeof v);
+}
+
 const UnitVar *find(const std::string &name)
 {
     for (const auto &v : kVars)
@@ -114,12 +130,12 @@ std::optional<std::string> unit_var_get(const std::string &name)
     if (!v)
         return std::nullopt;
     switch (v->kind) {
-    case Kind::U8: return std::to_string(*static_cast<uint8_t *>(v->ptr));
-    case Kind::I8: return std::to_string(*static_cast<int8_t *>(v->ptr));
-    case Kind::U16: return std::to_string(*static_cast<uint16_t *>(v->ptr));
-    case Kind::I16: return std::to_string(*static_cast<int16_t *>(v->ptr));
-    case Kind::U32: return std::to_string(*static_cast<uint32_t *>(v->ptr));
-    case Kind::I32: return std::to_string(*static_cast<int32_t *>(v->ptr));
+    case Kind::U8: return std::to_string(load<uint8_t>(v->ptr));
+    case Kind::I8: return std::to_string(load<int8_t>(v->ptr));
+    case Kind::U16: return std::to_string(load<uint16_t>(v->ptr));
+    case Kind::I16: return std::to_string(load<int16_t>(v->ptr));
+    case Kind::U32: return std::to_string(load<uint32_t>(v->ptr));
+    case Kind::I32: return std::to_string(load<int32_t>(v->ptr));
     case Kind::TEXT: return std::string(static_cast<char *>(v->ptr), strnlen(static_cast<char *>(v->ptr), v->text_size));
     case Kind::SCREEN: return std::string(unit_screen_name(*static_cast<ScreenFn *>(v->ptr)));
     }
@@ -132,12 +148,12 @@ bool unit_var_set(const std::string &name, int64_t value)
     if (!v)
         return false;
     switch (v->kind) {
-    case Kind::U8: *static_cast<uint8_t *>(v->ptr) = uint8_t(value); return true;
-    case Kind::I8: *static_cast<int8_t *>(v->ptr) = int8_t(value); return true;
-    case Kind::U16: *static_cast<uint16_t *>(v->ptr) = uint16_t(value); return true;
-    case Kind::I16: *static_cast<int16_t *>(v->ptr) = int16_t(value); return true;
-    case Kind::U32: *static_cast<uint32_t *>(v->ptr) = uint32_t(value); return true;
-    case Kind::I32: *static_cast<int32_t *>(v->ptr) = int32_t(value); return true;
+    case Kind::U8: store<uint8_t>(v->ptr, value); return true;
+    case Kind::I8: store<int8_t>(v->ptr, value); return true;
+    case Kind::U16: store<uint16_t>(v->ptr, value); return true;
+    case Kind::I16: store<int16_t>(v->ptr, value); return true;
+    case Kind::U32: store<uint32_t>(v->ptr, value); return true;
+    case Kind::I32: store<int32_t>(v->ptr, value); return true;
     case Kind::TEXT:
     case Kind::SCREEN: return false;
     }

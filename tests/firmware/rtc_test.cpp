@@ -108,7 +108,7 @@ TEST(FlightStart, StampPacksTheLocalTimeOnceTheClockIsSet)
     for (auto c : cases) {
         rtc_set_utc(c.local);   // UTC offset 0: local = UTC
         log_flight_start();
-        EXPECT_EQ(g_flight_entry.start_stamp, c.stamp) << g_local_time.year << "-" << int(g_local_time.month);
+        EXPECT_EQ(+g_flight_entry.start_stamp, c.stamp) << g_local_time.year << "-" << int(g_local_time.month);
     }
 }
 
@@ -130,16 +130,16 @@ TEST(FlightStart, RecordsTheStartValues)
     const FlightEntry &f = g_flight_entry;
     EXPECT_EQ(g_flight_running, 1);
     EXPECT_EQ(g_recording, 0);
-    EXPECT_EQ(f.max_altitude, 4500);
-    EXPECT_EQ(f.max_ias, 88);
-    EXPECT_EQ(f.max_vsi, 0);
+    EXPECT_EQ(+f.max_altitude, 4500);
+    EXPECT_EQ(+f.max_ias, 88);
+    EXPECT_EQ(+f.max_vsi, 0);
     EXPECT_EQ(g_flight_hours, 0);
-    EXPECT_EQ(f.hobbs_at_start[0], 0x34);
-    EXPECT_EQ(f.hobbs_at_start[1], 0x12);
-    EXPECT_EQ(f.hobbs_at_start[2], 56);
-    EXPECT_EQ(f.maint_at_start[0], 42);
-    EXPECT_EQ(f.maint_at_start[1], 0x89);
-    EXPECT_EQ(f.pilot, 7);
+    EXPECT_EQ(+f.hobbs_at_start[0], 0x34);
+    EXPECT_EQ(+f.hobbs_at_start[1], 0x12);
+    EXPECT_EQ(+f.hobbs_at_start[2], 56);
+    EXPECT_EQ(+f.maint_at_start[0], 42);
+    EXPECT_EQ(+f.maint_at_start[1], 0x89);
+    EXPECT_EQ(+f.pilot, 7);
     g_flight_log_count = 12;
     log_flight_log_erase();
     EXPECT_EQ(g_flight_log_count, 0);

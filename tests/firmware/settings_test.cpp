@@ -276,19 +276,19 @@ TEST(FactoryDefaults, SettingsImageMatchesTheDefaultTableByteForByte)
 TEST(FactoryDefaults, NamedFieldsHoldTheirDefaults)
 {
     cfg_set_defaults();
-    EXPECT_EQ(g_settings.version, 136);
+    EXPECT_EQ(+g_settings.version, 136);
     const uint8_t slots[] = {2, 1, 2, 3};
     EXPECT_EQ(std::memcmp(g_settings.aux_slot_type, slots, 4), 0);
     for (int page = 0; page < MAIN_PAGES; page++)
-        EXPECT_EQ(g_settings.page_enabled[page], page == 6 ? 0 : 1) << "page " << page;
+        EXPECT_EQ(+g_settings.page_enabled[page], page == 6 ? 0 : 1) << "page " << page;
     const int16_t tank[] = {809, 680, 520, 427, 356, 251};
     for (int i = 0; i < TANK_CAL_POINTS; i++) {
-        EXPECT_EQ(g_settings.tank1_cal[i], tank[i]);
-        EXPECT_EQ(g_settings.tank2_cal[i], tank[i]);
+        EXPECT_EQ(+g_settings.tank1_cal[i], tank[i]);
+        EXPECT_EQ(+g_settings.tank2_cal[i], tank[i]);
     }
     EXPECT_STREQ(g_settings.registration, "REG NO  ");
-    EXPECT_EQ(g_settings.hobbs_code, 0);
-    EXPECT_EQ(g_settings.doc_file[0], 0);
+    EXPECT_EQ(+g_settings.hobbs_code, 0);
+    EXPECT_EQ(+g_settings.doc_file[0], 0);
 }
 
 TEST(FactoryDefaults, CalibrationRecordStartsCentredAtOneHundredPercent)
@@ -316,36 +316,36 @@ TEST(SettingsCheck, HostileImagesComeOutInRange)
         std::memset(&s, fill, sizeof s);
         cfg_check(s);
         SCOPED_TRACE(testing::Message() << "every byte 0x" << std::hex << int(fill));
-        EXPECT_LE(s.egt_channels + s.cht_channels, TC_CHANNELS);
-        EXPECT_LE(s.egt_scan_time, 6);
-        EXPECT_LE(s.cht_scan_time, 6);
-        EXPECT_LE(s.speed_unit, 2);
-        EXPECT_LE(s.alt_out_protocol, 5);
-        EXPECT_LE(s.fuel_unit, 5);
-        EXPECT_LE(s.rpm1_label, 8);
-        EXPECT_LE(s.emitter_category, 21);
-        EXPECT_GE(s.backlight, 2);
-        EXPECT_LE(s.backlight, 31);
+        EXPECT_LE(+s.egt_channels + s.cht_channels, TC_CHANNELS);
+        EXPECT_LE(+s.egt_scan_time, 6);
+        EXPECT_LE(+s.cht_scan_time, 6);
+        EXPECT_LE(+s.speed_unit, 2);
+        EXPECT_LE(+s.alt_out_protocol, 5);
+        EXPECT_LE(+s.fuel_unit, 5);
+        EXPECT_LE(+s.rpm1_label, 8);
+        EXPECT_LE(+s.emitter_category, 21);
+        EXPECT_GE(+s.backlight, 2);
+        EXPECT_LE(+s.backlight, 31);
         for (int slot = 0; slot < AUX_SLOTS; slot++) {
-            EXPECT_LE(s.aux_slot_type[slot], 3);
-            EXPECT_GE(s.aux_pressure[slot].cal.count, 2);
-            EXPECT_LE(s.aux_pressure[slot].cal.count, 16);
-            EXPECT_GE(s.aux_temperature[slot].cal.count, 2);
-            EXPECT_LE(s.aux_temperature[slot].cal.count, 16);
-            EXPECT_LE(s.aux_temperature[slot].sender, 5);
-            EXPECT_LE(s.aux_pressure[slot].label, 5);
+            EXPECT_LE(+s.aux_slot_type[slot], 3);
+            EXPECT_GE(+s.aux_pressure[slot].cal.count, 2);
+            EXPECT_LE(+s.aux_pressure[slot].cal.count, 16);
+            EXPECT_GE(+s.aux_temperature[slot].cal.count, 2);
+            EXPECT_LE(+s.aux_temperature[slot].cal.count, 16);
+            EXPECT_LE(+s.aux_temperature[slot].sender, 5);
+            EXPECT_LE(+s.aux_pressure[slot].label, 5);
         }
-        EXPECT_GE(s.fuel_pressure.cal.count, 2);
-        EXPECT_LE(s.fuel_pressure.cal.count, 16);
-        EXPECT_NE(s.rpm1_pulses_per_rev, 0);
-        EXPECT_NE(s.rpm1_100pct, 0u);
-        EXPECT_NE(s.rpm2_100pct, 0u);
-        EXPECT_NE(s.flow1_kfactor, 0);
-        EXPECT_NE(s.flow2_kfactor, 0);
-        EXPECT_GE(s.asi_span, 10);
-        EXPECT_GE(s.asi_in_view, 10);
-        EXPECT_LE(s.hobbs_code, 9999);
-        EXPECT_LE(s.tank1_size, 999);
+        EXPECT_GE(+s.fuel_pressure.cal.count, 2);
+        EXPECT_LE(+s.fuel_pressure.cal.count, 16);
+        EXPECT_NE(+s.rpm1_pulses_per_rev, 0);
+        EXPECT_NE(+s.rpm1_100pct, 0u);
+        EXPECT_NE(+s.rpm2_100pct, 0u);
+        EXPECT_NE(+s.flow1_kfactor, 0);
+        EXPECT_NE(+s.flow2_kfactor, 0);
+        EXPECT_GE(+s.asi_span, 10);
+        EXPECT_GE(+s.asi_in_view, 10);
+        EXPECT_LE(+s.hobbs_code, 9999);
+        EXPECT_LE(+s.tank1_size, 999);
         EXPECT_LT(strnlen(s.registration, sizeof s.registration), sizeof s.registration);
         EXPECT_LT(strnlen(s.callsign, sizeof s.callsign), sizeof s.callsign);
         EXPECT_LT(strnlen(s.doc_file, sizeof s.doc_file), sizeof s.doc_file);
@@ -375,7 +375,7 @@ TEST(SettingsCheck, ChannelTotalKeepsTheEgtChannelsAndCutsTheCht)
         s.egt_channels = c.egt;
         s.cht_channels = c.cht;
         cfg_check(s);
-        EXPECT_EQ(s.egt_channels, c.egt_after) << "egt " << int(c.egt) << " cht " << int(c.cht);
-        EXPECT_EQ(s.cht_channels, c.cht_after) << "egt " << int(c.egt) << " cht " << int(c.cht);
+        EXPECT_EQ(+s.egt_channels, c.egt_after) << "egt " << int(c.egt) << " cht " << int(c.cht);
+        EXPECT_EQ(+s.cht_channels, c.cht_after) << "egt " << int(c.egt) << " cht " << int(c.cht);
     }
 }
