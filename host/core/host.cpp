@@ -2,11 +2,15 @@
 
 #include <ctime>
 
+#include "display/alarm_banner.h"
 #include "display/main_display.h"
 #include "display/screen.h"
 #include "gfx/draw.h"
 #include "host/core/card.h"
+#include "unitdata/air_data.h"
 #include "unitdata/hal.h"
+#include "unitdata/minmax.h"
+#include "unitdata/settings.h"
 #include "unitdata/unit_state.h"
 
 namespace {
@@ -77,6 +81,12 @@ void draw_airframe_notice()
     draw_notice_box(95, 385);
 }
 
+// Shape1's brush follows the banner: red while an alarm is being shown.
+void set_alarm_lamp(bool red)
+{
+    s_lamp_red = red;
+}
+
 bool timer_expired(uint16_t hours, uint8_t minutes)
 {
     return hours == 0 && minutes == 0;
@@ -107,7 +117,12 @@ void host_power_on()
     g_power_off = 0;
     // 2. air-data bars into the raw inputs
     // 3. calibration and settings records from their factory defaults
+    hal_power_on_before_calibration();
+    cfg_calibration_defaults();
+    hal_power_on_before_settings();
+    cfg_set_defaults();
     // 4. altimeter setting, bugs, fuel totals, unit timers
+    g_qnh = QNH_STANDARD;
     g_hobbs_time = 0;
     g_hobbs_hundredths = 0;
     g_maint_timer = 0;
@@ -115,8 +130,11 @@ void host_power_on()
     g_airframe_timer = 0;
     g_airframe_minutes = 0;
     // 5. after-settings hook
+    hal_power_on_after_settings();
     // 6. flight time, main page
+    g_main_page_index = 0;
     // 7. MIN/MAX reset
+    sens_minmax_reset();
     // 8. horizon point lists; a unit switched on again keeps the lists it has.
     if (!g_horizon_pts_x) {
         g_horizon_pts_x = new int16_t[HORIZON_PTS]();
@@ -150,6 +168,7 @@ void host_power_on()
 void host_main_loop_pass()
 {
     // 1. alarm lamp
+    set_alarm_lamp(g_alarm_led == 1);
     // 2. present-flags from the check boxes
     // 3. attitude from the serial unit or the simulated bars
     // 4. sensor processing
