@@ -179,10 +179,16 @@ public:
         where_ = where;
     }
 
+    void set_script_dir(const std::string &dir)
+    {
+        script_dir_ = dir;
+    }
+
 private:
     std::ostream &out_;
     std::ostream &err_;
     std::string where_;
+    std::string script_dir_;
 
     void fail(const std::string &what)
     {
@@ -191,12 +197,20 @@ private:
     }
 
     // Golden image: the frame through the palette must match the PNG pixel for pixel.
-    void compare(const std::string &path)
+    void compare(const std::string &name)
     {
+        std::string path = name;
+        if (!path.empty() && path[0] != '/' && !script_dir_.empty())
+            path = script_dir_ + "/" + name;
         int w = 0, h = 0;
         std::vector<uint8_t> rgb;
-        if (!png_read_rgb(path, w, h, rgb))
-            throw ScriptError{"cannot read " + path};
+        if (!png_read_rgb(path, w, h, rgb)) {
+            if (!std::getenv("EFIS_UPDATE_GOLDEN"))
+                throw ScriptError{"cannot read " + path};
+            w = GFX_WIDTH;
+            h = GFX_HEIGHT;
+            rgb.assign(size_t(GFX_PIXELS) * 3, 1);   // no golden yet: every pixel differs
+        }
         if (w != GFX_WIDTH || h != GFX_HEIGHT) {
             fail(path + " is " + std::to_string(w) + " x " + std::to_string(h));
             return;
@@ -206,8 +220,12 @@ private:
         for (size_t i = 0; i + 2 < mine.size(); i += 3)
             if (std::memcmp(&mine[i], &rgb[i], 3) != 0)
                 differ++;
-        if (differ) {
-            std::string actual = path + ".actual.png";
+        if (differ && std::getenv("EFIS_UPDATE_GOLDEN")) {
+            png_write_frame(path, g_frame_buffer);
+            err_ << where_ << ": updated " << path << '\n';
+        } else if (differ) {
+            std::string actual = name.substr(name.find_last_of('/') + 1);
+            actual = actual.substr(0, actual.size() - (actual.size() > 4 ? 4 : 0)) + ".actual.png";
             png_write_frame(actual, g_frame_buffer);
             fail(std::to_string(differ) + " pixels differ from " + path + " (frame written to " + actual + ")");
         }
@@ -224,6 +242,8 @@ void script_install_front_end()
 int script_run(std::istream &in, const std::string &script_name, std::ostream &out, std::ostream &err)
 {
     Runner runner(out, err);
+    if (auto slash = script_name.find_last_of('/'); slash != std::string::npos)
+        runner.set_script_dir(script_name.substr(0, slash));
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
