@@ -1,17 +1,22 @@
 #include "host/core/host.h"
 
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "display/alarm_banner.h"
 #include "display/main_display.h"
 #include "display/screen.h"
 #include "gfx/draw.h"
+#include "gfx/mif.h"
+#include "gfx/text.h"
 #include "host/core/card.h"
 #include "unitdata/air_data.h"
 #include "unitdata/hal.h"
 #include "unitdata/minmax.h"
 #include "unitdata/rtc.h"
 #include "unitdata/settings.h"
+#include "unitdata/unit_identity.h"
 #include "unitdata/unit_state.h"
 
 namespace {
@@ -63,6 +68,15 @@ void draw_splash()
 {
     gfx_clear_screen();
     gfx_restore_background();
+    char text[32];
+    // The registration is drawn from a terminated copy whatever the record holds.
+    std::memcpy(text, g_settings.registration, sizeof g_settings.registration);
+    text[sizeof g_settings.registration - 1] = 0;
+    gfx_text(0, 255, text, 0, 8, GFX_ALIGN_LEFT, 15);
+    std::snprintf(text, sizeof text, "s/n: %07d", int(g_serial_number));
+    gfx_text(479, 240, text, 0, 8, GFX_ALIGN_RIGHT, 15);
+    std::snprintf(text, sizeof text, "Version %0.2f", UNIT_FIRMWARE_VERSION);
+    gfx_text(479, 255, text, 0, 8, GFX_ALIGN_RIGHT, 15);
 }
 
 void draw_notice_box(int16_t x0, int16_t x1)
@@ -75,11 +89,15 @@ void draw_notice_box(int16_t x0, int16_t x1)
 void draw_maintenance_notice()
 {
     draw_notice_box(69, 411);
+    gfx_text(240, 104, "MAINTENANCE TIMER", 0, 16, GFX_ALIGN_CENTRE, 15);
+    gfx_text(240, 138, "HAS EXPIRED", 0, 16, GFX_ALIGN_CENTRE, 15);
 }
 
 void draw_airframe_notice()
 {
     draw_notice_box(95, 385);
+    gfx_text(240, 104, "AIRFRAME TIMER", 0, 16, GFX_ALIGN_CENTRE, 15);
+    gfx_text(240, 138, "HAS EXPIRED", 0, 16, GFX_ALIGN_CENTRE, 15);
 }
 
 // Shape1's brush follows the banner: red while an alarm is being shown.
@@ -166,6 +184,7 @@ void host_power_on()
     g_sd_card_mounted = 1;
     // 12. splash picture into the background layer
     gfx_clear_background();
+    gfx_load_mif_background(0, 0, "SDCARD\\SPLASH.MIF");
     // 13.-15. splash and timer notices. The splash shares the maintenance gate: with no stored
     // timers both always hold, and a unit with a running maintenance timer skips the logo too.
     if (timer_expired(g_maint_timer, g_maint_minutes)) {
