@@ -12,10 +12,13 @@
 #include "gfx/text.h"
 #include "host/core/card.h"
 #include "unitdata/air_data.h"
+#include "unitdata/alarm_words.h"
+#include "unitdata/flight_log.h"
 #include "unitdata/hal.h"
 #include "unitdata/minmax.h"
 #include "unitdata/rtc.h"
 #include "unitdata/settings.h"
+#include "unitdata/ticks.h"
 #include "unitdata/unit_identity.h"
 #include "unitdata/unit_state.h"
 
@@ -168,6 +171,8 @@ void host_power_on()
     // 5. after-settings hook
     hal_power_on_after_settings();
     // 6. flight time, main page
+    g_flight_hours = 0;
+    g_flight_minutes = 0;
     g_main_page_index = 0;
     // 7. MIN/MAX reset
     sens_minmax_reset();
@@ -193,7 +198,10 @@ void host_power_on()
     }
     if (timer_expired(g_airframe_timer, g_airframe_minutes))
         notice_loop(500, draw_airframe_notice);
-    // 16. the key that ended a notice is not passed on
+    // 16. alarms start afresh; the key that ended a notice is not passed on
+    g_alarm_holdoff = 0;
+    g_alarm_flags = 0;
+    g_alarm_ack = 0;
     g_key_event = 0;
     // 17. fuel-system type, RPM constant
     // 18. RPM bar

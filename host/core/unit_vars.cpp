@@ -5,6 +5,7 @@
 #include "display/main_display.h"
 #include "display/screen.h"
 #include "unitdata/alarm_words.h"
+#include "unitdata/flight_log.h"
 #include "unitdata/rtc.h"
 #include "unitdata/settings.h"
 #include "unitdata/ticks.h"
@@ -62,6 +63,9 @@ const UnitVar kVars[] = {
     VAR(U32, g_settings.hobbs_min_rpm),
     VAR(U16, g_settings.flight_detect_asi),
     VAR(I16, g_settings.utc_offset),
+    VAR(U8, g_flight_hours),
+    VAR(U8, g_flight_minutes),
+    VAR(U8, g_flight_running),
     VAR(U32, g_utc_seconds),
     VAR(U32, g_local_seconds),
     VAR(U16, g_utc_time.year),
