@@ -93,6 +93,7 @@ const UnitVar kVars[] = {
     VAR(U8, g_timer_up),
     VAR(U8, g_compass_timeout),
     VAR(U8, g_alarm_holdoff),
+    VAR(U8, g_main_page_index),
     // engine monitor
     VAR(U8, g_settings.cht_probe),
     VAR(U8, g_settings.temp_unit),
