@@ -5,6 +5,7 @@
 #include "display/main_display.h"
 #include "display/screen.h"
 #include "unitdata/alarm_words.h"
+#include "unitdata/unit_identity.h"
 #include "unitdata/unit_state.h"
 
 namespace {
@@ -48,6 +49,7 @@ const UnitVar kVars[] = {
     VAR(U8, g_maint_minutes),
     VAR(U16, g_airframe_timer),
     VAR(U8, g_airframe_minutes),
+    VAR(U32, g_serial_number),
 };
 
 struct ScreenName {
