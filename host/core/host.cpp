@@ -12,9 +12,13 @@
 #include "gfx/text.h"
 #include "host/core/card.h"
 #include "unitdata/air_data.h"
+#include "unitdata/alarm_words.h"
+#include "unitdata/flight_log.h"
 #include "unitdata/hal.h"
 #include "unitdata/minmax.h"
+#include "unitdata/rtc.h"
 #include "unitdata/settings.h"
+#include "unitdata/ticks.h"
 #include "unitdata/unit_identity.h"
 #include "unitdata/unit_state.h"
 
@@ -105,6 +109,23 @@ void set_alarm_lamp(bool red)
     s_lamp_red = red;
 }
 
+// The PC clock, read as UTC, into the unit's date and time.
+void read_clock()
+{
+    time_t now = time_t(host_clock_now());
+    struct tm t {};
+    if (!gmtime_r(&now, &t))
+        return;
+    DateTime utc{};
+    utc.second = uint8_t(t.tm_sec > 59 ? 59 : t.tm_sec);   // no leap seconds on the unit
+    utc.minute = uint8_t(t.tm_min);
+    utc.hour = uint8_t(t.tm_hour);
+    utc.day = uint8_t(t.tm_mday);
+    utc.month = uint8_t(t.tm_mon + 1);
+    utc.year = uint16_t(t.tm_year);
+    rtc_set_utc(utc);
+}
+
 bool timer_expired(uint16_t hours, uint8_t minutes)
 {
     return hours == 0 && minutes == 0;
@@ -150,6 +171,8 @@ void host_power_on()
     // 5. after-settings hook
     hal_power_on_after_settings();
     // 6. flight time, main page
+    g_flight_hours = 0;
+    g_flight_minutes = 0;
     g_main_page_index = 0;
     // 7. MIN/MAX reset
     sens_minmax_reset();
@@ -175,7 +198,10 @@ void host_power_on()
     }
     if (timer_expired(g_airframe_timer, g_airframe_minutes))
         notice_loop(500, draw_airframe_notice);
-    // 16. the key that ended a notice is not passed on
+    // 16. alarms start afresh; the key that ended a notice is not passed on
+    g_alarm_holdoff = 0;
+    g_alarm_flags = 0;
+    g_alarm_ack = 0;
     g_key_event = 0;
     // 17. fuel-system type, RPM constant
     // 18. RPM bar
@@ -196,6 +222,7 @@ void host_main_loop_pass()
     // 7. the current screen
     g_current_screen();
     // 8. clock
+    read_clock();
     // 9. electrical unit receive
     // 10. GPS sentences
     // 11. navigation

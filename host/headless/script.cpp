@@ -14,7 +14,9 @@
 #include "gfx/draw.h"
 #include "host/core/host.h"
 #include "host/core/png_image.h"
+#include "host/core/timer_tick.h"
 #include "host/core/unit_vars.h"
+#include "unitdata/settings.h"
 
 namespace {
 
@@ -50,9 +52,12 @@ void front_present()
     }
 }
 
-// Queued events reach the unit whenever no key is pending, as clicks do.
-void front_process_messages(bool /*waiting*/)
+// Queued events reach the unit whenever no key is pending, as clicks do. A firmware waiting loop
+// gets one timer tick a call, so every wait that counts ticks comes to its end.
+void front_process_messages(bool waiting)
 {
+    if (waiting)
+        host_timer_tick();
     if (!s_key_queue.empty() && g_key_event == 0) {
         host_key_click(s_key_queue.front());
         s_key_queue.pop_front();
@@ -123,6 +128,11 @@ public:
             long n = a.empty() ? 1 : to_long(a[0], 0, 100000000);
             for (long i = 0; i < n && !g_power_off; i++)
                 host_main_loop_pass();
+        } else if (cmd == "tick") {
+            need(a, 0, 1);
+            long n = a.empty() ? 1 : to_long(a[0], 0, 100000000);
+            for (long i = 0; i < n; i++)
+                host_timer_tick();
         } else if (cmd == "off") {
             need(a, 0, 0);
             host_request_power_off();
@@ -139,6 +149,10 @@ public:
         } else if (cmd == "frame") {
             need(a, 1, 1);
             if (!write_raw(a[0], g_frame_buffer, GFX_PIXELS))
+                throw ScriptError{"cannot write " + a[0]};
+        } else if (cmd == "settings") {
+            need(a, 1, 1);
+            if (!write_raw(a[0], &g_settings, sizeof g_settings))
                 throw ScriptError{"cannot write " + a[0]};
         } else if (cmd == "print") {
             need(a, 1, 1);
