@@ -25,3 +25,17 @@ FILE *hal_card_open(const char *unit_path, const char *mode);
 int hal_card_remove(const char *unit_path);
 int hal_card_rename(const char *from, const char *to);
 int hal_card_list(const char *unit_dir, const char *suffix, void (*each)(const char *name, void *ctx), void *ctx);
+
+// Hardware hooks: the points where the unit's hardware layer stores records and timers or talks
+// to its servos. This unit has no such hardware, so they do nothing.
+void hal_power_on_before_calibration();
+void hal_power_on_before_settings();
+void hal_power_on_after_settings();    // where stored timers would come back
+void hal_settings_changed();
+void hal_calibration_changed();
+void hal_servo_send();                 // transmit the servo command buffers
+void hal_flight_record_stop();
+void hal_fuel_changed();
+void hal_timers_changed();             // Hobbs or maintenance timer set
+void hal_timers_tick();                // airframe timer counted or set
+void hal_idle_hook();                  // MIN/MAX entry changed, page changed

@@ -1,0 +1,374 @@
+// The unit's two configuration records. SettingsRecord is also the byte image of the settings
+// file on the card, so its layout is a file format: packed, little-endian, fields at odd offsets.
+// Packed fields have no alignment: read and write them by value, never through a typed pointer
+// or reference to a 16- or 32-bit field (whole sub-records and byte fields are fine). Templates
+// that take const T& bind such a reference too: in tests write EXPECT_EQ(+g_settings.vne, 220).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr uint16_t SETTINGS_VERSION = 136;
+constexpr size_t SETTINGS_SIZE = 1288;
+constexpr size_t CALIBRATION_SIZE = 20;
+constexpr int AUX_SLOTS = 4;
+constexpr int TC_CHANNELS = 12;           // EGT plus CHT channels at most
+constexpr int MAIN_PAGES = 9;
+constexpr int SENDER_CAL_MAX_POINTS = 16;
+constexpr int SENDER_CAL_MIN_POINTS = 2;
+constexpr int TANK_CAL_POINTS = 6;        // 0, 20, 40, 60, 80 and 100 % of the tank
+constexpr int16_t ADC_CENTRE = 2048;
+
+// Aux slot functions (aux_slot_type).
+enum : uint8_t { AUX_OFF = 0, AUX_PRESSURE = 1, AUX_TEMPERATURE = 2, AUX_CURRENT = 3 };
+
+#pragma pack(push, 1)
+
+struct SenderCalPoint {
+    int16_t value;     // display value
+    int16_t reading;   // sender reading, ADC counts 0..4095
+};
+
+// A sender calibration curve; points beyond `count` are unused.
+struct SenderCalTable {
+    uint8_t count;     // 2..16
+    SenderCalPoint points[SENDER_CAL_MAX_POINTS];
+};
+
+struct PressureChannelSettings {
+    uint8_t sender_type;     // with sender 2: 1 built-in model, 2 4-20 mA, else maximum-pressure sender
+    uint8_t sender;          // 0 VDO, 1 user curve, 2 other
+    uint8_t unit;            // 0 bar, 1 psi, 2 psi tenths
+    int16_t press_at_4ma;
+    int16_t press_at_20ma;   // also the maximum of a maximum-pressure sender
+    uint8_t label;
+    int16_t display_max;
+    int16_t display_min;
+    int16_t low_alarm;
+    uint8_t low_alarm_on;
+    int16_t high_alarm;
+    int16_t low_caution;
+    int16_t high_caution;
+    uint8_t high_alarm_on;
+    uint8_t model;           // built-in model with sender_type 1
+    uint8_t vdo_model;
+    SenderCalTable cal;
+};
+
+struct TempChannelSettings {
+    uint8_t label;
+    int16_t display_max;
+    int16_t display_min;
+    int16_t low_alarm;
+    uint8_t low_alarm_on;
+    int16_t high_alarm;
+    int16_t low_caution;
+    int16_t high_caution;
+    uint8_t high_alarm_on;
+    uint8_t sender;          // built-in curve index; 2 LM335, 3 user curve
+    int8_t lm335_offset;     // degrees
+    SenderCalTable cal;
+};
+
+struct CurrentChannelSettings {
+    int16_t display_max;     // A
+    int16_t display_min;
+    int16_t low_alarm;
+    uint8_t low_alarm_on;
+    int16_t high_alarm;
+    int16_t low_caution;
+    int16_t high_caution;
+    uint8_t high_alarm_on;
+    uint16_t gain;
+};
+
+struct SettingsRecord {
+    // Data recording and attitude display
+    uint16_t version;   // SETTINGS_VERSION
+    uint8_t rec_enabled;
+    uint8_t rec_attitude;
+    uint8_t rec_gps;
+    uint8_t rec_engine;
+    uint8_t slip_ball_display;
+    int16_t slip_zero;
+    uint8_t slip_sensitivity;
+    uint8_t turn_rate_display;
+    uint8_t bank_indicator;
+    uint8_t bank_indicator_type;
+    uint8_t pitch_markers;
+    uint8_t ground_color;
+    uint8_t attitude_source;   // 0 AHRS frames
+    uint8_t compass_display;   // 0 off, 1 magnetic sensor, 2 GPS track
+    uint8_t compass_tape;
+    uint8_t heading_bug_on;
+
+    // OAT (whole degrees C)
+    uint8_t oat_display;
+    int16_t oat_display_max;
+    int16_t oat_display_min;
+    int16_t oat_low_alarm;
+    int16_t oat_high_alarm;
+    uint8_t oat_low_alarm_on;
+    uint8_t oat_high_alarm_on;
+
+    // Units and serial altitude output
+    uint8_t temp_unit;
+    uint8_t oat_unit;
+    uint8_t altitude_unit;
+    uint8_t pressure_unit;
+    uint8_t density_alt_display;
+    uint8_t alt_out_enabled;   // one serial port: exclusive with elec, CO, xpdr, NMEA
+    uint8_t alt_out_protocol;
+    uint8_t alt_out_resolution;   // 1, 10, 25, 100 ft
+    uint8_t altitude_bug_on;
+    uint8_t vsi_unit;
+    uint8_t vsi_scale;
+    uint8_t speed_unit;   // 0 mph, 1 km/h, 2 kt
+
+    // Airspeed (in the speed unit)
+    uint8_t asi_filter;
+    uint16_t asi_span;
+    uint8_t asi_in_view;
+    uint16_t vne;
+    uint16_t vno;
+    uint16_t vfe;
+    uint16_t vs1;
+    uint16_t vs0;
+    uint8_t vne_alarm_on;
+    uint8_t vs_alarm_on;
+
+    // Volts (0.1 V)
+    uint8_t volts_display;
+    uint16_t volts_display_max;
+    uint16_t volts_display_min;
+    uint16_t volts_low_alarm;
+    uint16_t volts_high_alarm;
+    uint8_t volts_low_alarm_on;
+    uint8_t volts_high_alarm_on;
+    uint16_t volts_low_caution;
+    uint16_t volts_high_caution;
+
+    // Manifold pressure
+    uint8_t map_display;
+    uint16_t map_display_max;
+    uint16_t map_display_min;
+    uint16_t map_low_alarm;
+    uint8_t map_low_alarm_on;
+    uint16_t map_high_alarm;
+    uint16_t map_low_caution;
+    uint16_t map_high_caution;
+    uint8_t map_high_alarm_on;
+    uint8_t map_filter;
+    uint8_t map_unit;   // 0 hPa, 1 inHg tenths
+
+    // RPM 1; pulses a revolution in tenths
+    uint8_t rpm1_display;   // 0 RPM, 1 percent, 2 off
+    uint32_t rpm1_100pct;
+    uint32_t rpm1_display_max;
+    uint32_t rpm1_display_min;
+    uint32_t rpm1_low_alarm;
+    uint8_t rpm1_low_alarm_on;
+    uint32_t rpm1_high_alarm;
+    uint8_t rpm1_high_alarm_on;
+    uint32_t rpm1_low_caution;
+    uint32_t rpm1_high_caution;
+    uint16_t rpm1_pulses_per_rev;
+    uint8_t rpm1_resolution;   // rounding step 1, 5, 10, 50
+
+    // RPM 2
+    uint8_t rpm2_display;
+    uint32_t rpm2_100pct;
+    uint32_t rpm2_display_max;
+    uint32_t rpm2_display_min;
+    uint32_t rpm2_low_alarm;
+    uint8_t rpm2_low_alarm_on;
+    uint32_t rpm2_high_alarm;
+    uint8_t rpm2_high_alarm_on;
+    uint32_t rpm2_low_caution;
+    uint32_t rpm2_high_caution;
+    uint16_t rpm2_pulses_per_rev;
+    uint8_t rpm2_resolution;
+
+    // Navigation and GPS
+    uint8_t latlon_format;   // 0 deg+min, 1 deg min sec, 2 decimal deg
+    uint8_t heading_mode;
+    uint8_t variation_mode;
+    int16_t variation_manual;   // degrees, -180..180
+    uint8_t cdi_display;
+    uint8_t cdi_scale;
+    uint8_t gps_source;
+    uint8_t gps_baud;   // baud-rate index 0..9
+    uint8_t wind_display;
+    uint8_t gforce_display;
+
+    // Flight detection and timers
+    char registration[9];   // 8 characters and a NUL
+    uint8_t flight_detect_auto;
+    uint32_t flight_detect_rpm;
+    uint16_t flight_detect_asi;   // the airframe timer runs at or above it
+    uint8_t pilot_number;
+    uint8_t flight_timer_display;
+
+    // Auxiliary input slots: 0 off, 1 pressure, 2 temperature, 3 current
+    uint8_t aux_slot_type[4];
+    PressureChannelSettings aux_pressure[4];
+    TempChannelSettings aux_temperature[4];
+    CurrentChannelSettings aux_current[4];
+
+    // Hobbs, clock
+    uint32_t hobbs_min_rpm;
+    uint16_t hobbs_code;   // 0 = no lock; the defaults leave it
+    int16_t utc_offset;   // minutes, -780..780
+    uint8_t rtc_source;   // 0 internal RTC, 1 GPS
+
+    // EGT and CHT (whole degrees); scan times index SCAN_DELAY_TICKS
+    uint8_t egt_channels;
+    uint8_t egt_mode;
+    uint16_t egt_display_max;
+    uint16_t egt_display_min;
+    uint16_t egt_high_alarm;
+    uint16_t egt_high_caution;
+    uint8_t egt_high_alarm_on;
+    uint8_t egt_probe;   // 0 K, 1 J, 2 E
+    uint8_t egt_scan_time;
+    uint8_t cht_channels;
+    uint8_t cht_mode;
+    uint16_t cht_display_max;
+    uint16_t cht_display_min;
+    uint16_t cht_high_alarm;
+    uint16_t cht_high_caution;
+    uint8_t cht_high_alarm_on;
+    uint8_t cht_probe;   // as egt_probe; 3 sender curve
+    uint8_t cht_scan_time;
+
+    // Fuel flow and tanks; tank sizes in the fuel unit, tank calibration in ADC counts at 0..100 %
+    uint8_t fuel_mode;
+    uint8_t speed_source;
+    uint8_t fuel_unit;   // even litres, odd gallons
+    uint8_t flow1_on;
+    uint16_t flow1_kfactor;
+    uint8_t flow2_on;
+    uint16_t flow2_kfactor;
+    uint8_t flow_mode;
+    uint8_t tank1_mode;   // 0 sender, 1 manual, 2 none
+    uint8_t tank2_mode;
+    uint8_t injector;
+    uint16_t tank1_size;
+    uint8_t tank1_low_alarm_on;
+    uint16_t tank1_low_alarm;
+    uint16_t tank1_low_caution;
+    int16_t tank1_cal[6];
+    uint8_t tank1_filter;   // 0 none, 1 2-tap, 2 8-tap, 3 32-tap
+    uint16_t tank2_size;
+    uint8_t tank2_low_alarm_on;
+    uint16_t tank2_low_alarm;
+    uint16_t tank2_low_caution;
+    int16_t tank2_cal[6];
+    uint8_t tank2_filter;
+
+    // Display, waypoint filters, serial devices
+    uint8_t backlight;   // 2..31
+    uint8_t page_enabled[9];   // main pages 0..8; 6 is the electrical page
+    uint8_t wpt_show_airports;
+    uint8_t wpt_class_filter_a;
+    uint8_t wpt_class_filter_b;
+    uint8_t wpt_show_waypoints;
+    uint8_t wpt_show_heliports;
+    uint8_t wpt_show_seaplane;
+    uint8_t wpt_alert;
+    uint8_t elec_system;   // 0 none, 1 VP-X
+    uint8_t co_monitor;
+    uint8_t tank1_add_to_range;
+    uint8_t tank2_add_to_range;
+
+    // Transponder; codes in octal digits, aircraft size in 0.1 m
+    uint16_t squawk;
+    uint8_t xpdr_type;
+    char callsign[9];   // 8 characters and a NUL
+    uint16_t vfr_squawk;
+    uint32_t icao_id;
+    uint8_t aircraft_speed_cat;
+    uint8_t emitter_category;
+    uint16_t aircraft_length;
+    uint16_t aircraft_width;
+    uint8_t kova_protocol;
+    uint8_t doc_kind;   // document of page 8: 1 info page, 2 checklist
+    char doc_file[50];   // NUL-terminated
+
+    // Fuel-pressure and main current channels
+    uint8_t fuel_press_display;
+    PressureChannelSettings fuel_pressure;
+    uint8_t current_display;
+    CurrentChannelSettings current;
+
+    // Labels, compass, NMEA output
+    uint8_t rpm1_label;
+    uint8_t rpm2_label;
+    uint8_t tank_litre_resolution;
+    uint8_t compass_filter;
+    uint8_t nmea_out_enabled;
+    uint8_t nmea_out_baud;
+
+    // Autopilot; limits are servo positions 0..4095, the spare fields only hold their defaults
+    uint16_t ap_low_asi;
+    uint16_t ap_high_asi;
+    uint16_t ap_vsi_descent;
+    uint16_t ap_vsi_ascent;
+    int16_t ap_spare_a;
+    uint16_t ap_turn_rate;   // 0.1 deg/s
+    uint8_t ap_spare_b[3];
+    uint8_t ap_bank_torque;
+    uint8_t ap_pitch_torque;
+    uint8_t ap_spare_c;
+    uint8_t ap_bank_magnitude;
+    uint8_t ap_altitude_control;
+    uint8_t ap_spare_d[4];
+    uint8_t ap_heading_control;
+    uint8_t ap_pitch_vsi_reaction;
+    uint8_t ap_spare_e[2];
+    uint8_t ap_bank_servo;
+    uint8_t ap_pitch_servo;
+    uint8_t ap_spare_f[3];
+    int16_t ap_spare_g[3];
+    uint8_t ap_spare_h;
+    uint8_t ap_pitch_magnitude;
+    int16_t ap_pitch_down_limit;
+    int16_t ap_pitch_up_limit;
+    int16_t ap_bank_left_limit;
+    int16_t ap_bank_right_limit;
+    uint8_t compass_type;
+    uint8_t nav_gforce_display;
+};
+
+// Sensor zeros and calibration factors; kept apart from the settings file.
+struct CalibrationRecord {
+    int8_t altitude_cal;        // added to the static-pressure counts
+    uint8_t asi_cal;            // percent
+    int16_t asi_zero;           // counts
+    uint8_t volts_cal;          // percent, 50..150
+    int8_t oat_cal;             // degrees C, -20..20
+    int16_t reserved_cal6;
+    uint8_t vsi_cal;            // percent, 50..150
+    int8_t map_cal;             // counts, -50..50
+    int16_t aux_current_zero[AUX_SLOTS];   // counts x16
+    int16_t current_zero;       // counts x16
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(SenderCalTable) == 65);
+static_assert(sizeof(PressureChannelSettings) == 89);
+static_assert(sizeof(TempChannelSettings) == 82);
+static_assert(sizeof(CurrentChannelSettings) == 16);
+static_assert(sizeof(SettingsRecord) == SETTINGS_SIZE);
+static_assert(sizeof(CalibrationRecord) == CALIBRATION_SIZE);
+
+extern SettingsRecord g_settings;
+extern CalibrationRecord g_calibration;
+
+// Factory defaults, written over an all-zero record at every power-on.
+void cfg_calibration_defaults();
+void cfg_set_defaults();
+
+// Makes a settings image read from the card safe to use: choice indices, counts and channel
+// totals clamped to their ranges, text fields terminated, divisors non-zero.
+void cfg_check(SettingsRecord &s);
