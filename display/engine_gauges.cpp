@@ -167,7 +167,8 @@ struct Headline {
 Headline headline(int first, int end, uint8_t mode, uint8_t scan_index, uint16_t caution, uint16_t alarm)
 {
     int16_t v = -500;
-    if (mode == 1 && g_cruise_mode == 0 && scan_index < TC_CHANNELS) {
+    // a scan index outside the graph's channels (before the first scan step) shows the highest
+    if (mode == 1 && g_cruise_mode == 0 && scan_index >= first && scan_index < end && scan_index < TC_CHANNELS) {
         v = g_tc_temp[scan_index];
     } else {
         for (int i = first; i < end && i < TC_CHANNELS; i++)
@@ -190,12 +191,18 @@ void draw_headline(int16_t x, const Headline &h)
     gfx_text(x, 245, text, 0, 16, GFX_ALIGN_CENTRE, h.state == 2 ? EMS_WHITE : EMS_BLACK);
 }
 
-void cruise_texts(int16_t x, int16_t y_cruise)
+// Headline and "CRUISE" / "MODE" of a graph in cruise mode. The engine page puts the texts right
+// of the headline; the strip has no room there and puts them where the graph's name goes.
+void cruise_headline(int16_t x, int16_t y_cruise, const Headline &h)
 {
+    bool page = on_engine_page();
+    draw_headline(int16_t(x + (page ? 55 : 80)), h);
     if (g_blink != 0)
         return;
-    ems_label(x, y_cruise, "CRUISE", GFX_ALIGN_CENTRE, EMS_WHITE);
-    ems_label(x, 259, "MODE", GFX_ALIGN_CENTRE, EMS_WHITE);
+    int16_t tx = page ? int16_t(x + 135) : x;
+    uint8_t align = page ? GFX_ALIGN_CENTRE : GFX_ALIGN_LEFT;
+    ems_label(tx, page ? y_cruise : 246, "CRUISE", align, EMS_WHITE);
+    ems_label(tx, 259, "MODE", align, EMS_WHITE);
 }
 
 int egt_count()
@@ -421,8 +428,7 @@ void ems_egt_graph(int16_t x, int16_t scale, int16_t y, int16_t total)
     int16_t w = int16_t(scale / total * n / 10);
     Headline h = headline(0, n, s.egt_mode, g_egt_scan_index, s.egt_high_caution, s.egt_high_alarm);
     if (g_cruise_mode == 1) {
-        draw_headline(int16_t(x + 55), h);
-        cruise_texts(int16_t(x + 135), 245);
+        cruise_headline(x, 245, h);
         ems_bar_graph_ref(0, w, 0, n, on_engine_page() ? 0 : x);
         return;
     }
@@ -470,8 +476,7 @@ void ems_cht_graph_strip(int16_t x, int16_t scale, int16_t y)
     Headline h = headline(e, e + c, s.cht_mode, g_cht_scan_index, s.cht_high_caution, s.cht_high_alarm);
     if (g_cruise_mode == 1) {
         // the strip's own graph shows the CHT deviations in its place
-        draw_headline(int16_t(x + 55), h);
-        cruise_texts(int16_t(x + 135), 246);
+        cruise_headline(x, 246, h);
         ems_bar_graph_ref(0, w, e, e + c, x);
         return;
     }

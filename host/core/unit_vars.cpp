@@ -7,6 +7,7 @@
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
 #include "nav/routes.h"
+#include "unitdata/air_data.h"
 #include "unitdata/alarm_words.h"
 #include "unitdata/aux_inputs.h"
 #include "unitdata/engine.h"
@@ -118,6 +119,11 @@ const UnitVar kVars[] = {
     VAR(U8, g_settings.ap_pitch_servo),
     VAR(U8, g_main_page_index),
     // engine monitor
+    VAR(U16, g_settings.aux_current[3].gain),
+    VAR(U16, g_volts_adc),
+    VAR(U16, g_oat_adc),
+    VAR(U16, g_volts),
+    VAR(I16, g_oat),
     VAR(U8, g_settings.cht_probe),
     VAR(U8, g_settings.temp_unit),
     VAR(U8, g_settings.rpm1_display),
