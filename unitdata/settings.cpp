@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "unitdata/hal.h"
+#include "unitdata/ticks.h"
 
 SettingsRecord g_settings;
 CalibrationRecord g_calibration;
@@ -542,4 +543,152 @@ void cfg_set_defaults()
     s.nav_gforce_display = 1;
 
     hal_settings_changed();
+}
+
+namespace {
+
+// Byte-wide choices of a settings image and the range each may hold.
+struct ByteRange {
+    uint16_t offset;
+    uint8_t lo, hi;
+};
+
+#define FLAG(f) {offsetof(SettingsRecord, f), 0, 1}
+#define CHOICE(f, hi) {offsetof(SettingsRecord, f), 0, hi}
+#define LIMIT(f, lo, hi) {offsetof(SettingsRecord, f), lo, hi}
+#define FLAG_AT(f, i) {uint16_t(offsetof(SettingsRecord, f) + i), 0, 1}
+#define CHOICE_AT(f, i, hi) {uint16_t(offsetof(SettingsRecord, f) + i), 0, hi}
+
+const ByteRange SETTINGS_BYTES[] = {
+    FLAG(rec_enabled), FLAG(rec_attitude), FLAG(rec_gps), FLAG(rec_engine), FLAG(slip_ball_display),
+    FLAG(slip_sensitivity), FLAG(turn_rate_display), FLAG(bank_indicator), FLAG(bank_indicator_type),
+    FLAG(pitch_markers), FLAG(ground_color), CHOICE(attitude_source, 2), CHOICE(compass_display, 2),
+    CHOICE(compass_tape, 2), FLAG(heading_bug_on), FLAG(oat_display), FLAG(oat_low_alarm_on),
+    FLAG(oat_high_alarm_on), FLAG(temp_unit), FLAG(oat_unit), FLAG(altitude_unit), FLAG(pressure_unit),
+    FLAG(density_alt_display), FLAG(alt_out_enabled), CHOICE(alt_out_protocol, 5), CHOICE(alt_out_resolution, 3),
+    FLAG(altitude_bug_on), FLAG(vsi_unit), CHOICE(vsi_scale, 2), CHOICE(speed_unit, 2), CHOICE(asi_filter, 2),
+    LIMIT(asi_in_view, 10, 100), FLAG(vne_alarm_on), FLAG(vs_alarm_on), FLAG(volts_display),
+    FLAG(volts_low_alarm_on), FLAG(volts_high_alarm_on), FLAG(map_display), FLAG(map_low_alarm_on),
+    FLAG(map_high_alarm_on), CHOICE(map_filter, 2), FLAG(map_unit), CHOICE(rpm1_display, 2),
+    FLAG(rpm1_low_alarm_on), FLAG(rpm1_high_alarm_on), CHOICE(rpm1_resolution, 3), CHOICE(rpm2_display, 2),
+    FLAG(rpm2_low_alarm_on), FLAG(rpm2_high_alarm_on), CHOICE(rpm2_resolution, 3), CHOICE(latlon_format, 2),
+    FLAG(heading_mode), FLAG(variation_mode), FLAG(cdi_display), CHOICE(cdi_scale, 3), FLAG(gps_source),
+    CHOICE(gps_baud, 9), FLAG(wind_display), FLAG(gforce_display), FLAG(flight_detect_auto),
+    FLAG(flight_timer_display), CHOICE_AT(aux_slot_type, 0, 3), CHOICE_AT(aux_slot_type, 1, 3),
+    CHOICE_AT(aux_slot_type, 2, 3), CHOICE_AT(aux_slot_type, 3, 3), FLAG(rtc_source), FLAG(egt_mode),
+    FLAG(egt_high_alarm_on), CHOICE(egt_probe, 2), CHOICE(egt_scan_time, SCAN_TIMES - 1), FLAG(cht_mode),
+    FLAG(cht_high_alarm_on), CHOICE(cht_probe, 3), CHOICE(cht_scan_time, SCAN_TIMES - 1), FLAG(fuel_mode),
+    FLAG(speed_source), CHOICE(fuel_unit, 5), FLAG(flow1_on), FLAG(flow2_on), CHOICE(flow_mode, 2),
+    CHOICE(tank1_mode, 2), CHOICE(tank2_mode, 2), FLAG(injector), FLAG(tank1_low_alarm_on),
+    CHOICE(tank1_filter, 3), FLAG(tank2_low_alarm_on), CHOICE(tank2_filter, 3), LIMIT(backlight, 2, 31),
+    FLAG_AT(page_enabled, 0), FLAG_AT(page_enabled, 1), FLAG_AT(page_enabled, 2), FLAG_AT(page_enabled, 3),
+    FLAG_AT(page_enabled, 4), FLAG_AT(page_enabled, 5), FLAG_AT(page_enabled, 6), FLAG_AT(page_enabled, 7),
+    FLAG_AT(page_enabled, 8), FLAG(wpt_show_airports), FLAG(wpt_class_filter_a), FLAG(wpt_class_filter_b),
+    FLAG(wpt_show_waypoints), FLAG(wpt_show_heliports), FLAG(wpt_show_seaplane), FLAG(elec_system),
+    FLAG(co_monitor), FLAG(tank1_add_to_range), FLAG(tank2_add_to_range), CHOICE(xpdr_type, 2),
+    CHOICE(aircraft_speed_cat, 6), CHOICE(emitter_category, 21), FLAG(kova_protocol), CHOICE(doc_kind, 2),
+    FLAG(fuel_press_display), FLAG(current_display), CHOICE(rpm1_label, 8), CHOICE(rpm2_label, 8),
+    FLAG(tank_litre_resolution), CHOICE(compass_filter, 3), FLAG(nmea_out_enabled), CHOICE(nmea_out_baud, 9),
+    LIMIT(ap_bank_torque, 0, 100), LIMIT(ap_pitch_torque, 0, 100), LIMIT(ap_bank_magnitude, 2, 60),
+    CHOICE(ap_altitude_control, 2), CHOICE(ap_heading_control, 2), CHOICE(ap_pitch_vsi_reaction, 2),
+    FLAG(ap_bank_servo), FLAG(ap_pitch_servo), LIMIT(ap_pitch_magnitude, 1, 40), FLAG(compass_type),
+    FLAG(nav_gforce_display),
+};
+
+#undef FLAG
+#undef CHOICE
+#undef LIMIT
+#undef FLAG_AT
+#undef CHOICE_AT
+
+uint8_t clamp_byte(uint8_t v, uint8_t lo, uint8_t hi)
+{
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
+template <typename T>
+T clamp_value(T v, T lo, T hi)
+{
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
+void check_curve(SenderCalTable &t)
+{
+    t.count = clamp_byte(t.count, SENDER_CAL_MIN_POINTS, SENDER_CAL_MAX_POINTS);
+}
+
+void check_pressure(PressureChannelSettings &c)
+{
+    c.sender_type = clamp_byte(c.sender_type, 0, 2);
+    c.sender = clamp_byte(c.sender, 0, 2);
+    c.unit = clamp_byte(c.unit, 0, 2);
+    c.label = clamp_byte(c.label, 0, 5);
+    c.low_alarm_on = clamp_byte(c.low_alarm_on, 0, 1);
+    c.high_alarm_on = clamp_byte(c.high_alarm_on, 0, 1);
+    c.model = clamp_byte(c.model, 0, 5);
+    c.vdo_model = clamp_byte(c.vdo_model, 0, 2);
+    check_curve(c.cal);
+}
+
+void check_temperature(TempChannelSettings &c)
+{
+    c.label = clamp_byte(c.label, 0, 5);
+    c.low_alarm_on = clamp_byte(c.low_alarm_on, 0, 1);
+    c.high_alarm_on = clamp_byte(c.high_alarm_on, 0, 1);
+    c.sender = clamp_byte(c.sender, 0, 5);
+    check_curve(c.cal);
+}
+
+void check_current(CurrentChannelSettings &c)
+{
+    c.low_alarm_on = clamp_byte(c.low_alarm_on, 0, 1);
+    c.high_alarm_on = clamp_byte(c.high_alarm_on, 0, 1);
+}
+
+template <size_t N>
+void terminate(char (&text)[N])
+{
+    text[N - 1] = 0;
+}
+
+} // namespace
+
+void cfg_check(SettingsRecord &s)
+{
+    auto *bytes = reinterpret_cast<uint8_t *>(&s);
+    for (const ByteRange &r : SETTINGS_BYTES)
+        bytes[r.offset] = clamp_byte(bytes[r.offset], r.lo, r.hi);
+
+    for (int i = 0; i < AUX_SLOTS; i++) {
+        check_pressure(s.aux_pressure[i]);
+        check_temperature(s.aux_temperature[i]);
+        check_current(s.aux_current[i]);
+    }
+    check_pressure(s.fuel_pressure);
+    check_current(s.current);
+
+    // EGT and CHT share the twelve thermocouple inputs.
+    s.egt_channels = clamp_byte(s.egt_channels, 0, TC_CHANNELS);
+    s.cht_channels = clamp_byte(s.cht_channels, 0, uint8_t(TC_CHANNELS - s.egt_channels));
+
+    terminate(s.registration);
+    terminate(s.callsign);
+    terminate(s.doc_file);
+
+    // Values the sensor steps and instruments divide by.
+    s.rpm1_pulses_per_rev = clamp_value<uint16_t>(s.rpm1_pulses_per_rev, 1, 5000);
+    s.rpm2_pulses_per_rev = clamp_value<uint16_t>(s.rpm2_pulses_per_rev, 1, 5000);
+    s.rpm1_100pct = clamp_value<uint32_t>(s.rpm1_100pct, 100, 99000);
+    s.rpm2_100pct = clamp_value<uint32_t>(s.rpm2_100pct, 100, 99000);
+    s.flow1_kfactor = clamp_value<uint16_t>(s.flow1_kfactor, 10, 60000);
+    s.flow2_kfactor = clamp_value<uint16_t>(s.flow2_kfactor, 10, 60000);
+    s.asi_span = clamp_value<uint16_t>(s.asi_span, 10, 450);
+
+    // Entries whose set-up pages could not reach them otherwise. A tank size of 0 is a valid
+    // entry, so the fuel widgets guard their own division by it.
+    s.tank1_size = clamp_value<uint16_t>(s.tank1_size, 0, 999);
+    s.tank2_size = clamp_value<uint16_t>(s.tank2_size, 0, 999);
+    s.hobbs_code = clamp_value<uint16_t>(s.hobbs_code, 0, 9999);
+    s.utc_offset = clamp_value<int16_t>(s.utc_offset, -780, 780);
+    s.variation_manual = clamp_value<int16_t>(s.variation_manual, -180, 180);
 }

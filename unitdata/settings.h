@@ -1,7 +1,8 @@
 // The unit's two configuration records. SettingsRecord is also the byte image of the settings
 // file on the card, so its layout is a file format: packed, little-endian, fields at odd offsets.
 // Packed fields have no alignment: read and write them by value, never through a typed pointer
-// to a 16- or 32-bit field (whole sub-records and byte fields are fine).
+// or reference to a 16- or 32-bit field (whole sub-records and byte fields are fine). Templates
+// that take const T& bind such a reference too: in tests write EXPECT_EQ(+g_settings.vne, 220).
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,18 +1,29 @@
 #include "host/core/host.h"
 
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "display/alarm_banner.h"
 #include "display/main_display.h"
 #include "display/screen.h"
 #include "gfx/draw.h"
+#include "gfx/mif.h"
+#include "gfx/text.h"
 #include "host/core/card.h"
 #include "host/core/controls.h"
+#include "menus/menu_framework.h"
 #include "unitdata/air_data.h"
+#include "unitdata/alarm_words.h"
+#include "unitdata/flight_log.h"
 #include "unitdata/hal.h"
 #include "unitdata/minmax.h"
+#include "unitdata/rtc.h"
 #include "unitdata/sensor_inputs.h"
 #include "unitdata/settings.h"
+#include "unitdata/ticks.h"
+#include "unitdata/transponder.h"
+#include "unitdata/unit_identity.h"
 #include "unitdata/unit_state.h"
 
 namespace {
@@ -65,6 +76,15 @@ void draw_splash()
 {
     gfx_clear_screen();
     gfx_restore_background();
+    char text[32];
+    // The registration is drawn from a terminated copy whatever the record holds.
+    std::memcpy(text, g_settings.registration, sizeof g_settings.registration);
+    text[sizeof g_settings.registration - 1] = 0;
+    gfx_text(0, 255, text, 0, 8, GFX_ALIGN_LEFT, 15);
+    std::snprintf(text, sizeof text, "s/n: %07d", int(g_serial_number));
+    gfx_text(479, 240, text, 0, 8, GFX_ALIGN_RIGHT, 15);
+    std::snprintf(text, sizeof text, "Version %0.2f", UNIT_FIRMWARE_VERSION);
+    gfx_text(479, 255, text, 0, 8, GFX_ALIGN_RIGHT, 15);
 }
 
 void draw_notice_box(int16_t x0, int16_t x1)
@@ -77,17 +97,38 @@ void draw_notice_box(int16_t x0, int16_t x1)
 void draw_maintenance_notice()
 {
     draw_notice_box(69, 411);
+    gfx_text(240, 104, "MAINTENANCE TIMER", 0, 16, GFX_ALIGN_CENTRE, 15);
+    gfx_text(240, 138, "HAS EXPIRED", 0, 16, GFX_ALIGN_CENTRE, 15);
 }
 
 void draw_airframe_notice()
 {
     draw_notice_box(95, 385);
+    gfx_text(240, 104, "AIRFRAME TIMER", 0, 16, GFX_ALIGN_CENTRE, 15);
+    gfx_text(240, 138, "HAS EXPIRED", 0, 16, GFX_ALIGN_CENTRE, 15);
 }
 
 // Shape1's brush follows the banner: red while an alarm is being shown.
 void set_alarm_lamp(bool red)
 {
     s_lamp_red = red;
+}
+
+// The PC clock, read as UTC, into the unit's date and time.
+void read_clock()
+{
+    time_t now = time_t(host_clock_now());
+    struct tm t {};
+    if (!gmtime_r(&now, &t))
+        return;
+    DateTime utc{};
+    utc.second = uint8_t(t.tm_sec > 59 ? 59 : t.tm_sec);   // no leap seconds on the unit
+    utc.minute = uint8_t(t.tm_min);
+    utc.hour = uint8_t(t.tm_hour);
+    utc.day = uint8_t(t.tm_mday);
+    utc.month = uint8_t(t.tm_mon + 1);
+    utc.year = uint16_t(t.tm_year);
+    rtc_set_utc(utc);
 }
 
 bool timer_expired(uint16_t hours, uint8_t minutes)
@@ -139,6 +180,8 @@ void host_power_on()
     // 5. after-settings hook
     hal_power_on_after_settings();
     // 6. flight time, main page
+    g_flight_hours = 0;
+    g_flight_minutes = 0;
     g_main_page_index = 0;
     // 7. MIN/MAX reset
     sens_minmax_reset();
@@ -152,9 +195,14 @@ void host_power_on()
     // 10. CO detector texts
     g_co_unit_fault = 1;
     // 11. GPS, menu step, navigation, card, transponder
+    g_menu_step = 1;
+    g_xpdr_mode = 0;
+    g_xpdr_reply = 0;
+    g_xpdr_ident = 0;
     g_sd_card_mounted = 1;
     // 12. splash picture into the background layer
     gfx_clear_background();
+    gfx_load_mif_background(0, 0, "SDCARD\\SPLASH.MIF");
     // 13.-15. splash and timer notices. The splash shares the maintenance gate: with no stored
     // timers both always hold, and a unit with a running maintenance timer skips the logo too.
     if (timer_expired(g_maint_timer, g_maint_minutes)) {
@@ -163,7 +211,10 @@ void host_power_on()
     }
     if (timer_expired(g_airframe_timer, g_airframe_minutes))
         notice_loop(500, draw_airframe_notice);
-    // 16. the key that ended a notice is not passed on
+    // 16. alarms start afresh; the key that ended a notice is not passed on
+    g_alarm_holdoff = 0;
+    g_alarm_flags = 0;
+    g_alarm_ack = 0;
     g_key_event = 0;
     // 17. fuel-system type, RPM constant
     // 18. RPM bar
@@ -193,6 +244,7 @@ void host_main_loop_pass()
     // 7. the current screen
     g_current_screen();
     // 8. clock
+    read_clock();
     // 9. electrical unit receive
     // 10. GPS sentences
     // 11. navigation

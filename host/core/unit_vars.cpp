@@ -4,9 +4,18 @@
 
 #include "display/main_display.h"
 #include "display/screen.h"
+#include "menus/main_menu.h"
+#include "menus/menu_framework.h"
+#include "nav/routes.h"
 #include "unitdata/alarm_words.h"
+#include "unitdata/flight_log.h"
 #include "unitdata/gps.h"
+#include "unitdata/rtc.h"
 #include "unitdata/sensor_inputs.h"
+#include "unitdata/settings.h"
+#include "unitdata/ticks.h"
+#include "unitdata/transponder.h"
+#include "unitdata/unit_identity.h"
 #include "unitdata/unit_state.h"
 
 namespace {
@@ -87,6 +96,61 @@ const UnitVar kVars[] = {
     VAR(U16, g_gps_speed),
     VAR(I16, g_gps_track),
     VAR(I16, g_gps_track_mag),
+    VAR(U32, g_serial_number),
+    VAR(U16, g_settings.version),
+    VAR(U8, g_settings.egt_channels),
+    VAR(U8, g_settings.cht_channels),
+    VAR(U8, g_settings.egt_mode),
+    VAR(U8, g_settings.cht_mode),
+    VAR(U8, g_settings.egt_scan_time),
+    VAR(U8, g_settings.cht_scan_time),
+    VAR(U8, g_settings.alt_out_enabled),
+    VAR(U32, g_settings.hobbs_min_rpm),
+    VAR(U16, g_settings.flight_detect_asi),
+    VAR(I16, g_settings.utc_offset),
+    VAR(U8, g_flight_hours),
+    VAR(U8, g_flight_minutes),
+    VAR(U8, g_flight_running),
+    VAR(U32, g_utc_seconds),
+    VAR(U32, g_local_seconds),
+    VAR(U16, g_utc_time.year),
+    VAR(U8, g_utc_time.hour),
+    VAR(U16, g_local_time.year),
+    VAR(U8, g_local_time.month),
+    VAR(U8, g_local_time.day),
+    VAR(U8, g_local_time.hour),
+    VAR(U8, g_local_time.minute),
+    VAR(U8, g_ahrs_wait_ticks),
+    VAR(U32, g_tick_count),
+    VAR(U8, g_blink),
+    VAR(U8, g_slow_tick_count),
+    VAR(U8, g_flash),
+    VAR(U8, g_egt_scan_index),
+    VAR(U8, g_cht_scan_index),
+    VAR(U8, g_strip_shows_cht),
+    VAR(I32, g_timer_seconds),
+    VAR(U8, g_timer_on),
+    VAR(U8, g_timer_running),
+    VAR(U8, g_timer_up),
+    VAR(U8, g_compass_timeout),
+    VAR(U8, g_alarm_holdoff),
+    VAR(U8, g_menu_pos),
+    VAR(U8, g_menu_top),
+    VAR(U8, g_menu_edit),
+    VAR(U16, g_menu_step),
+    VAR(U8, g_menu_pending_entry),
+    VAR(U8, g_route_edit_mode),
+    VAR(U8, g_xpdr_mode),
+    VAR(U8, g_xpdr_ident),
+    VAR(U16, g_settings.squawk),
+    VAR(U16, g_settings.vfr_squawk),
+    VAR(U8, g_settings.xpdr_type),
+    VAR(U8, g_settings.backlight),
+    VAR(U8, g_settings.flight_detect_auto),
+    VAR(U8, g_settings.heading_bug_on),
+    VAR(U8, g_settings.altitude_bug_on),
+    VAR(U8, g_settings.ap_bank_servo),
+    VAR(U8, g_settings.ap_pitch_servo),
 };
 
 struct ScreenName {
@@ -98,7 +162,26 @@ struct ScreenName {
 
 const ScreenName kScreens[] = {
     SCREEN_FN(scr_main_display),
+    SCREEN_FN(menu_main),
+    SCREEN_FN(menu_area_pending),
+    SCREEN_FN(scr_msg_done),
 };
+
+// Fields of the packed settings record sit at odd addresses: copy bytes, never dereference.
+template <typename T>
+T load(const void *p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename T>
+void store(void *p, int64_t value)
+{
+    T v = T(value);
+    std::memcpy(p, &v, sizeof v);
+}
 
 const UnitVar *find(const std::string &name)
 {
@@ -116,12 +199,12 @@ std::optional<std::string> unit_var_get(const std::string &name)
     if (!v)
         return std::nullopt;
     switch (v->kind) {
-    case Kind::U8: return std::to_string(*static_cast<uint8_t *>(v->ptr));
-    case Kind::I8: return std::to_string(*static_cast<int8_t *>(v->ptr));
-    case Kind::U16: return std::to_string(*static_cast<uint16_t *>(v->ptr));
-    case Kind::I16: return std::to_string(*static_cast<int16_t *>(v->ptr));
-    case Kind::U32: return std::to_string(*static_cast<uint32_t *>(v->ptr));
-    case Kind::I32: return std::to_string(*static_cast<int32_t *>(v->ptr));
+    case Kind::U8: return std::to_string(load<uint8_t>(v->ptr));
+    case Kind::I8: return std::to_string(load<int8_t>(v->ptr));
+    case Kind::U16: return std::to_string(load<uint16_t>(v->ptr));
+    case Kind::I16: return std::to_string(load<int16_t>(v->ptr));
+    case Kind::U32: return std::to_string(load<uint32_t>(v->ptr));
+    case Kind::I32: return std::to_string(load<int32_t>(v->ptr));
     case Kind::TEXT: return std::string(static_cast<char *>(v->ptr), strnlen(static_cast<char *>(v->ptr), v->text_size));
     case Kind::SCREEN: return std::string(unit_screen_name(*static_cast<ScreenFn *>(v->ptr)));
     }
@@ -134,12 +217,12 @@ bool unit_var_set(const std::string &name, int64_t value)
     if (!v)
         return false;
     switch (v->kind) {
-    case Kind::U8: *static_cast<uint8_t *>(v->ptr) = uint8_t(value); return true;
-    case Kind::I8: *static_cast<int8_t *>(v->ptr) = int8_t(value); return true;
-    case Kind::U16: *static_cast<uint16_t *>(v->ptr) = uint16_t(value); return true;
-    case Kind::I16: *static_cast<int16_t *>(v->ptr) = int16_t(value); return true;
-    case Kind::U32: *static_cast<uint32_t *>(v->ptr) = uint32_t(value); return true;
-    case Kind::I32: *static_cast<int32_t *>(v->ptr) = int32_t(value); return true;
+    case Kind::U8: store<uint8_t>(v->ptr, value); return true;
+    case Kind::I8: store<int8_t>(v->ptr, value); return true;
+    case Kind::U16: store<uint16_t>(v->ptr, value); return true;
+    case Kind::I16: store<int16_t>(v->ptr, value); return true;
+    case Kind::U32: store<uint32_t>(v->ptr, value); return true;
+    case Kind::I32: store<int32_t>(v->ptr, value); return true;
     case Kind::TEXT:
     case Kind::SCREEN: return false;
     }

@@ -15,7 +15,9 @@
 #include "host/core/controls.h"
 #include "host/core/host.h"
 #include "host/core/png_image.h"
+#include "host/core/timer_tick.h"
 #include "host/core/unit_vars.h"
+#include "unitdata/settings.h"
 
 namespace {
 
@@ -51,9 +53,12 @@ void front_present()
     }
 }
 
-// Queued events reach the unit whenever no key is pending, as clicks do.
-void front_process_messages(bool /*waiting*/)
+// Queued events reach the unit whenever no key is pending, as clicks do. A firmware waiting loop
+// gets one timer tick a call, so every wait that counts ticks comes to its end.
+void front_process_messages(bool waiting)
 {
+    if (waiting)
+        host_timer_tick();
     if (!s_key_queue.empty() && g_key_event == 0) {
         host_key_click(s_key_queue.front());
         s_key_queue.pop_front();
@@ -128,6 +133,11 @@ public:
             long n = a.empty() ? 1 : to_long(a[0], 0, 100000000);
             for (long i = 0; i < n && !g_power_off; i++)
                 host_main_loop_pass();
+        } else if (cmd == "tick") {
+            need(a, 0, 1);
+            long n = a.empty() ? 1 : to_long(a[0], 0, 100000000);
+            for (long i = 0; i < n; i++)
+                host_timer_tick();
         } else if (cmd == "off") {
             need(a, 0, 0);
             host_request_power_off();
@@ -149,6 +159,10 @@ public:
             need(a, 2, 2);
             if (!host_control_set(a[0], int32_t(to_long(a[1], -2147483648L, 2147483647L))))
                 throw ScriptError{"unknown control '" + a[0] + "'"};
+        } else if (cmd == "settings") {
+            need(a, 1, 1);
+            if (!write_raw(a[0], &g_settings, sizeof g_settings))
+                throw ScriptError{"cannot write " + a[0]};
         } else if (cmd == "print") {
             need(a, 1, 1);
             out_ << a[0] << ' ' << value_of(a[0]) << '\n';
@@ -188,10 +202,16 @@ public:
         where_ = where;
     }
 
+    void set_script_dir(const std::string &dir)
+    {
+        script_dir_ = dir;
+    }
+
 private:
     std::ostream &out_;
     std::ostream &err_;
     std::string where_;
+    std::string script_dir_;
 
     void fail(const std::string &what)
     {
@@ -200,12 +220,20 @@ private:
     }
 
     // Golden image: the frame through the palette must match the PNG pixel for pixel.
-    void compare(const std::string &path)
+    void compare(const std::string &name)
     {
+        std::string path = name;
+        if (!path.empty() && path[0] != '/' && !script_dir_.empty())
+            path = script_dir_ + "/" + name;
         int w = 0, h = 0;
         std::vector<uint8_t> rgb;
-        if (!png_read_rgb(path, w, h, rgb))
-            throw ScriptError{"cannot read " + path};
+        if (!png_read_rgb(path, w, h, rgb)) {
+            if (!std::getenv("EFIS_UPDATE_GOLDEN"))
+                throw ScriptError{"cannot read " + path};
+            w = GFX_WIDTH;
+            h = GFX_HEIGHT;
+            rgb.assign(size_t(GFX_PIXELS) * 3, 1);   // no golden yet: every pixel differs
+        }
         if (w != GFX_WIDTH || h != GFX_HEIGHT) {
             fail(path + " is " + std::to_string(w) + " x " + std::to_string(h));
             return;
@@ -215,8 +243,12 @@ private:
         for (size_t i = 0; i + 2 < mine.size(); i += 3)
             if (std::memcmp(&mine[i], &rgb[i], 3) != 0)
                 differ++;
-        if (differ) {
-            std::string actual = path + ".actual.png";
+        if (differ && std::getenv("EFIS_UPDATE_GOLDEN")) {
+            png_write_frame(path, g_frame_buffer);
+            err_ << where_ << ": updated " << path << '\n';
+        } else if (differ) {
+            std::string actual = name.substr(name.find_last_of('/') + 1);
+            actual = actual.substr(0, actual.size() - (actual.size() > 4 ? 4 : 0)) + ".actual.png";
             png_write_frame(actual, g_frame_buffer);
             fail(std::to_string(differ) + " pixels differ from " + path + " (frame written to " + actual + ")");
         }
@@ -233,6 +265,8 @@ void script_install_front_end()
 int script_run(std::istream &in, const std::string &script_name, std::ostream &out, std::ostream &err)
 {
     Runner runner(out, err);
+    if (auto slash = script_name.find_last_of('/'); slash != std::string::npos)
+        runner.set_script_dir(script_name.substr(0, slash));
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {

@@ -1,0 +1,149 @@
+#include "serial/com_thread.h"
+
+#include "serial/com_dispatch.h"
+#include "serial/serial_port.h"
+
+namespace {
+
+// How often line-state counters are compared on a device that has them, and how often the
+// transmit queue is looked at while a write drains.
+constexpr int kCounterPollMs = 50;
+constexpr int kTxPollMs = 10;
+
+// Window-message codes of the single events (smWindowSync).
+struct EventCode {
+    TComEvent event;
+    int32_t code;
+};
+// The fixed delivery order of a batch.
+const EventCode kOrder[] = {
+    {evError, 128}, {evRxChar, 1}, {evTxEmpty, 4}, {evBreak, 64},   {evRing, 256},
+    {evCTS, 8},     {evDSR, 16},   {evRxFlag, 2},  {evRLSD, 32},    {evRx80Full, 1024},
+};
+
+} // namespace
+
+TComThread::TComThread(TCustomComPort *AComPort, TComEvents AEvents) : FComPort(AComPort), FMask(AEvents)
+{
+    int err = FWaiter.attach(AComPort->FHandle);
+    if (err)
+        throw EComPort(CE_OPEN_FAILED, err);
+    FCounters = serial_counters(AComPort->FHandle, FLast) == 0;
+    FInputSize = AComPort->FBuffer.InputSize();
+    FThread = std::thread([this] { Execute(); });
+}
+
+TComThread::~TComThread()
+{
+    Stop();
+    if (FThread.joinable())
+        FThread.join();
+}
+
+void TComThread::Stop()
+{
+    FStop = true;
+    FWaiter.wake();
+    // A batch may be waiting for the main thread, which is here: let it go.
+    ComDispatchCancel(FComPort);
+}
+
+void TComThread::Kick()
+{
+    FWaiter.wake();
+}
+
+TComEvents TComThread::PeriodicEvents()
+{
+    TComEvents ev;
+    int fd = FComPort->FHandle;
+    if (FCounters) {
+        SerialCounters now;
+        if (serial_counters(fd, now) == 0) {
+            if (now.cts != FLast.cts)
+                ev.Include(evCTS);
+            if (now.dsr != FLast.dsr)
+                ev.Include(evDSR);
+            if (now.ring != FLast.ring)
+                ev.Include(evRing);
+            if (now.rlsd != FLast.rlsd)
+                ev.Include(evRLSD);
+            if (now.brk != FLast.brk)
+                ev.Include(evBreak);
+            if (now.frame != FLast.frame || now.parity != FLast.parity || now.overrun != FLast.overrun ||
+                now.buf_overrun != FLast.buf_overrun)
+                ev.Include(evError);
+            FLast = now;
+        }
+    }
+    if (FComPort->FTxPending) {
+        int out = 0;
+        if (serial_output_count(fd, out) == 0 && out == 0) {
+            FComPort->FTxPending = false;
+            ev.Include(evTxEmpty);
+        }
+    }
+    return ev;
+}
+
+void TComThread::Execute()
+{
+    int fd = FComPort->FHandle;
+    while (!FStop) {
+        int timeout = -1;
+        if (FCounters)
+            timeout = kCounterPollMs;
+        if (FComPort->FTxPending)
+            timeout = kTxPollMs;
+        SerialWaitResult r;
+        if (FWaiter.wait(timeout, r) != 0 || FStop)
+            break;
+        if (r.hangup) {
+            // The device is gone: report the lost carrier and the I/O error once, then end.
+            FComPort->FHungUp = true;
+            DispatchComMsg(TComEvents{evError, evRLSD} * FMask);
+            break;
+        }
+        TComEvents ev = PeriodicEvents();
+        if (r.input) {
+            ev.Include(evRxChar);
+            int queued = 0;
+            bool full = serial_input_count(fd, queued) == 0 &&
+                        int64_t(queued) * 10 >= int64_t(FInputSize) * 8;
+            if (full && !FRx80Reported)
+                ev.Include(evRx80Full);
+            FRx80Reported = full;
+        }
+        ev = ev * FMask;
+        if (!ev.Empty())
+            DispatchComMsg(ev);
+    }
+    // Leaving: the queues are cleared; a vanished device has none left to clear.
+    serial_purge(fd, true, true);
+}
+
+void TComThread::DispatchComMsg(TComEvents Events)
+{
+    TCustomComPort *port = FComPort;
+    switch (port->FSyncMethod) {
+    case smThreadSync:
+        ComSyncCall(port, FStop, [port, Events] { port->DoEvents(Events); }, srAfterRun);
+        break;
+    case smWindowSync:
+        for (const auto &e : kOrder) {
+            if (!Events.Contains(e.event))
+                continue;
+            int32_t code = e.code;
+            if (!ComSyncCall(port, FStop, [port, code] { port->WindowMethod(code); }, srAtStart))
+                break;
+        }
+        break;
+    case smNone:
+        try {
+            port->DoEvents(Events);
+        } catch (const std::exception &e) {
+            ComReportException(e);
+        }
+        break;
+    }
+}

@@ -1,0 +1,385 @@
+// The serial-port component: TCustomComPort owns one serial device, applies the line settings of
+// its properties and option groups, runs an event thread while open and offers blocking and
+// asynchronous reads and writes. TComPort is the form's flavour of it.
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "serial/com_errors.h"
+#include "serial/com_types.h"
+#include "serial/posix_serial.h"
+
+class TCustomComPort;
+class TComThread;
+
+// The framework's component: an owner and the loading and design states of form streaming.
+class TComponent : public TObject {
+public:
+    explicit TComponent(TComponent *AOwner) : FOwner(AOwner) {}
+    TComponent *Owner() const { return FOwner; }
+    bool Loading() const { return FLoading; }
+    bool Designing() const { return FDesigning; }
+    // The form reader's part: properties set from here until Loaded are only stored.
+    void BeginLoading() { FLoading = true; }
+    void SetDesigning(bool on) { FDesigning = on; }
+    virtual void Loaded() { FLoading = false; }
+
+private:
+    TComponent *FOwner;
+    bool FLoading = false;
+    bool FDesigning = false;
+};
+
+// ---- Option groups: each setter stores a changed value and has its port re-apply it. ----
+
+class TComTimeouts : public TObject {
+public:
+    void SetComPort(TCustomComPort *port) { FComPort = port; }
+    int32_t ReadInterval() const { return FReadInterval; }
+    int32_t ReadTotalMultiplier() const { return FReadTotalM; }
+    int32_t ReadTotalConstant() const { return FReadTotalC; }
+    int32_t WriteTotalMultiplier() const { return FWriteTotalM; }
+    int32_t WriteTotalConstant() const { return FWriteTotalC; }
+    void SetReadInterval(int32_t v) { set(FReadInterval, v); }
+    void SetReadTotalM(int32_t v) { set(FReadTotalM, v); }
+    void SetReadTotalC(int32_t v) { set(FReadTotalC, v); }
+    void SetWriteTotalM(int32_t v) { set(FWriteTotalM, v); }
+    void SetWriteTotalC(int32_t v) { set(FWriteTotalC, v); }
+    void AssignTo(TComTimeouts &Dest) const;
+
+private:
+    void set(int32_t &field, int32_t v);
+    TCustomComPort *FComPort = nullptr;
+    int32_t FReadInterval = -1;
+    int32_t FReadTotalM = 0;
+    int32_t FReadTotalC = 0;
+    int32_t FWriteTotalM = 100;
+    int32_t FWriteTotalC = 1000;
+};
+
+class TComFlowControl : public TObject {
+public:
+    void SetComPort(TCustomComPort *port) { FComPort = port; }
+    bool OutCTSFlow() const { return FOutCTSFlow; }
+    bool OutDSRFlow() const { return FOutDSRFlow; }
+    TDTRFlowControl ControlDTR() const { return FControlDTR; }
+    TRTSFlowControl ControlRTS() const { return FControlRTS; }
+    bool XonXoffOut() const { return FXonXoffOut; }
+    bool XonXoffIn() const { return FXonXoffIn; }
+    bool DSRSensitivity() const { return FDSRSensitivity; }
+    bool TxContinueOnXoff() const { return FTxContinueOnXoff; }
+    char XonChar() const { return FXonChar; }
+    char XoffChar() const { return FXoffChar; }
+    TFlowControl FlowControl() const;
+    void SetOutCTSFlow(bool v) { set(FOutCTSFlow, v); }
+    void SetOutDSRFlow(bool v) { set(FOutDSRFlow, v); }
+    void SetControlDTR(TDTRFlowControl v) { set(FControlDTR, v); }
+    void SetControlRTS(TRTSFlowControl v) { set(FControlRTS, v); }
+    void SetXonXoffOut(bool v) { set(FXonXoffOut, v); }
+    void SetXonXoffIn(bool v) { set(FXonXoffIn, v); }
+    void SetDSRSensitivity(bool v) { set(FDSRSensitivity, v); }
+    void SetTxContinueOnXoff(bool v) { set(FTxContinueOnXoff, v); }
+    void SetXonChar(char v) { set(FXonChar, v); }
+    void SetXoffChar(char v) { set(FXoffChar, v); }
+    void SetFlowControl(TFlowControl v);
+    void AssignTo(TComFlowControl &Dest) const;
+
+private:
+    template <typename T>
+    void set(T &field, T v);
+    TCustomComPort *FComPort = nullptr;
+    bool FOutCTSFlow = false;
+    bool FOutDSRFlow = false;
+    TDTRFlowControl FControlDTR = dtrDisable;
+    TRTSFlowControl FControlRTS = rtsDisable;
+    bool FXonXoffOut = false;
+    bool FXonXoffIn = false;
+    bool FDSRSensitivity = false;
+    bool FTxContinueOnXoff = false;
+    char FXonChar = 17;
+    char FXoffChar = 19;
+};
+
+class TComParity : public TObject {
+public:
+    void SetComPort(TCustomComPort *port) { FComPort = port; }
+    TParityBits Bits() const { return FBits; }
+    bool Check() const { return FCheck; }
+    bool Replace() const { return FReplace; }
+    char ReplaceChar() const { return FReplaceChar; }
+    void SetBits(TParityBits v) { set(FBits, v); }
+    void SetCheck(bool v) { set(FCheck, v); }
+    void SetReplace(bool v) { set(FReplace, v); }
+    void SetReplaceChar(char v) { set(FReplaceChar, v); }
+    void AssignTo(TComParity &Dest) const;
+
+private:
+    template <typename T>
+    void set(T &field, T v);
+    TCustomComPort *FComPort = nullptr;
+    TParityBits FBits = prNone;
+    bool FCheck = false;
+    bool FReplace = false;
+    char FReplaceChar = 0;
+};
+
+class TComBuffer : public TObject {
+public:
+    void SetComPort(TCustomComPort *port) { FComPort = port; }
+    int32_t InputSize() const { return FInputSize; }
+    int32_t OutputSize() const { return FOutputSize; }
+    void SetInputSize(int32_t v) { set(FInputSize, v); }
+    void SetOutputSize(int32_t v) { set(FOutputSize, v); }
+    void AssignTo(TComBuffer &Dest) const;
+
+private:
+    void set(int32_t &field, int32_t v);
+    TCustomComPort *FComPort = nullptr;
+    int32_t FInputSize = 1024;
+    int32_t FOutputSize = 1024;
+};
+
+// ---- Links: components that follow a port without taking its events. ----
+
+class TComLink : public TObject {
+public:
+    TComSignalEvent OnConn;
+    TRxBufEvent OnRxBuf;
+    TRxBufEvent OnTxBuf;
+    TNotifyEvent OnTxEmpty;
+    TNotifyEvent OnRxFlag;
+    TComSignalEvent OnCTSChange;
+    TComSignalEvent OnDSRChange;
+    TComSignalEvent OnRLSDChange;
+    TNotifyEvent OnRing;
+    TComSignalEvent OnTx;
+    TComSignalEvent OnRx;
+};
+
+// ---- One read or write in flight. ----
+
+enum TOperationKind { okWrite, okRead };
+
+struct TAsync {
+    TOperationKind Kind = okWrite;
+    std::vector<uint8_t> Data;   // copy of the last write started with this record; it is what is sent
+    // The operation in flight: it moves on whenever the record is waited for or checked.
+    uint8_t *ReadBuffer = nullptr;
+    int32_t Requested = 0;
+    int32_t Transferred = 0;
+    bool Completed = true;
+    int Error = 0;
+    uint64_t AbortGeneration = 0;
+    std::chrono::steady_clock::time_point Start, LastByte;
+};
+using PAsync = TAsync *;
+
+// Modem-status state-flag bits of StateFlags.
+enum : uint8_t { sfCTSHold = 0x01, sfDSRHold = 0x02, sfRLSDHold = 0x04 };
+
+class TCustomComPort : public TComponent {
+public:
+    explicit TCustomComPort(TComponent *AOwner = nullptr);
+    ~TCustomComPort() override;
+    TCustomComPort(const TCustomComPort &) = delete;
+    TCustomComPort &operator=(const TCustomComPort &) = delete;
+
+    void Loaded() override;
+    void Open();
+    void Close();
+    void BeginUpdate();
+    void EndUpdate();
+
+    // Properties.
+    bool Connected() const { return FConnected; }
+    void SetConnected(bool v);
+    TBaudRate BaudRate() const { return FBaudRate; }
+    void SetBaudRate(TBaudRate v);
+    int32_t CustomBaudRate() const { return FCustomBaudRate; }
+    void SetCustomBaudRate(int32_t v);
+    const std::string &Port() const { return FPort; }
+    void SetPort(const std::string &v);
+    TStopBits StopBits() const { return FStopBits; }
+    void SetStopBits(TStopBits v);
+    TDataBits DataBits() const { return FDataBits; }
+    void SetDataBits(TDataBits v);
+    bool DiscardNull() const { return FDiscardNull; }
+    void SetDiscardNull(bool v);
+    char EventChar() const { return FEventChar; }
+    void SetEventChar(char v);
+    TComEvents Events() const { return FEvents; }
+    void SetEvents(TComEvents v) { FEvents = v; }
+    TComBuffer &Buffer() { return FBuffer; }
+    void SetBuffer(const TComBuffer &v);
+    TComParity &Parity() { return FParity; }
+    void SetParity(const TComParity &v);
+    TComTimeouts &Timeouts() { return FTimeouts; }
+    void SetTimeouts(const TComTimeouts &v);
+    TComFlowControl &FlowControl() { return FFlowControl; }
+    void SetFlowControl(const TComFlowControl &v);
+    TSyncMethod SyncMethod() const { return FSyncMethod; }
+    void SetSyncMethod(TSyncMethod v);
+    TStoredProps StoredProps() const { return FStoredProps; }
+    void SetStoredProps(TStoredProps v) { FStoredProps = v; }
+    bool TriggersOnRxChar() const;
+    void SetTriggersOnRxChar(bool v);
+    TThreadPriority EventThreadPriority() const { return FEventThreadPriority; }
+    void SetEventThreadPriority(TThreadPriority v);
+
+    // Settings that were accepted and stored but that Linux cannot apply to the open device.
+    std::vector<std::string> NotApplied() const;
+
+    // Reads, writes and line control.
+    void InitAsync(PAsync &AsyncPtr);
+    void DoneAsync(PAsync &AsyncPtr);
+    int32_t WriteAsync(const void *Buffer, int32_t Count, PAsync &AsyncPtr);
+    int32_t Write(const void *Buffer, int32_t Count);
+    int32_t WriteStrAsync(const std::string &Str, PAsync &AsyncPtr);
+    int32_t WriteStr(const std::string &Str);
+    int32_t ReadAsync(void *Buffer, int32_t Count, PAsync &AsyncPtr);
+    int32_t Read(void *Buffer, int32_t Count);
+    int32_t ReadStrAsync(std::string &Str, int32_t Count, PAsync &AsyncPtr);
+    int32_t ReadStr(std::string &Str, int32_t Count);
+    int32_t WaitForAsync(PAsync &AsyncPtr);
+    bool IsAsyncCompleted(PAsync AsyncPtr);
+    void AbortAllAsync();
+    void ClearBuffer(bool Input, bool Output);
+    int32_t InputCount();
+    int32_t OutputCount();
+    TComErrors LastErrors();
+    uint8_t StateFlags();
+    TComSignals Signals();
+    void SetBreak(bool OnOff);
+    void SetDTR(bool OnOff);
+    void SetRTS(bool OnOff);
+    void SetXonXoff(bool OnOff);
+    void TransmitChar(char Ch);
+
+    // Links and waiting without the event thread. StopEvent is a descriptor that becomes
+    // readable to end the wait early (an eventfd), or -1.
+    void RegisterLink(TComLink *Link);
+    void UnRegisterLink(TComLink *Link);
+    bool HasLink() const;
+    void WaitForEvent(TComEvents &Events, int StopEvent, int32_t Timeout);
+
+    // Events.
+    TRxCharEvent OnRxChar;
+    TRxBufEvent OnRxBuf;
+    TNotifyEvent OnTxEmpty;
+    TNotifyEvent OnBreak;
+    TNotifyEvent OnRing;
+    TComSignalEvent OnCTSChange;
+    TComSignalEvent OnDSRChange;
+    TComSignalEvent OnRLSDChange;
+    TComErrorEvent OnError;
+    TNotifyEvent OnRxFlag;
+    TNotifyEvent OnAfterOpen;
+    TNotifyEvent OnAfterClose;
+    TNotifyEvent OnBeforeOpen;
+    TNotifyEvent OnBeforeClose;
+    TNotifyEvent OnRx80Full;
+
+    // Apply methods, called by the option groups; they act only on an open port outside
+    // BeginUpdate/EndUpdate, loading and design mode.
+    virtual void ApplyDCB();
+    virtual void ApplyTimeouts();
+    virtual void ApplyBuffer();
+
+protected:
+    virtual void CreateHandle();
+    virtual void DestroyHandle();
+    virtual void SetupComPort();
+
+    virtual void DoAfterClose();
+    virtual void DoAfterOpen();
+    virtual void DoBeforeClose();
+    virtual void DoBeforeOpen();
+    virtual void DoRxChar(int32_t Count);
+    virtual void DoRxBuf(const void *Buffer, int32_t Count);
+    virtual void DoTxEmpty();
+    virtual void DoBreak();
+    virtual void DoRing();
+    virtual void DoRxFlag();
+    virtual void DoCTSChange(bool OnOff);
+    virtual void DoDSRChange(bool OnOff);
+    virtual void DoError(TComErrors Errors);
+    virtual void DoRLSDChange(bool OnOff);
+    virtual void DoRx80Full();
+
+    // Event dispatch (the event thread hands its batches here).
+    void CallRxChar();
+    void CallTxEmpty();
+    void CallRxFlag();
+    void CallRing();
+    void CallBreak();
+    void CallCTSChange();
+    void CallDSRChange();
+    void CallRLSDChange();
+    void CallError();
+    void CallRx80Full();
+    void CallAfterOpen();
+    void CallBeforeClose();
+    void CallAfterClose();
+    void SendSignalToLink(TComLinkEvent Event, bool OnOff);
+    void NotifyLink(TComLinkEvent Event);
+    void TxNotifyLink(const void *Buffer, int32_t Count);
+    void CheckSignals(bool Open);
+    // One batch in the fixed order; events after a handler closed the port are skipped.
+    void DoEvents(TComEvents Events);
+    // One event code of the window-message delivery (smWindowSync).
+    void WindowMethod(int32_t Code);
+
+private:
+    friend class TComThread;
+
+    bool applies() const;
+    bool inert() const { return Designing() || Loading(); }
+    void progress(TAsync &a, bool block);
+    void release_thread();
+
+    std::unique_ptr<TComThread> FEventThread;
+    bool FThreadCreated = false;
+    int FHandle = -1;
+    int32_t FUpdateCount = 0;
+    std::vector<TComLink *> FLinks;
+    bool FTriggersOnRxChar = true;
+    TThreadPriority FEventThreadPriority = tpNormal;
+    bool FHasLink = false;
+    bool FConnected = false;
+    TBaudRate FBaudRate = br9600;
+    int32_t FCustomBaudRate = 9600;
+    std::string FPort = "COM1";
+    TStopBits FStopBits = sbOneStopBit;
+    TDataBits FDataBits = dbEight;
+    bool FDiscardNull = false;
+    char FEventChar = 0;
+    TComEvents FEvents = kAllComEvents;
+    TComBuffer FBuffer;
+    TComParity FParity;
+    TComTimeouts FTimeouts;
+    TComFlowControl FFlowControl;
+    TSyncMethod FSyncMethod = smThreadSync;
+    TStoredProps FStoredProps = {spBasic};
+
+    std::vector<std::string> FNotAppliedDCB, FNotAppliedBuffer;
+    std::atomic<uint64_t> FAbortGeneration{0};
+    std::atomic<bool> FTxPending{false};   // a write went out; the thread watches for transmit-empty
+    std::atomic<bool> FHungUp{false};
+    std::mutex FErrorLock;
+    SerialCounters FErrorBase;
+    bool FHasCounters = false;
+};
+
+class TComPort : public TCustomComPort {
+public:
+    using TCustomComPort::TCustomComPort;
+};
+
+// The event-mask bits of the device interface, for TComEvents.
+uint32_t ComEventsToMask(TComEvents Events);
+TComEvents MaskToComEvents(uint32_t Mask);

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "display/screen.h"
+#include "gfx/draw.h"
+#include "host/core/host.h"
+#include "host/headless/script.h"
+#include "unitdata/unit_state.h"
+
+namespace {
+
+// A front end that records what each presented frame showed at the centre of the notice box.
+std::vector<uint8_t> s_presented;
+std::vector<uint8_t> s_clicks;   // what the "user" clicks during message processing; 0 is "&Off"
+
+void record_present()
+{
+    s_presented.push_back(g_frame_buffer[240 + GFX_WIDTH * 170]);
+}
+
+void click_when_asked(bool)
+{
+    if (!s_clicks.empty()) {
+        if (s_clicks.front() == 0)
+            host_request_power_off();
+        else
+            host_key_click(s_clicks.front());
+        s_clicks.erase(s_clicks.begin());
+    }
+}
+
+const HostFrontEnd kRecorder = {record_present, click_when_asked};
+
+class PowerCycle : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host_create(&kRecorder);
+        s_presented.clear();
+        s_clicks.clear();
+        g_key_event = 0;
+    }
+    void TearDown() override { script_install_front_end(); }
+};
+
+} // namespace
+
+TEST_F(PowerCycle, KeyRuleDropsASecondClickBeforeTheFirstIsConsumed)
+{
+    host_key_click(KEY_SOFT2);
+    host_key_click(KEY_PLUS);
+    EXPECT_EQ(g_key_event, KEY_SOFT2);
+    g_key_event = 0;
+    host_key_click(KEY_PLUS);
+    EXPECT_EQ(g_key_event, KEY_PLUS);
+}
+
+TEST_F(PowerCycle, NoticesShowUntilTheirFrameLimitsWithoutKeys)
+{
+    host_power_on();
+    // splash 2500, maintenance 2500, airframe 500 frames, all presented.
+    ASSERT_EQ(s_presented.size(), 5500u);
+    EXPECT_EQ(s_presented[2500], 247);   // maintenance box is red
+    EXPECT_EQ(s_presented[5499], 247);
+    EXPECT_EQ(g_key_event, 0);
+}
+
+TEST_F(PowerCycle, EachKeyEndsOneNoticeAndNoneReachesTheMainDisplay)
+{
+    s_clicks = {KEY_SOFT1, KEY_SOFT3, KEY_PUSH};
+    host_power_on();
+    // One frame of each loop is presented; the frame that sees the key is not.
+    EXPECT_EQ(s_presented.size(), 3u);
+    EXPECT_EQ(g_key_event, 0);
+    EXPECT_EQ(g_power_off, 0);
+}
+
+TEST_F(PowerCycle, OffDuringTheSplashStopsTheLoopBeforeItsFirstPass)
+{
+    static int passes;
+    passes = 0;
+    ScreenFn saved = g_current_screen;
+    g_current_screen = [] { passes++; };
+    s_clicks = {0, KEY_SOFT1, KEY_SOFT1, KEY_SOFT1};
+    host_run();
+    g_current_screen = saved;
+    EXPECT_EQ(passes, 0);
+    EXPECT_EQ(s_presented.size(), 4u);   // the splash ran on to its key despite "&Off"
+    EXPECT_FALSE(host_running());
+}
+
+TEST(HeadlessScript, RejectsUnknownCommandsAndBadArgumentsWithTheLine)
+{
+    struct Case { const char *script; int status; const char *message; };
+    const Case cases[] = {
+        {"pass\nfrobnicate\n", 2, "t.run:2: unknown command 'frobnicate'"},
+        {"# comment only\nkey 9\n", 2, "t.run:2: bad number '9'"},
+        {"key\n", 2, "t.run:1: wrong number of arguments"},
+        {"pass x\n", 2, "t.run:1: bad number 'x'"},
+        {"clock 2026-13-45\n", 2, "t.run:1: bad time"},
+        {"print g_nothing_like_this\n", 2, "t.run:1: unknown name 'g_nothing_like_this'"},
+        {"poke g_key_event 3\nexpect g_key_event 4\nexpect g_key_event 3\n", 1,
+         "t.run:2: g_key_event is '3', expected '4'"},
+        {"poke g_key_event 0\nexpect g_key_event 0\n", 0, ""},
+    };
+    script_install_front_end();
+    for (auto c : cases) {
+        std::istringstream in(c.script);
+        std::ostringstream out, err;
+        EXPECT_EQ(script_run(in, "t.run", out, err), c.status) << c.script;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
+}

@@ -1,0 +1,340 @@
+// Event thread and delivery: which thread runs the handlers, in which order, and that closing
+// never waits forever.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <termios.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "pty_fixture.h"
+#include "serial/serial_port.h"
+
+namespace {
+
+using EventTest = PtyTest;
+
+// Exposes one batch's delivery and records the handlers in the order they ran.
+class RecordingPort : public TComPort {
+public:
+    using TComPort::DoEvents;
+    using TComPort::WindowMethod;
+    std::vector<std::string> log;
+
+protected:
+    void DoRxChar(int32_t) override { log.push_back("rx-char"); }
+    void DoTxEmpty() override { log.push_back("tx-empty"); }
+    void DoBreak() override { log.push_back("break"); }
+    void DoRing() override { log.push_back("ring"); }
+    void DoCTSChange(bool) override { log.push_back("cts"); }
+    void DoDSRChange(bool) override { log.push_back("dsr"); }
+    void DoRxFlag() override { log.push_back("rx-flag"); }
+    void DoRLSDChange(bool) override { log.push_back("rlsd"); }
+    void DoRx80Full() override { log.push_back("rx-80-full"); }
+};
+
+double cpu_seconds()
+{
+    struct rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+TEST_F(EventTest, BatchIsDeliveredInTheFixedOrder)
+{
+    RecordingPort port;
+    port.SetPort(device_);
+    port.SetEvents({});
+    port.Open();
+    port.log.clear();   // the line states reported at open
+    send("x");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    port.DoEvents(kAllComEvents);
+    const std::vector<std::string> expected = {"rx-char", "tx-empty", "break", "ring",     "cts",
+                                               "dsr",     "rx-flag",  "rlsd",  "rx-80-full"};
+    EXPECT_EQ(port.log, expected);
+
+    // The window-message codes reach the same handlers, and nothing once the port is closed.
+    port.log.clear();
+    for (int32_t code : {32, 256, 1024})
+        port.WindowMethod(code);
+    EXPECT_EQ(port.log, (std::vector<std::string>{"rlsd", "ring", "rx-80-full"}));
+    port.Close();
+    port.log.clear();
+    port.WindowMethod(32);
+    EXPECT_TRUE(port.log.empty());
+}
+
+TEST_F(EventTest, ReceivedBytesReachTheHandlerOnTheMainThreadWithTheQueuedCount)
+{
+    for (TSyncMethod sync : {smThreadSync, smWindowSync}) {
+        TComPort port;
+        port.SetPort(device_);
+        port.SetSyncMethod(sync);
+        std::thread::id handler_thread;
+        std::string got;
+        port.OnRxChar = [&](TObject *sender, int32_t count) {
+            EXPECT_EQ(sender, &port);
+            handler_thread = std::this_thread::get_id();
+            std::string buf(size_t(count), '\0');
+            got.append(buf.data(), size_t(port.Read(buf.data(), count)));
+        };
+        port.Open();
+        send("$GPRMC");
+        EXPECT_TRUE(drain_until([&] { return got.size() >= 6; })) << "sync " << sync;
+        EXPECT_EQ(got, "$GPRMC");
+        EXPECT_EQ(handler_thread, std::this_thread::get_id());
+        port.Close();
+    }
+}
+
+TEST_F(EventTest, WithoutSynchronisationHandlersRunInTheEventThread)
+{
+    TComPort port;
+    port.SetPort(device_);
+    port.SetSyncMethod(smNone);
+    std::atomic<bool> other_thread{false}, seen{false};
+    const auto main_id = std::this_thread::get_id();
+    port.OnRxChar = [&](TObject *, int32_t count) {
+        other_thread = std::this_thread::get_id() != main_id;
+        std::vector<char> buf(static_cast<size_t>(count));
+        port.Read(buf.data(), count);
+        seen = true;
+    };
+    port.Open();
+    send("abc");
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!seen && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(other_thread);
+    port.Close();
+}
+
+TEST_F(EventTest, UnreadBytesDoNotMakeTheThreadSpinAndNewBytesReportAgain)
+{
+    TComPort port;
+    port.SetPort(device_);
+    std::vector<int32_t> counts;
+    port.OnRxChar = [&](TObject *, int32_t count) { counts.push_back(count); };   // reads nothing
+    port.Open();
+    send("abc");
+    ASSERT_TRUE(drain_until([&] { return !counts.empty(); }));
+    double cpu0 = cpu_seconds();
+    drain_until([] { return false; }, 300);
+    EXPECT_EQ(counts.size(), 1u) << "reported again without new bytes";
+    EXPECT_LT(cpu_seconds() - cpu0, 0.15) << "the event thread spins on unread bytes";
+    send("de");
+    ASSERT_TRUE(drain_until([&] { return counts.size() >= 2; }));
+    EXPECT_EQ(counts.back(), 5);   // the queued count, old bytes included
+    port.Close();
+}
+
+TEST_F(EventTest, LinksWithRxBufGetTheBytesReadOnceAndRxCharDoesNotFire)
+{
+    TComPort port;
+    port.SetPort(device_);
+    TComLink a, b;
+    std::string got_a, got_b, got_port;
+    int rx_char = 0;
+    a.OnRxBuf = [&](TObject *, const void *buf, int32_t n) { got_a.append(static_cast<const char *>(buf), size_t(n)); };
+    b.OnRxBuf = [&](TObject *, const void *buf, int32_t n) { got_b.append(static_cast<const char *>(buf), size_t(n)); };
+    port.OnRxBuf = [&](TObject *, const void *buf, int32_t n) {
+        got_port.append(static_cast<const char *>(buf), size_t(n));
+    };
+    port.OnRxChar = [&](TObject *, int32_t) { rx_char++; };
+    port.RegisterLink(&a);
+    port.RegisterLink(&b);
+    EXPECT_FALSE(port.TriggersOnRxChar());
+    try {
+        port.SetTriggersOnRxChar(true);
+        FAIL();
+    } catch (const EComPort &e) {
+        EXPECT_EQ(e.ErrorCode(), 22);
+    }
+    try {
+        port.RegisterLink(&a);
+        FAIL();
+    } catch (const EComPort &e) {
+        EXPECT_EQ(e.ErrorCode(), 18);
+        EXPECT_STREQ(e.what(), "Link (un)registration failed");
+    }
+    port.Open();
+    send("hello");
+    ASSERT_TRUE(drain_until([&] { return got_b.size() >= 5; }));
+    EXPECT_EQ(got_a, "hello");
+    EXPECT_EQ(got_b, "hello");
+    EXPECT_EQ(got_port, "hello");
+    EXPECT_EQ(rx_char, 0);
+    port.Close();
+    port.UnRegisterLink(&a);
+    port.UnRegisterLink(&b);
+    EXPECT_THROW(port.UnRegisterLink(&b), EComPort);
+    EXPECT_TRUE(port.TriggersOnRxChar());
+}
+
+TEST_F(EventTest, WithoutTriggersOnRxCharThePortReadsAndFiresRxBuf)
+{
+    TComPort port;
+    port.SetPort(device_);
+    port.SetTriggersOnRxChar(false);
+    std::string got;
+    int rx_char = 0;
+    port.OnRxBuf = [&](TObject *, const void *buf, int32_t n) { got.append(static_cast<const char *>(buf), size_t(n)); };
+    port.OnRxChar = [&](TObject *, int32_t) { rx_char++; };
+    port.Open();
+    send("xyz");
+    ASSERT_TRUE(drain_until([&] { return got.size() >= 3; }));
+    EXPECT_EQ(got, "xyz");
+    EXPECT_EQ(rx_char, 0);
+}
+
+TEST_F(EventTest, TransmitEmptyFollowsAWrite)
+{
+    TComLink link;   // outlives the port that refers to it
+    TComPort port;
+    port.SetPort(device_);
+    std::vector<std::string> log;
+    link.OnTx = [&](TObject *, bool on) { log.push_back(on ? "tx on" : "tx off"); };
+    link.OnTxBuf = [&](TObject *, const void *buf, int32_t n) {
+        log.push_back("tx buf " + std::string(static_cast<const char *>(buf), size_t(n)));
+    };
+    link.OnTxEmpty = [&](TObject *) { log.push_back("link tx empty"); };
+    port.OnTxEmpty = [&](TObject *) { log.push_back("tx empty"); };
+    port.RegisterLink(&link);
+    port.Open();
+    EXPECT_EQ(port.Write("Q", 1), 1);
+    EXPECT_EQ(receive(1), "Q");
+    ASSERT_TRUE(drain_until([&] { return log.size() >= 5; }));
+    const std::vector<std::string> expected = {"tx on", "tx buf Q", "tx off", "link tx empty", "tx empty"};
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(EventTest, CloseWhileTheThreadWaitsForTheMainThreadReturns)
+{
+    TComPort port;
+    port.SetPort(device_);
+    int rx = 0;
+    port.OnRxChar = [&](TObject *, int32_t) { rx++; };
+    port.Open();
+    send("waiting");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));   // the batch now waits for a drain
+    auto t0 = std::chrono::steady_clock::now();
+    port.Close();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_EQ(ComDispatchDrain(), 0) << "a cancelled batch still ran";
+    EXPECT_EQ(rx, 0);
+}
+
+TEST_F(EventTest, HandlerMayCloseItsOwnPort)
+{
+    for (TSyncMethod sync : {smThreadSync, smWindowSync}) {
+        TComPort port;
+        port.SetPort(device_);
+        port.SetSyncMethod(sync);
+        int rx = 0;
+        port.OnRxChar = [&](TObject *, int32_t) {
+            rx++;
+            port.Close();
+        };
+        port.Open();
+        send("bye");
+        ASSERT_TRUE(drain_until([&] { return !port.Connected(); })) << "sync " << sync;
+        EXPECT_EQ(rx, 1);
+    }
+}
+
+TEST_F(EventTest, CloseDuringAFloodOfDataReturnsPromptly)
+{
+    for (TSyncMethod sync : {smThreadSync, smWindowSync, smNone}) {
+        TComPort port;
+        port.SetPort(device_);
+        port.SetSyncMethod(sync);
+        std::atomic<long> bytes{0};
+        port.OnRxChar = [&](TObject *, int32_t count) {
+            std::vector<char> buf(static_cast<size_t>(count));
+            bytes += port.Read(buf.data(), count);
+        };
+        port.Open();
+        std::atomic<bool> stop{false};
+        int far = master_;
+        fcntl(far, F_SETFL, fcntl(far, F_GETFL) | O_NONBLOCK);
+        std::thread flood([&] {
+            std::string chunk(512, 'F');
+            while (!stop) {
+                struct pollfd p {far, POLLOUT, 0};
+                if (::poll(&p, 1, 5) == 1) {
+                    ssize_t w = ::write(far, chunk.data(), chunk.size());
+                    (void)w;   // a full queue just waits for the next round
+                }
+            }
+        });
+        drain_until([&] { return bytes > 20000; }, 1000);
+        auto t0 = std::chrono::steady_clock::now();
+        port.Close();
+        auto took = std::chrono::steady_clock::now() - t0;
+        stop = true;
+        flood.join();
+        EXPECT_GT(bytes, 0) << "sync " << sync;
+        EXPECT_LT(took, std::chrono::seconds(1)) << "sync " << sync;
+        EXPECT_FALSE(port.Connected());
+        tcflush(slave_, TCIOFLUSH);   // the next round starts without the old flood
+    }
+}
+
+TEST_F(EventTest, HangUpOfTheFarSideReportsTheLostConnectionOnceAndCloseStillWorks)
+{
+    TComPort port;
+    port.SetPort(device_);
+    ::close(slave_);   // only the port holds the device now
+    slave_ = -1;
+    std::vector<std::string> log;
+    port.OnRLSDChange = [&](TObject *, bool on) { log.push_back(on ? "rlsd on" : "rlsd off"); };
+    port.OnError = [&](TObject *, TComErrors e) { log.push_back(e.Contains(ceIO) ? "error io" : "error"); };
+    port.Open();
+    log.clear();
+    close_far_end();
+    ASSERT_TRUE(drain_until([&] { return log.size() >= 2; }));
+    EXPECT_EQ(log, (std::vector<std::string>{"error io", "rlsd off"}));
+    double cpu0 = cpu_seconds();
+    drain_until([] { return false; }, 300);
+    EXPECT_EQ(log.size(), 2u);
+    EXPECT_LT(cpu_seconds() - cpu0, 0.15) << "spinning after the hang-up";
+    EXPECT_TRUE(port.Connected());
+    EXPECT_NO_THROW(port.Close());
+    EXPECT_FALSE(port.Connected());
+}
+
+TEST_F(EventTest, WaitForEventTimesOutWithAnEmptySetAndRefusesWhileTheThreadRuns)
+{
+    TComPort port;
+    port.SetPort(device_);
+    port.SetEvents({});
+    port.Open();
+    TComEvents ev = {evRxChar, evCTS};
+    auto t0 = std::chrono::steady_clock::now();
+    port.WaitForEvent(ev, -1, 100);
+    EXPECT_TRUE(ev.Empty());
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(90));
+    port.Close();
+
+    port.SetEvents(kAllComEvents);
+    port.Open();
+    try {
+        port.WaitForEvent(ev, -1, 100);
+        FAIL();
+    } catch (const EComPort &e) {
+        EXPECT_EQ(e.ErrorCode(), 20);
+    }
+}
+
+TEST(ComEventMask, EventsMapToTheDeviceMaskAndBack)
+{
+    EXPECT_EQ(ComEventsToMask({evRxChar}), 0x0001u);
+    EXPECT_EQ(ComEventsToMask({evRxFlag, evRing}), 0x0102u);
+    EXPECT_EQ(ComEventsToMask(kAllComEvents), 0x05FFu);
+    EXPECT_EQ(MaskToComEvents(0x05FF | 0x0200), kAllComEvents);   // unknown bits dropped
+    EXPECT_EQ(MaskToComEvents(0x0080), TComEvents{evError});
+}

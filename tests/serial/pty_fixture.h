@@ -1,0 +1,86 @@
+// A pseudo-terminal as the far end of a port under test, and bounded waits that keep the
+// main-thread delivery running.
+#pragma once
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "serial/com_dispatch.h"
+
+class PtyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char name[128] = {};
+        ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
+        device_ = name;
+    }
+    void TearDown() override
+    {
+        close_far_end();
+        if (slave_ >= 0)
+            ::close(slave_);
+        ComDispatchDrain();
+    }
+    void close_far_end()
+    {
+        if (master_ >= 0)
+            ::close(master_);
+        master_ = -1;
+    }
+
+    // Sends from the far end.
+    void send(const std::string &bytes) { send(bytes.data(), bytes.size()); }
+    void send(const void *data, size_t n)
+    {
+        const char *p = static_cast<const char *>(data);
+        while (n) {
+            ssize_t w = ::write(master_, p, n);
+            ASSERT_GT(w, 0);
+            p += w;
+            n -= size_t(w);
+        }
+    }
+    // Reads at the far end until `n` bytes came or `ms` passed.
+    std::string receive(size_t n, int ms = 2000)
+    {
+        std::string got;
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (got.size() < n && std::chrono::steady_clock::now() < end) {
+            struct pollfd p {master_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            char buf[4096];
+            ssize_t r = ::read(master_, buf, std::min(sizeof buf, n - got.size()));
+            if (r <= 0)
+                break;
+            got.append(buf, size_t(r));
+        }
+        return got;
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    std::string device_;
+};
+
+// Runs the main thread's share (queued handler calls) until `done` holds or `ms` passed.
+inline bool drain_until(const std::function<bool()> &done, int ms = 2000)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        ComDispatchDrain();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}

@@ -1,0 +1,54 @@
+// mif-encode: a PNG picture as a MIF image, each pixel the nearest colour of the unit's palette.
+//
+//   mif-encode IN.png OUT.mif
+#include <cstdio>
+
+#include "host/core/palette.h"
+#include "host/core/png_image.h"
+#include "tools/mif/mif_file.h"
+
+namespace {
+
+uint8_t nearest_index(uint8_t r, uint8_t g, uint8_t b)
+{
+    int best = 0;
+    long best_d = -1;
+    for (int i = 0; i < PALETTE_COLOURS; i++) {
+        uint32_t c = g_palette[size_t(i)];
+        long dr = long(c >> 16 & 0xff) - r, dg = long(c >> 8 & 0xff) - g, db = long(c & 0xff) - b;
+        long d = dr * dr + dg * dg + db * db;
+        if (best_d < 0 || d < best_d) {
+            best = i;
+            best_d = d;
+        }
+    }
+    return uint8_t(best);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: mif-encode IN.png OUT.mif\n");
+        return 2;
+    }
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    if (!png_read_rgb(argv[1], width, height, rgb)) {
+        std::fprintf(stderr, "mif-encode: cannot read %s as PNG\n", argv[1]);
+        return 1;
+    }
+    if (width < 1 || width > MIF_MAX_WIDTH || height < 1 || height > MIF_MAX_HEIGHT) {
+        std::fprintf(stderr, "mif-encode: %s is %d x %d; images are at most 480 x 272\n", argv[1], width, height);
+        return 1;
+    }
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height));
+    for (size_t i = 0; i < pixels.size(); i++)
+        pixels[i] = nearest_index(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+    if (!write_file(argv[2], mif_encode(width, height, pixels))) {
+        std::fprintf(stderr, "mif-encode: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,22 @@
+// Commands to the attitude unit and the remote compass, which share the unit's serial line.
+// The host's receiver answers through g_ahrs_rx_state and g_ahrs_ack.
+#pragma once
+#include <cstdint>
+
+constexpr uint8_t AHRS_FRAME_PAYLOAD = 5;
+
+struct AhrsFrame {
+    uint8_t address;
+    uint8_t length;                        // payload bytes, the command byte included
+    uint8_t payload[AHRS_FRAME_PAYLOAD];
+};
+
+extern AhrsFrame g_ahrs_tx;                // the frame last built
+extern uint8_t g_ahrs_rx_state;            // receiver: 0 idle, else inside an incoming frame
+extern uint8_t g_ahrs_ack;                 // set by the receiver when an acknowledgement arrives
+
+// Builds command `type` (0..20) with its arguments and sends it; any other type re-sends the
+// frame last built.
+void ahrs_send_command(uint8_t type, uint8_t a, uint8_t b);
+void ahrs_send_frame();
+uint8_t ahrs_frame_checksum(const AhrsFrame &frame);
