@@ -13,6 +13,7 @@
 #include "unitdata/settings.h"
 #include "unitdata/ticks.h"
 #include "unitdata/transponder.h"
+#include "unitdata/unit_identity.h"
 #include "unitdata/unit_state.h"
 
 namespace {
@@ -56,6 +57,7 @@ const UnitVar kVars[] = {
     VAR(U8, g_maint_minutes),
     VAR(U16, g_airframe_timer),
     VAR(U8, g_airframe_minutes),
+    VAR(U32, g_serial_number),
     VAR(U16, g_settings.version),
     VAR(U8, g_settings.egt_channels),
     VAR(U8, g_settings.cht_channels),
