@@ -2,10 +2,15 @@
 
 #include <cstring>
 
+#include "display/flight_boxes.h"
+#include "display/heading_tape.h"
+#include "display/horizon.h"
 #include "display/main_display.h"
 #include "display/screen.h"
+#include "display/tapes.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
+#include "nav/nav_state.h"
 #include "nav/routes.h"
 #include "unitdata/air_data.h"
 #include "unitdata/alarm_words.h"
@@ -13,6 +18,7 @@
 #include "unitdata/engine.h"
 #include "unitdata/flight_log.h"
 #include "unitdata/fuel_system.h"
+#include "unitdata/gps.h"
 #include "unitdata/rtc.h"
 #include "unitdata/sensor_inputs.h"
 #include "unitdata/settings.h"
@@ -62,6 +68,43 @@ const UnitVar kVars[] = {
     VAR(U8, g_maint_minutes),
     VAR(U16, g_airframe_timer),
     VAR(U8, g_airframe_minutes),
+    VAR(U16, g_sensor_altitude),
+    VAR(U16, g_asi_adc),
+    VAR(I32, g_sensor_vsi),
+    VAR(U16, g_volts_adc),
+    VAR(U16, g_oat_adc),
+    VAR(U16, g_sensor_current),
+    VAR(U16, g_sensor_cjc),
+    VAR(U16, g_sensor_map),
+    VAR(U16, g_sensor_rpm),
+    VAR(U16, g_sensor_flow1),
+    VAR(U16, g_sensor_flow2),
+    VAR(U16, g_sensor_tank1),
+    VAR(U16, g_sensor_tank2),
+    VAR(U16, g_sensor_fuel_press),
+    VAR(U16, g_sensor_aux1),
+    VAR(U16, g_sensor_aux2),
+    VAR(U16, g_sensor_aux3),
+    VAR(U16, g_sensor_aux4),
+    VAR(U16, g_sensor_co_ppm),
+    VAR(I16, g_pitch),
+    VAR(I16, g_bank),
+    VAR(I16, g_slip),
+    VAR(I16, g_turn_rate),
+    VAR(I16, g_gforce_raw),
+    VAR(I16, g_pitch_offset),
+    VAR(I16, g_heading),
+    VAR(I16, g_heading_mag),
+    VAR(I32, g_rotor_rpm),
+    VAR(I32, g_rotor_percent),
+    VAR(U8, g_gps_fix),
+    VAR(U8, g_gps_valid),
+    VAR(U8, g_gps_rx_seen),
+    VAR(I32, g_gps_raw_lat),
+    VAR(I32, g_gps_raw_lon),
+    VAR(U16, g_gps_speed),
+    VAR(I16, g_gps_track),
+    VAR(I16, g_gps_track_mag),
     VAR(U32, g_serial_number),
     VAR(U16, g_settings.version),
     VAR(U8, g_settings.egt_channels),
@@ -108,6 +151,18 @@ const UnitVar kVars[] = {
     VAR(U8, g_route_edit_mode),
     VAR(U8, g_xpdr_mode),
     VAR(U8, g_xpdr_ident),
+    VAR(I16, g_heading_bug),
+    VAR(I32, g_altitude_bug),
+    VAR(U8, g_attitude_exceeded),
+    VAR(U16, g_wind_speed),
+    VAR(U8, g_co_link_ok),
+    VAR(U8, g_xpdr_link_ok),
+    VAR(U8, g_goto_active),
+    TEXT(g_nav_dest_name),
+    VAR(I32, g_nav_distance_km),
+    VAR(I32, g_nav_xtrack),
+    VAR(I16, g_nav_bearing),
+    VAR(I16, g_nav_bearing_mag),
     VAR(U16, g_settings.squawk),
     VAR(U16, g_settings.vfr_squawk),
     VAR(U8, g_settings.xpdr_type),
@@ -120,8 +175,6 @@ const UnitVar kVars[] = {
     VAR(U8, g_main_page_index),
     // engine monitor
     VAR(U16, g_settings.aux_current[3].gain),
-    VAR(U16, g_volts_adc),
-    VAR(U16, g_oat_adc),
     VAR(U16, g_volts),
     VAR(I16, g_oat),
     VAR(U8, g_settings.cht_probe),
@@ -152,19 +205,6 @@ const UnitVar kVars[] = {
     VAR(I16, g_sensor_tc[9]),
     VAR(I16, g_sensor_tc[10]),
     VAR(I16, g_sensor_tc[11]),
-    VAR(U16, g_sensor_cjc),
-    VAR(U16, g_sensor_map),
-    VAR(U16, g_sensor_rpm),
-    VAR(U16, g_sensor_flow1),
-    VAR(U16, g_sensor_flow2),
-    VAR(U16, g_sensor_tank1),
-    VAR(U16, g_sensor_tank2),
-    VAR(U16, g_sensor_fuel_press),
-    VAR(U16, g_sensor_aux1),
-    VAR(U16, g_sensor_aux2),
-    VAR(U16, g_sensor_aux3),
-    VAR(U16, g_sensor_aux4),
-    VAR(U16, g_sensor_current),
     VAR(I16, g_cjc_temp),
     VAR(I16, g_tc_temp[0]),
     VAR(I16, g_tc_temp[11]),
