@@ -61,8 +61,8 @@ TEST_F(EngineTest, OneSenderForTwoTanksCopiesItsKFactor)
         g_settings.tank2_mode = c.t2;
         ems_fuel_system_type_update();
         EXPECT_EQ(g_fuel_system_type, c.type);
-        EXPECT_EQ(g_settings.flow1_kfactor, c.k1);
-        EXPECT_EQ(g_settings.flow2_kfactor, c.k2);
+        EXPECT_EQ(uint16_t(g_settings.flow1_kfactor), c.k1);
+        EXPECT_EQ(uint16_t(g_settings.flow2_kfactor), c.k2);
     }
 }
 

@@ -33,6 +33,8 @@ protected:
         g_strip_shows_cht = 0;
         g_egt_scan_index = 0;
         g_cht_scan_index = 2;
+        g_rotor_rpm = 500;
+        g_rotor_percent = 50;
         g_volts = 138;
         g_oat = 15;
         g_sensor_rpm = 600;
