@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "display/alarm_banner.h"
 #include "display/main_display.h"
 #include "display/screen.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
 #include "nav/routes.h"
+#include "unitdata/air_data.h"
 #include "unitdata/alarm_words.h"
 #include "unitdata/flight_log.h"
 #include "unitdata/gps.h"
@@ -151,6 +153,36 @@ const UnitVar kVars[] = {
     VAR(U8, g_settings.altitude_bug_on),
     VAR(U8, g_settings.ap_bank_servo),
     VAR(U8, g_settings.ap_pitch_servo),
+    VAR(U8, g_main_page_index),
+    VAR(U8, g_vfr_panel),
+    VAR(U8, g_alarm_led),
+    VAR(U32, g_qnh),
+    VAR(U16, g_volts),
+    VAR(I16, g_oat),
+    VAR(I32, g_press_alt),
+    VAR(I32, g_baro_alt),
+    VAR(I32, g_baro_alt_disp),
+    VAR(I16, g_vsi),
+    VAR(U16, g_ias),
+    VAR(U16, g_tas),
+    VAR(I16, g_gforce),
+    VAR(U16, g_sensor_altitude),
+    VAR(U16, g_asi_adc),
+    VAR(I32, g_sensor_vsi),
+    VAR(U16, g_volts_adc),
+    VAR(U16, g_oat_adc),
+    VAR(I16, g_pitch),
+    VAR(I16, g_bank),
+    VAR(U8, g_settings.pressure_unit),
+    VAR(U8, g_settings.page_enabled[0]),
+    VAR(U8, g_settings.page_enabled[1]),
+    VAR(U8, g_settings.page_enabled[2]),
+    VAR(U8, g_settings.page_enabled[3]),
+    VAR(U8, g_settings.page_enabled[4]),
+    VAR(U8, g_settings.page_enabled[5]),
+    VAR(U8, g_settings.page_enabled[6]),
+    VAR(U8, g_settings.page_enabled[7]),
+    VAR(U8, g_settings.page_enabled[8]),
 };
 
 struct ScreenName {
