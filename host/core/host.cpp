@@ -13,6 +13,7 @@
 #include "host/core/card.h"
 #include "host/core/controls.h"
 #include "menus/menu_framework.h"
+#include "nav/nav_state.h"
 #include "unitdata/air_data.h"
 #include "unitdata/alarm_words.h"
 #include "unitdata/flight_log.h"
@@ -196,6 +197,7 @@ void host_power_on()
     g_co_unit_fault = 1;
     // 11. GPS, menu step, navigation, card, transponder
     g_menu_step = 1;
+    g_goto_active = 0;
     g_xpdr_mode = 0;
     g_xpdr_reply = 0;
     g_xpdr_ident = 0;
