@@ -2,11 +2,18 @@
 
 #include <cstring>
 
+#include "display/alarm_banner.h"
+#include "display/flight_boxes.h"
+#include "display/heading_tape.h"
+#include "display/horizon.h"
 #include "display/main_display.h"
 #include "display/screen.h"
+#include "display/tapes.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
+#include "nav/nav_state.h"
 #include "nav/routes.h"
+#include "unitdata/air_data.h"
 #include "unitdata/alarm_words.h"
 #include "unitdata/flight_log.h"
 #include "unitdata/gps.h"
@@ -142,6 +149,18 @@ const UnitVar kVars[] = {
     VAR(U8, g_route_edit_mode),
     VAR(U8, g_xpdr_mode),
     VAR(U8, g_xpdr_ident),
+    VAR(I16, g_heading_bug),
+    VAR(I32, g_altitude_bug),
+    VAR(U8, g_attitude_exceeded),
+    VAR(U16, g_wind_speed),
+    VAR(U8, g_co_link_ok),
+    VAR(U8, g_xpdr_link_ok),
+    VAR(U8, g_goto_active),
+    TEXT(g_nav_dest_name),
+    VAR(I32, g_nav_distance_km),
+    VAR(I32, g_nav_xtrack),
+    VAR(I16, g_nav_bearing),
+    VAR(I16, g_nav_bearing_mag),
     VAR(U16, g_settings.squawk),
     VAR(U16, g_settings.vfr_squawk),
     VAR(U8, g_settings.xpdr_type),
@@ -151,6 +170,36 @@ const UnitVar kVars[] = {
     VAR(U8, g_settings.altitude_bug_on),
     VAR(U8, g_settings.ap_bank_servo),
     VAR(U8, g_settings.ap_pitch_servo),
+    VAR(U8, g_main_page_index),
+    VAR(U8, g_vfr_panel),
+    VAR(U8, g_alarm_led),
+    VAR(U32, g_qnh),
+    VAR(U16, g_volts),
+    VAR(I16, g_oat),
+    VAR(I32, g_press_alt),
+    VAR(I32, g_baro_alt),
+    VAR(I32, g_baro_alt_disp),
+    VAR(I16, g_vsi),
+    VAR(U16, g_ias),
+    VAR(U16, g_tas),
+    VAR(I16, g_gforce),
+    VAR(U16, g_sensor_altitude),
+    VAR(U16, g_asi_adc),
+    VAR(I32, g_sensor_vsi),
+    VAR(U16, g_volts_adc),
+    VAR(U16, g_oat_adc),
+    VAR(I16, g_pitch),
+    VAR(I16, g_bank),
+    VAR(U8, g_settings.pressure_unit),
+    VAR(U8, g_settings.page_enabled[0]),
+    VAR(U8, g_settings.page_enabled[1]),
+    VAR(U8, g_settings.page_enabled[2]),
+    VAR(U8, g_settings.page_enabled[3]),
+    VAR(U8, g_settings.page_enabled[4]),
+    VAR(U8, g_settings.page_enabled[5]),
+    VAR(U8, g_settings.page_enabled[6]),
+    VAR(U8, g_settings.page_enabled[7]),
+    VAR(U8, g_settings.page_enabled[8]),
 };
 
 struct ScreenName {
