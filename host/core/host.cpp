@@ -251,10 +251,16 @@ void host_main_loop_pass()
         g_turn_rate = g_sim_turn;
     }
     // 4. sensor processing
+    sens_volts();
+    sens_oat();
+    sens_altitude();
+    sens_vsi();
+    sens_airspeed();
     ems_map();
     sens_cjc();
     for (int i = 0; i < TC_CHANNELS; i++)
         ems_tc_channel(i);
+    sens_gforce();
     ems_tank1_level();
     ems_tank2_level();
     ems_rpm();
