@@ -11,6 +11,7 @@
 #include "gfx/mif.h"
 #include "gfx/text.h"
 #include "host/core/card.h"
+#include "host/core/serial_link.h"
 #include "unitdata/air_data.h"
 #include "unitdata/alarm_words.h"
 #include "unitdata/flight_log.h"
@@ -140,11 +141,13 @@ void host_create(const HostFrontEnd *front)
         g_frame_buffer = new uint8_t[GFX_PIXELS]();
     g_hal_host.process_messages = firmware_process_messages;
     card_install_hal();
+    host_serial_create();
     g_current_screen = scr_main_display;
 }
 
 void host_destroy()
 {
+    host_serial_destroy();
     delete[] g_frame_buffer;
     g_frame_buffer = nullptr;
     s_front = nullptr;
