@@ -1,11 +1,88 @@
 #include "unitdata/ahrs_link.h"
 
+#include "unitdata/air_data.h"
+#include "unitdata/gps.h"
+#include "unitdata/hal.h"
+
+AhrsFrame g_ahrs_tx;
+uint8_t g_ahrs_rx_state;
 uint8_t g_ahrs_ack;
-uint8_t g_ahrs_status;
-uint8_t g_compass_cal_state;
-uint8_t g_compass_heading_seen;
-uint8_t g_compass_heading_frame;
-uint8_t g_compass_mag_frame;
-int16_t g_compass_ew, g_compass_ew_min, g_compass_ew_max;
-int16_t g_compass_ns, g_compass_ns_min, g_compass_ns_max;
-int16_t g_compass_z, g_compass_z_min, g_compass_z_max;
+
+namespace {
+
+constexpr uint8_t ADDRESS_AHRS = 0xE4;
+constexpr uint8_t ADDRESS_COMPASS = 0xE6;
+
+// The pause the far end needs around a frame.
+void ahrs_delay()
+{
+    for (int i = 0; i < 10000; i++)
+        asm volatile("");
+}
+
+void build(uint8_t address, uint8_t length, uint8_t p0, uint8_t p1 = 0, uint8_t p2 = 0, uint8_t p3 = 0,
+           uint8_t p4 = 0)
+{
+    g_ahrs_tx = AhrsFrame{address, length, {p0, p1, p2, p3, p4}};
+}
+
+} // namespace
+
+uint8_t ahrs_frame_checksum(const AhrsFrame &frame)
+{
+    uint8_t sum = uint8_t(0xA5 ^ frame.address ^ frame.length);
+    for (uint8_t i = 0; i < frame.length && i < AHRS_FRAME_PAYLOAD; i++)
+        sum ^= frame.payload[i];
+    return sum;
+}
+
+void ahrs_send_command(uint8_t type, uint8_t a, uint8_t b)
+{
+    if (type <= 4) {
+        build(ADDRESS_AHRS, 2, 0x34, uint8_t(type + 1));
+    } else if (type == 5) {
+        build(ADDRESS_AHRS, 3, 0x34, a, b);
+    } else if (type == 6) {
+        build(ADDRESS_AHRS, 3, 0x34, 10, a);
+    } else if (type <= 11) {
+        build(ADDRESS_AHRS, 3, 0x34, 21, uint8_t(type - 7));
+    } else if (type == 12) {
+        build(ADDRESS_COMPASS, 4, 0x35, 9, a, b);
+    } else if (type == 13) {
+        build(ADDRESS_COMPASS, 4, 0x35, 16, a, b);
+    } else if (type == 14 || type == 16) {
+        build(ADDRESS_COMPASS, 2, 0x35, 12);
+    } else if (type == 15) {
+        build(ADDRESS_COMPASS, 3, 0x35, 17, a);
+    } else if (type == 17) {
+        build(ADDRESS_COMPASS, 4, 0x35, 6, 5, 5);
+    } else if (type == 18) {
+        // The attitude unit is fed the speed it flies through the air, GPS when there is a fix.
+        uint16_t speed = g_gps_valid == 1 ? g_gps_speed_mph : g_tas_mph;
+        uint8_t lo = uint8_t(speed & 0xff), hi = uint8_t(speed >> 8);
+        build(ADDRESS_COMPASS, 5, 1, 0x80, lo, hi, uint8_t(lo + hi));
+    } else if (type == 19) {
+        build(ADDRESS_AHRS, 2, 0x34, 50);
+    } else if (type == 20) {
+        build(ADDRESS_AHRS, 2, 0x34, 51);
+    }
+    ahrs_send_frame();
+}
+
+void ahrs_send_frame()
+{
+    // Only the receiver and the tick return the state to idle, so let them run. They run only
+    // inside hal_process_messages, so once idle the line stays ours for the whole frame.
+    while (g_ahrs_rx_state != 0)
+        hal_process_messages();
+    hal_serial_send_byte(0xE5);
+    ahrs_delay();
+    hal_serial_send_byte(0x82);
+    hal_serial_send_byte(g_ahrs_tx.address);
+    hal_serial_send_byte(g_ahrs_tx.length);
+    for (uint8_t i = 0; i < g_ahrs_tx.length && i < AHRS_FRAME_PAYLOAD; i++)
+        hal_serial_send_byte(g_ahrs_tx.payload[i]);
+    hal_serial_send_byte(ahrs_frame_checksum(g_ahrs_tx));
+    hal_serial_send_byte(0x83);
+    ahrs_delay();
+}

@@ -1,16 +1,22 @@
-// What the attitude/compass unit's frames leave for the firmware: the command answer, the
-// compass's reply flags and readings, and the attitude unit's status byte. The host's serial
-// receiver writes them; attitude and heading themselves go into the sensor inputs.
+// Commands to the attitude unit and the remote compass, which share the unit's serial line.
+// The host's receiver answers through g_ahrs_rx_state and g_ahrs_ack.
 #pragma once
 #include <cstdint>
 
-extern uint8_t g_ahrs_ack;                 // 1 once a command was acknowledged
-extern uint8_t g_ahrs_status;              // status byte of the last attitude frame
-extern uint8_t g_compass_cal_state;        // tilt compensation: 1 2D, 2 3D A, 3 3D G
-extern uint8_t g_compass_heading_seen;     // a heading frame has arrived: attitude frames no longer set the heading
-extern uint8_t g_compass_heading_frame;    // reply flags: heading frame arrived
-extern uint8_t g_compass_mag_frame;        //              magnetometer frame arrived
-// Magnetometer readings with their extremes, raw sensor counts.
-extern int16_t g_compass_ew, g_compass_ew_min, g_compass_ew_max;
-extern int16_t g_compass_ns, g_compass_ns_min, g_compass_ns_max;
-extern int16_t g_compass_z, g_compass_z_min, g_compass_z_max;
+constexpr uint8_t AHRS_FRAME_PAYLOAD = 5;
+
+struct AhrsFrame {
+    uint8_t address;
+    uint8_t length;                        // payload bytes, the command byte included
+    uint8_t payload[AHRS_FRAME_PAYLOAD];
+};
+
+extern AhrsFrame g_ahrs_tx;                // the frame last built
+extern uint8_t g_ahrs_rx_state;            // receiver: 0 idle, else inside an incoming frame
+extern uint8_t g_ahrs_ack;                 // set by the receiver when an acknowledgement arrives
+
+// Builds command `type` (0..20) with its arguments and sends it; any other type re-sends the
+// frame last built.
+void ahrs_send_command(uint8_t type, uint8_t a, uint8_t b);
+void ahrs_send_frame();
+uint8_t ahrs_frame_checksum(const AhrsFrame &frame);

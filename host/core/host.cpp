@@ -12,6 +12,7 @@
 #include "gfx/text.h"
 #include "host/core/card.h"
 #include "host/core/serial_link.h"
+#include "menus/menu_framework.h"
 #include "unitdata/air_data.h"
 #include "unitdata/alarm_words.h"
 #include "unitdata/flight_log.h"
@@ -20,6 +21,7 @@
 #include "unitdata/rtc.h"
 #include "unitdata/settings.h"
 #include "unitdata/ticks.h"
+#include "unitdata/transponder.h"
 #include "unitdata/unit_identity.h"
 #include "unitdata/unit_state.h"
 
@@ -189,6 +191,10 @@ void host_power_on()
     // 10. CO detector texts
     g_co_unit_fault = 1;
     // 11. GPS, menu step, navigation, card, transponder
+    g_menu_step = 1;
+    g_xpdr_mode = 0;
+    g_xpdr_reply = 0;
+    g_xpdr_ident = 0;
     g_sd_card_mounted = 1;
     // 12. splash picture into the background layer
     gfx_clear_background();

@@ -9,6 +9,7 @@
 #include "serial/com_dispatch.h"
 #include "serial/serial_port.h"
 #include "unitdata/ahrs_link.h"
+#include "unitdata/ahrs_replies.h"
 #include "unitdata/gps.h"
 #include "unitdata/hal.h"
 #include "unitdata/nmea_buffers.h"
@@ -17,7 +18,6 @@
 #include "unitdata/ticks.h"
 #include "unitdata/unit_state.h"
 
-uint8_t g_ahrs_rx_state;
 uint8_t g_ahrs_rx_cksum;
 uint8_t g_ahrs_rx_addr;
 uint8_t g_ahrs_rx_len;
@@ -31,6 +31,8 @@ namespace {
 
 std::unique_ptr<TComPort> s_port;
 constexpr int32_t kMaxRxChunk = 10000;
+constexpr int kRxQuietTicks = 20;   // one second of 50 ms ticks
+int s_rx_quiet_ticks;
 
 // ---- NMEA framing ----
 
@@ -390,11 +392,24 @@ void host_serial_disconnect()
 
 void host_serial_rx(const uint8_t *bytes, size_t n)
 {
+    if (n)
+        s_rx_quiet_ticks = 0;
     for (size_t i = 0; i < n; i++) {
         if (g_gps_mode == 1)
             nmea_byte(bytes[i]);
         else
             ahrs_byte(bytes[i]);
+    }
+}
+
+void host_serial_rx_tick()
+{
+    if (g_ahrs_rx_state == 0 && g_nmea_state == 0)
+        return;
+    if (++s_rx_quiet_ticks >= kRxQuietTicks) {
+        g_ahrs_rx_state = 0;
+        g_nmea_state = 0;
+        s_rx_quiet_ticks = 0;
     }
 }
 

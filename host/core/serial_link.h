@@ -7,9 +7,9 @@
 
 class TComPort;
 
-// Receiver attitude/compass state: 0 waiting for 0x82 (7: just after a wake byte), 1 address,
-// 2 length, 3 command, 4 data, 5 checksum, 6 waiting for 0x83.
-extern uint8_t g_ahrs_rx_state;
+// Attitude/compass receiver, beside its state g_ahrs_rx_state (unitdata/ahrs_link.h): 0 waiting
+// for 0x82 (7: just after a wake byte), 1 address, 2 length, 3 command, 4 data, 5 checksum,
+// 6 waiting for 0x83.
 extern uint8_t g_ahrs_rx_cksum;
 extern uint8_t g_ahrs_rx_addr;
 extern uint8_t g_ahrs_rx_len;
@@ -37,5 +37,8 @@ void host_serial_disconnect();
 
 // ComPort1RxChar's body: every byte in order to the parser g_gps_mode selects.
 void host_serial_rx(const uint8_t *bytes, size_t n);
+// Timer tick: a frame or sentence left unfinished for a second is abandoned, so that the
+// firmware's senders, which wait for an idle receiver, are not held up by a broken frame.
+void host_serial_rx_tick();
 // One byte out of the unit: a "0x.." line in the communications memo, then the port if open.
 void host_serial_send_byte(uint8_t b);

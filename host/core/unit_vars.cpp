@@ -5,7 +5,11 @@
 #include "display/main_display.h"
 #include "display/screen.h"
 #include "host/core/serial_link.h"
+#include "menus/main_menu.h"
+#include "menus/menu_framework.h"
+#include "nav/routes.h"
 #include "unitdata/ahrs_link.h"
+#include "unitdata/ahrs_replies.h"
 #include "unitdata/alarm_words.h"
 #include "unitdata/flight_log.h"
 #include "unitdata/gps.h"
@@ -14,6 +18,8 @@
 #include "unitdata/sensor_inputs.h"
 #include "unitdata/settings.h"
 #include "unitdata/ticks.h"
+#include "unitdata/transponder.h"
+#include "unitdata/unit_identity.h"
 #include "unitdata/unit_state.h"
 
 namespace {
@@ -57,6 +63,7 @@ const UnitVar kVars[] = {
     VAR(U8, g_maint_minutes),
     VAR(U16, g_airframe_timer),
     VAR(U8, g_airframe_minutes),
+    VAR(U32, g_serial_number),
     VAR(U16, g_settings.version),
     VAR(U8, g_settings.egt_channels),
     VAR(U8, g_settings.cht_channels),
@@ -131,6 +138,23 @@ const UnitVar kVars[] = {
     VAR(U8, g_settings.attitude_source),
     VAR(U8, g_settings.variation_mode),
     VAR(I16, g_settings.variation_manual),
+    VAR(U8, g_menu_pos),
+    VAR(U8, g_menu_top),
+    VAR(U8, g_menu_edit),
+    VAR(U16, g_menu_step),
+    VAR(U8, g_menu_pending_entry),
+    VAR(U8, g_route_edit_mode),
+    VAR(U8, g_xpdr_mode),
+    VAR(U8, g_xpdr_ident),
+    VAR(U16, g_settings.squawk),
+    VAR(U16, g_settings.vfr_squawk),
+    VAR(U8, g_settings.xpdr_type),
+    VAR(U8, g_settings.backlight),
+    VAR(U8, g_settings.flight_detect_auto),
+    VAR(U8, g_settings.heading_bug_on),
+    VAR(U8, g_settings.altitude_bug_on),
+    VAR(U8, g_settings.ap_bank_servo),
+    VAR(U8, g_settings.ap_pitch_servo),
 };
 
 struct ScreenName {
@@ -142,6 +166,9 @@ struct ScreenName {
 
 const ScreenName kScreens[] = {
     SCREEN_FN(scr_main_display),
+    SCREEN_FN(menu_main),
+    SCREEN_FN(menu_area_pending),
+    SCREEN_FN(scr_msg_done),
 };
 
 // Fields of the packed settings record sit at odd addresses: copy bytes, never dereference.

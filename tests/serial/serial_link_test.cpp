@@ -10,6 +10,7 @@
 #include "pty_fixture.h"
 #include "serial/serial_port.h"
 #include "unitdata/ahrs_link.h"
+#include "unitdata/ahrs_replies.h"
 #include "unitdata/hal.h"
 #include "unitdata/gps.h"
 #include "unitdata/nmea_buffers.h"
@@ -310,6 +311,20 @@ TEST_F(AhrsTest, FramesThatMustNotActChangeNothing)
         feed(attitude(0, 1, 2, 0, 0, 0));
         EXPECT_EQ(g_bank, 1) << c.what << ": next frame lost";
     }
+}
+
+TEST_F(AhrsTest, FrameLeftUnfinishedIsAbandonedAfterASecondOfSilence)
+{
+    auto f = attitude(0, 30, 5, 0, 0, 90);
+    f.pop_back();   // the closing byte never comes
+    feed(f);
+    ASSERT_EQ(g_ahrs_rx_state, 6);
+    for (int tick = 1; tick < 20; tick++)
+        host_serial_rx_tick();
+    EXPECT_EQ(g_ahrs_rx_state, 6) << "abandoned before a second had passed";
+    host_serial_rx_tick();
+    EXPECT_EQ(g_ahrs_rx_state, 0);
+    EXPECT_EQ(g_bank, 0);
 }
 
 TEST_F(AhrsTest, AttitudeFramesAreIgnoredWhenAttitudeComesFromElsewhere)

@@ -1,0 +1,50 @@
+// The menu framework: the shared menu state, the page frame every set-up page, list and box is
+// drawn with, and the message and confirmation boxes.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Shared menu state, read and written directly by every page.
+extern uint8_t g_menu_pos;    // cursor row, main-menu entry, digit index, or 0 "NO" / 1 "YES"
+extern uint8_t g_menu_top;    // first visible row of a page longer than the screen
+extern uint8_t g_menu_edit;   // 1: the rotary changes the cursor row's value
+extern uint16_t g_menu_step;  // rotary step of numeric rows: 1, 10, 100 or 1000
+
+// Page geometry.
+constexpr int MENU_ROWS_VISIBLE = 11;
+constexpr int16_t MENU_LABEL_X = 100;
+constexpr int16_t menu_row_y(int row) { return int16_t(50 + 18 * row); }
+
+// Soft-key bar flags of menu_softkeys.
+constexpr uint8_t MENU_KEYS_BACK = 1;
+constexpr uint8_t MENU_KEYS_SAVE = 2;
+
+void menu_header(const char *title, const char *subtitle);
+void menu_softkeys(uint8_t flags);
+void menu_knob_icons();
+void menu_arrow_right_icon();
+void menu_arrow_icon_at(int16_t x);
+void menu_scrollbar(uint8_t pos, uint8_t count);
+void menu_line(int8_t row, const char *label, const char *value);
+void menu_action_line(int8_t row, const char *text);
+void menu_scroll_to_cursor();
+void menu_leave();
+void menu_enter(uint8_t pos);
+void menu_softkey_bracket(uint8_t n);
+void menu_softkeys5(const char *title, const char *label1, const char *label2, const char *label3,
+                    const char *label4, const char *label5);
+
+// Confirmation screens: draws the box with its two question lines and turns the choice with
+// the rotary. Returns the choice on a push (the key is consumed either way).
+enum MenuConfirm : uint8_t { MENU_CONFIRM_PENDING, MENU_CONFIRM_NO, MENU_CONFIRM_YES };
+MenuConfirm menu_confirm(const char *title, const char *name, const char *question1, const char *question2);
+
+// Message boxes: the frame with the icon, then any key returns to g_return_screen.
+void menu_msg_frame(int16_t icon_x, int16_t icon_y);
+void menu_msg_dismiss();
+void scr_msg_done();
+
+void ems_draw_probe_icon(uint8_t is_cht, int16_t x, int16_t y);
+// Appends the 32 bits of word, most significant first, in groups of eight: 35 characters.
+// Never writes past size bytes of text (the result is cut short instead).
+void ems_format_bits32(char *text, size_t size, uint32_t word);

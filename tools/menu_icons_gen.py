@@ -1,0 +1,320 @@
+#!/usr/bin/env python3
+"""Writes menus/images/*.mif: the 50 x 50 pictures of the main menu, the message boxes and
+the confirmation screens, as MIF images (width, height, run-length packets). The build embeds
+every menus/images/NAME.mif as `g_NAME_mif` (menus/menu_images.h).
+
+Each picture is drawn here with a few shapes on a palette-index canvas; the images are the truth
+the firmware draws, this script is the truth the images come from.
+
+Usage: tools/menu_icons_gen.py menus/images
+"""
+import math
+import os
+import sys
+
+SIZE = 50
+
+# Palette indices (host/core/palette.cpp): basic set, colour cube, greys, extras.
+BLACK, WHITE, RED, GREEN, YELLOW, CYAN = 0, 15, 247, 252, 249, 251
+GREY, DARK_GREY, LIGHT_GREY = 8, 7, 250
+BROWN = 253
+
+
+def cube(r, g, b):
+    """Index of a colour-cube entry; r is one of 14 levels, g of 5, b of 3 (level indices)."""
+    return 16 + r * 15 + g * 3 + b - 1
+
+
+SKY = cube(0, 2, 2)        # 0x0080ff
+NAVY = cube(0, 1, 1)       # 0x004080
+ORANGE = cube(13, 2, 0)    # 0xff8000
+DARK_RED = cube(8, 0, 0)   # 0xa00000
+
+
+class Canvas:
+    def __init__(self):
+        self.px = [[BLACK] * SIZE for _ in range(SIZE)]
+
+    def set(self, x, y, c):
+        if 0 <= x < SIZE and 0 <= y < SIZE:
+            self.px[y][x] = c
+
+    def fill(self, inside, c):
+        """Every pixel whose centre satisfies inside(x, y)."""
+        for y in range(SIZE):
+            for x in range(SIZE):
+                if inside(x + 0.5, y + 0.5):
+                    self.px[y][x] = c
+
+    def rect(self, x0, y0, x1, y1, c):
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                self.set(x, y, c)
+
+    def frame(self, x0, y0, x1, y1, c, w=1):
+        self.rect(x0, y0, x1, y0 + w - 1, c)
+        self.rect(x0, y1 - w + 1, x1, y1, c)
+        self.rect(x0, y0, x0 + w - 1, y1, c)
+        self.rect(x1 - w + 1, y0, x1, y1, c)
+
+    def disc(self, cx, cy, r, c):
+        self.fill(lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r, c)
+
+    def ring(self, cx, cy, r, w, c):
+        self.fill(lambda x, y: (r - w) ** 2 <= (x - cx) ** 2 + (y - cy) ** 2 <= r * r, c)
+
+    def line(self, x0, y0, x1, y1, c, w=1.0):
+        """A segment of width w between pixel centres."""
+        def inside(x, y):
+            dx, dy = x1 - x0, y1 - y0
+            px, py = x - 0.5 - x0, y - 0.5 - y0
+            t = max(0.0, min(1.0, (px * dx + py * dy) / float(dx * dx + dy * dy or 1)))
+            ex, ey = px - t * dx, py - t * dy
+            return ex * ex + ey * ey <= (w / 2.0) ** 2
+        self.fill(inside, c)
+
+    def polygon(self, pts, c):
+        def inside(x, y):
+            x -= 0.5
+            y -= 0.5
+            n, odd = len(pts), False
+            for i in range(n):
+                (ax, ay), (bx, by) = pts[i], pts[(i + 1) % n]
+                if (ay > y) != (by > y) and x < ax + (y - ay) * (bx - ax) / (by - ay):
+                    odd = not odd
+            return odd
+        self.fill(inside, c)
+
+
+def icon_msg(k):
+    # Information: a white "i" in a blue disc.
+    k.disc(25, 25, 24, SKY)
+    k.ring(25, 25, 24, 2, WHITE)
+    k.disc(25, 13, 4, WHITE)
+    k.rect(21, 20, 28, 22, WHITE)
+    k.rect(23, 20, 28, 37, WHITE)
+    k.rect(20, 37, 31, 40, WHITE)
+
+
+def icon_confirm(k):
+    # Question: a black "?" in a yellow disc.
+    k.disc(25, 25, 24, YELLOW)
+    k.ring(25, 25, 24, 2, WHITE)
+    k.fill(lambda x, y: 7.5 ** 2 <= (x - 25) ** 2 + (y - 17) ** 2 <= 12 ** 2 and
+           not (y > 17 and x < 25), BLACK)
+    k.rect(22, 27, 28, 32, BLACK)
+    k.disc(25, 40, 3.6, BLACK)
+
+
+def icon_flight_log(k):
+    # An open log book with ruled pages and a red ribbon.
+    k.polygon([(3, 10), (24, 7), (24, 44), (3, 46)], WHITE)
+    k.polygon([(26, 7), (47, 10), (47, 46), (26, 44)], WHITE)
+    k.rect(24, 7, 25, 45, GREY)
+    for y in range(16, 42, 5):
+        k.line(7, y, 20, y - 1, GREY)
+        k.line(30, y - 1, 43, y, GREY)
+    k.rect(36, 2, 39, 18, RED)
+    k.polygon([(36, 18), (39, 18), (37.5, 15)], WHITE)
+
+
+def icon_waypoint(k):
+    # A map pin over its ground ellipse.
+    k.fill(lambda x, y: ((x - 25) / 16.0) ** 2 + ((y - 44) / 4.0) ** 2 <= 1, DARK_GREY)
+    k.polygon([(13, 22), (37, 22), (25, 45)], RED)
+    k.disc(25, 18, 13, RED)
+    k.disc(25, 18, 5, WHITE)
+
+
+def icon_route(k):
+    # Legs between three waypoints to a chequered flag.
+    pts = [(6, 42), (19, 20), (33, 34)]
+    for a, b in zip(pts, pts[1:] + [(43, 12)]):
+        k.line(a[0], a[1], b[0], b[1], WHITE, 2.2)
+    for x, y in pts:
+        k.disc(x + 0.5, y + 0.5, 4.5, CYAN)
+    k.rect(42, 3, 43, 20, WHITE)
+    for i in range(3):
+        for j in range(2):
+            k.rect(30 + 4 * i, 3 + 4 * j, 33 + 4 * i, 6 + 4 * j, WHITE if (i + j) % 2 else RED)
+
+
+def icon_efis(k):
+    # An attitude indicator: sky over ground, pitch lines and the yellow aircraft.
+    k.fill(lambda x, y: (x - 25) ** 2 + (y - 25) ** 2 <= 23 ** 2, SKY)
+    k.fill(lambda x, y: (x - 25) ** 2 + (y - 25) ** 2 <= 23 ** 2 and y > 27 + (x - 25) * 0.25, BROWN)
+    k.line(2, 22, 48, 33, WHITE, 1.5)
+    for dy, half in ((-8, 5), (-15, 8), (8, 5)):
+        k.line(25 - half, 26 + dy - half * 0.25, 25 + half, 26 + dy + half * 0.25, WHITE)
+    k.ring(25, 25, 24, 2, WHITE)
+    k.rect(9, 25, 19, 27, YELLOW)
+    k.rect(31, 25, 41, 27, YELLOW)
+    k.rect(24, 25, 26, 27, YELLOW)
+
+
+def icon_ems(k):
+    # A round engine gauge: ticks, red top of the range and the needle.
+    k.ring(25, 27, 22, 2, WHITE)
+    for a in range(135, 406, 30):
+        r = math.radians(a)
+        k.line(25 + 15 * math.cos(r), 27 + 15 * math.sin(r), 25 + 19 * math.cos(r), 27 + 19 * math.sin(r),
+               RED if a >= 345 else WHITE, 1.6)
+    k.fill(lambda x, y: 16 ** 2 <= (x - 25) ** 2 + (y - 27) ** 2 <= 18.5 ** 2 and
+           -60 <= math.degrees(math.atan2(y - 27, x - 25)) <= 45, RED)
+    k.line(25, 27, 36, 15, ORANGE, 2.5)
+    k.disc(25, 27, 3.5, GREY)
+
+
+def icon_compass(k):
+    # A compass rose: cardinal ticks and a needle with its north end red.
+    k.ring(25, 25, 23, 2, WHITE)
+    for a in range(0, 360, 30):
+        r = math.radians(a)
+        ln = 6 if a % 90 == 0 else 3
+        k.line(25 + (21 - ln) * math.cos(r), 25 + (21 - ln) * math.sin(r), 25 + 21 * math.cos(r),
+               25 + 21 * math.sin(r), WHITE, 1.5)
+    k.polygon([(25, 6), (30, 25), (20, 25)], RED)
+    k.polygon([(25, 44), (30, 25), (20, 25)], WHITE)
+    k.disc(25, 25, 2.5, GREY)
+
+
+def icon_horizon(k):
+    # A banked horizon in a square window with the fixed aircraft reference.
+    k.rect(2, 2, 47, 47, SKY)
+    k.polygon([(2, 33), (47, 17), (47, 47), (2, 47)], BROWN)
+    k.line(2, 33, 47, 17, WHITE, 2)
+    k.frame(1, 1, 48, 48, WHITE, 2)
+    k.rect(10, 24, 20, 26, YELLOW)
+    k.rect(30, 24, 40, 26, YELLOW)
+    k.disc(25, 25, 2.5, YELLOW)
+
+
+def icon_gps(k):
+    # A satellite: body, two panels and its signal arcs.
+    k.polygon([(25, 13), (35, 23), (25, 33), (15, 23)], LIGHT_GREY)
+    for (ax, ay), (bx, by) in (((17, 21), (5, 9)), ((33, 25), (45, 37))):
+        k.line(ax, ay, bx, by, WHITE, 1)
+    k.polygon([(3, 13), (9, 7), (17, 15), (11, 21)], NAVY)
+    k.polygon([(33, 29), (39, 23), (47, 31), (41, 37)], NAVY)
+    k.line(6, 10, 14, 18, SKY)
+    k.line(36, 26, 44, 34, SKY)
+    for r in (8, 13):
+        k.fill(lambda x, y, r=r: (r - 1.6) ** 2 <= (x - 25) ** 2 + (y - 33) ** 2 <= r * r and
+               y > 33 and abs(x - 25) < (y - 33) * 1.1, GREEN)
+
+
+def icon_timers(k):
+    # A stopwatch: crown, case and hand.
+    k.rect(21, 1, 29, 4, WHITE)
+    k.rect(24, 4, 26, 8, WHITE)
+    k.line(39, 9, 43, 5, WHITE, 3)
+    k.disc(25, 28, 20, WHITE)
+    k.disc(25, 28, 17, BLACK)
+    for a in range(0, 360, 30):
+        r = math.radians(a)
+        k.line(25 + 13 * math.cos(r), 28 + 13 * math.sin(r), 25 + 16 * math.cos(r), 28 + 16 * math.sin(r),
+               WHITE, 1.4)
+    k.line(25, 28, 33, 18, RED, 2.2)
+    k.disc(25, 28, 2.5, RED)
+
+
+def icon_data_rec(k):
+    # A memory card with its gold contacts and a red record dot.
+    k.polygon([(10, 4), (33, 4), (41, 12), (41, 46), (10, 46)], GREY)
+    k.polygon([(12, 6), (32, 6), (39, 13), (39, 44), (12, 44)], DARK_GREY)
+    for i in range(5):
+        k.rect(14 + 5 * i, 8, 16 + 5 * i, 15, YELLOW)
+    k.disc(25, 32, 7, RED)
+
+
+def icon_display(k):
+    # A screen on its stand, a small horizon on it.
+    k.rect(2, 6, 47, 37, WHITE)
+    k.rect(5, 9, 44, 34, SKY)
+    k.rect(5, 23, 44, 34, BROWN)
+    k.rect(5, 22, 44, 22, WHITE)
+    k.rect(22, 38, 27, 42, GREY)
+    k.rect(14, 43, 35, 45, GREY)
+
+
+def icon_transponder(k):
+    # A transponder box with its code window and radio waves from the antenna.
+    k.rect(3, 22, 46, 46, GREY)
+    k.rect(6, 26, 31, 35, BLACK)
+    for i in range(4):
+        k.rect(8 + 6 * i, 28, 11 + 6 * i, 33, GREEN)
+    k.disc(39, 31, 3.5, WHITE)
+    k.rect(7, 39, 42, 42, DARK_GREY)
+    k.rect(24, 8, 25, 21, WHITE)
+    for r in (6, 11, 16):
+        k.fill(lambda x, y, r=r: (r - 1.6) ** 2 <= (x - 24.5) ** 2 + (y - 8) ** 2 <= r * r and
+               abs(y - 8) < abs(x - 24.5) * 0.9, WHITE)
+
+
+def icon_adc_values(k):
+    # Bars of a chart standing on their axes.
+    k.rect(4, 4, 5, 45, WHITE)
+    k.rect(4, 44, 46, 45, WHITE)
+    for i, h in enumerate((14, 26, 19, 34, 9)):
+        k.rect(9 + 8 * i, 43 - h, 14 + 8 * i, 43, (GREEN, CYAN, GREEN, YELLOW, GREEN)[i])
+
+
+ICONS = [
+    ("msg_icon", icon_msg),
+    ("confirm_icon", icon_confirm),
+    ("icon_flight_log", icon_flight_log),
+    ("icon_waypoint", icon_waypoint),
+    ("icon_route", icon_route),
+    ("icon_efis", icon_efis),
+    ("icon_ems", icon_ems),
+    ("icon_compass", icon_compass),
+    ("icon_horizon", icon_horizon),
+    ("icon_gps", icon_gps),
+    ("icon_timers", icon_timers),
+    ("icon_data_rec", icon_data_rec),
+    ("icon_display", icon_display),
+    ("icon_transponder", icon_transponder),
+    ("icon_adc_values", icon_adc_values),
+]
+
+
+def encode_mif(px):
+    """Header, then each row as packets that end at the row's end: runs of three or more equal
+    pixels as run packets, the rest as literals."""
+    out = [SIZE & 0xff, SIZE >> 8, SIZE & 0xff, SIZE >> 8]
+    for row in px:
+        x, literal = 0, []
+
+        def flush():
+            while literal:
+                chunk = literal[:127]
+                del literal[:127]
+                out.append(len(chunk))
+                out.extend(chunk)
+
+        while x < SIZE:
+            n = 1
+            while x + n < SIZE and row[x + n] == row[x] and n < 127:
+                n += 1
+            if n >= 3:
+                flush()
+                out += [0x80 | n, row[x]]
+            else:
+                literal.extend(row[x:x + n])
+            x += n
+        flush()
+    return out
+
+
+def main():
+    out_dir = sys.argv[1] if len(sys.argv) > 1 else "menus/images"
+    os.makedirs(out_dir, exist_ok=True)
+    for name, draw in ICONS:
+        k = Canvas()
+        draw(k)
+        with open(os.path.join(out_dir, name + ".mif"), "wb") as f:
+            f.write(bytes(encode_mif(k.px)))
+
+
+if __name__ == "__main__":
+    main()
