@@ -2,11 +2,16 @@
 
 #include <cstring>
 
+#include "display/flight_boxes.h"
+#include "display/heading_tape.h"
+#include "display/horizon.h"
 #include "display/main_display.h"
 #include "display/screen.h"
+#include "display/tapes.h"
 #include "host/core/serial_link.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
+#include "nav/nav_state.h"
 #include "nav/routes.h"
 #include "unitdata/ahrs_link.h"
 #include "unitdata/ahrs_replies.h"
@@ -173,6 +178,18 @@ const UnitVar kVars[] = {
     VAR(U8, g_route_edit_mode),
     VAR(U8, g_xpdr_mode),
     VAR(U8, g_xpdr_ident),
+    VAR(I16, g_heading_bug),
+    VAR(I32, g_altitude_bug),
+    VAR(U8, g_attitude_exceeded),
+    VAR(U16, g_wind_speed),
+    VAR(U8, g_co_link_ok),
+    VAR(U8, g_xpdr_link_ok),
+    VAR(U8, g_goto_active),
+    TEXT(g_nav_dest_name),
+    VAR(I32, g_nav_distance_km),
+    VAR(I32, g_nav_xtrack),
+    VAR(I16, g_nav_bearing),
+    VAR(I16, g_nav_bearing_mag),
     VAR(U16, g_settings.squawk),
     VAR(U16, g_settings.vfr_squawk),
     VAR(U8, g_settings.xpdr_type),
