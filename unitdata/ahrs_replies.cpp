@@ -1,6 +1,5 @@
 #include "unitdata/ahrs_replies.h"
 
-uint8_t g_ahrs_status;
 uint8_t g_compass_cal_state;
 uint8_t g_compass_heading_seen;
 uint8_t g_compass_heading_frame;

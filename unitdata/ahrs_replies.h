@@ -1,11 +1,10 @@
 // What the attitude/compass unit's frames leave for the firmware besides the command answer
-// (g_ahrs_ack, unitdata/ahrs_link.h): the compass's reply flags and readings and the attitude
-// unit's status byte. The host's serial receiver writes them; attitude and heading themselves go
-// into the sensor inputs.
+// (g_ahrs_ack, unitdata/ahrs_link.h) and the attitude unit's status byte (g_ahrs_status,
+// unitdata/air_data.h): the compass's reply flags and readings. The host's serial receiver writes
+// them; attitude and heading themselves go into the sensor inputs.
 #pragma once
 #include <cstdint>
 
-extern uint8_t g_ahrs_status;              // status byte of the last attitude frame
 extern uint8_t g_compass_cal_state;        // tilt compensation: 1 2D, 2 3D A, 3 3D G
 extern uint8_t g_compass_heading_seen;     // a heading frame has arrived: attitude frames no longer set the heading
 extern uint8_t g_compass_heading_frame;    // reply flags: heading frame arrived

@@ -249,7 +249,14 @@ void host_main_loop_pass()
         g_slip = g_sim_slip;
         g_turn_rate = g_sim_turn;
     }
-    // 4. sensor processing
+    // 4. sensor processing; the engine's MAP, cold-junction and thermocouple steps come before
+    // the G step, its tank, RPM and fuel steps after it.
+    sens_volts();
+    sens_oat();
+    sens_altitude();
+    sens_vsi();
+    sens_airspeed();
+    sens_gforce();
     // 5. auxiliary slots
     // 6. fuel pressure and main current
     // 7. the current screen

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "display/alarm_banner.h"
 #include "display/flight_boxes.h"
 #include "display/heading_tape.h"
 #include "display/horizon.h"
@@ -15,6 +16,7 @@
 #include "nav/routes.h"
 #include "unitdata/ahrs_link.h"
 #include "unitdata/ahrs_replies.h"
+#include "unitdata/air_data.h"
 #include "unitdata/alarm_words.h"
 #include "unitdata/flight_log.h"
 #include "unitdata/gps.h"
@@ -199,6 +201,29 @@ const UnitVar kVars[] = {
     VAR(U8, g_settings.altitude_bug_on),
     VAR(U8, g_settings.ap_bank_servo),
     VAR(U8, g_settings.ap_pitch_servo),
+    VAR(U8, g_main_page_index),
+    VAR(U8, g_vfr_panel),
+    VAR(U8, g_alarm_led),
+    VAR(U32, g_qnh),
+    VAR(U16, g_volts),
+    VAR(I16, g_oat),
+    VAR(I32, g_press_alt),
+    VAR(I32, g_baro_alt),
+    VAR(I32, g_baro_alt_disp),
+    VAR(I16, g_vsi),
+    VAR(U16, g_ias),
+    VAR(U16, g_tas),
+    VAR(I16, g_gforce),
+    VAR(U8, g_settings.pressure_unit),
+    VAR(U8, g_settings.page_enabled[0]),
+    VAR(U8, g_settings.page_enabled[1]),
+    VAR(U8, g_settings.page_enabled[2]),
+    VAR(U8, g_settings.page_enabled[3]),
+    VAR(U8, g_settings.page_enabled[4]),
+    VAR(U8, g_settings.page_enabled[5]),
+    VAR(U8, g_settings.page_enabled[6]),
+    VAR(U8, g_settings.page_enabled[7]),
+    VAR(U8, g_settings.page_enabled[8]),
 };
 
 struct ScreenName {

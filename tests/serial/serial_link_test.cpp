@@ -11,6 +11,7 @@
 #include "serial/serial_port.h"
 #include "unitdata/ahrs_link.h"
 #include "unitdata/ahrs_replies.h"
+#include "unitdata/air_data.h"
 #include "unitdata/hal.h"
 #include "unitdata/gps.h"
 #include "unitdata/nmea_buffers.h"
