@@ -23,6 +23,7 @@
 #include "host/window/frm_main.h"
 #include "host/window/gl_panel.h"
 #include "unitdata/sensor_inputs.h"
+#include "unitdata/settings.h"
 #include "unitdata/ticks.h"
 
 namespace {
@@ -191,6 +192,7 @@ TEST_F(Window, ClickOnAPictureKeyStoresTheKeyByTheKeyRule)
 
 TEST_F(Window, AlarmLampFollowsTheUnit)
 {
+    cfg_set_defaults();   // as power-on leaves the record
     g_alarm_led = 1;
     host_main_loop_pass();
     auto *lamp = child<TShape>("Shape1");
