@@ -17,7 +17,10 @@
 #include "nav/nav_state.h"
 #include "unitdata/air_data.h"
 #include "unitdata/alarm_words.h"
+#include "unitdata/aux_inputs.h"
+#include "unitdata/engine.h"
 #include "unitdata/flight_log.h"
+#include "unitdata/fuel_system.h"
 #include "unitdata/hal.h"
 #include "unitdata/minmax.h"
 #include "unitdata/rtc.h"
@@ -175,6 +178,10 @@ void host_power_on()
     // 4. altimeter setting, bugs, fuel totals, unit timers
     g_qnh = QNH_STANDARD;
     g_pitch_offset = 0;
+    g_fuel_used1 = 0;
+    g_fuel_used2 = 0;
+    g_fuel_remaining1 = 0;
+    g_fuel_remaining2 = 0;
     g_hobbs_time = 0;
     g_hobbs_hundredths = 0;
     g_maint_timer = 0;
@@ -222,9 +229,12 @@ void host_power_on()
     g_alarm_ack = 0;
     g_key_event = 0;
     // 17. fuel-system type, RPM constant
+    ems_fuel_system_type_update();
+    ems_rpm_constant_update();
     // 18. RPM bar
     host_controls_power_on_rpm();
     // 19. fuel-flow time base
+    ems_fuel_flow_init();
     // 20. navigation state
     // 21. latitude and longitude bars
     host_controls_power_on_position();
@@ -249,16 +259,25 @@ void host_main_loop_pass()
         g_slip = g_sim_slip;
         g_turn_rate = g_sim_turn;
     }
-    // 4. sensor processing; the engine's MAP, cold-junction and thermocouple steps come before
-    // the G step, its tank, RPM and fuel steps after it.
+    // 4. sensor processing
     sens_volts();
     sens_oat();
     sens_altitude();
     sens_vsi();
     sens_airspeed();
+    ems_map();
+    sens_cjc();
+    for (int i = 0; i < TC_CHANNELS; i++)
+        ems_tc_channel(i);
     sens_gforce();
+    ems_tank1_level();
+    ems_tank2_level();
+    ems_rpm();
+    ems_fuel_computer();
     // 5. auxiliary slots
+    ems_aux_slots_pass();
     // 6. fuel pressure and main current
+    ems_fuel_press_current_pass();
     // 7. the current screen
     g_current_screen();
     // 8. clock

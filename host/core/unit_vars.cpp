@@ -18,7 +18,10 @@
 #include "unitdata/ahrs_replies.h"
 #include "unitdata/air_data.h"
 #include "unitdata/alarm_words.h"
+#include "unitdata/aux_inputs.h"
+#include "unitdata/engine.h"
 #include "unitdata/flight_log.h"
+#include "unitdata/fuel_system.h"
 #include "unitdata/gps.h"
 #include "unitdata/nmea_buffers.h"
 #include "unitdata/rtc.h"
@@ -224,6 +227,60 @@ const UnitVar kVars[] = {
     VAR(U8, g_settings.page_enabled[6]),
     VAR(U8, g_settings.page_enabled[7]),
     VAR(U8, g_settings.page_enabled[8]),
+    // engine monitor
+    VAR(U16, g_settings.aux_current[3].gain),
+    VAR(U8, g_settings.cht_probe),
+    VAR(U8, g_settings.temp_unit),
+    VAR(U8, g_settings.rpm1_display),
+    VAR(U8, g_settings.rpm2_display),
+    VAR(U8, g_settings.map_display),
+    VAR(U8, g_settings.current_display),
+    VAR(U8, g_settings.fuel_press_display),
+    VAR(U8, g_settings.flow1_on),
+    VAR(U8, g_settings.flow2_on),
+    VAR(U8, g_settings.flow_mode),
+    VAR(U8, g_settings.tank1_mode),
+    VAR(U8, g_settings.tank2_mode),
+    VAR(U8, g_settings.aux_slot_type[0]),
+    VAR(U8, g_settings.aux_slot_type[1]),
+    VAR(U8, g_settings.aux_slot_type[2]),
+    VAR(U8, g_settings.aux_slot_type[3]),
+    VAR(I16, g_sensor_tc[0]),
+    VAR(I16, g_sensor_tc[1]),
+    VAR(I16, g_sensor_tc[2]),
+    VAR(I16, g_sensor_tc[3]),
+    VAR(I16, g_sensor_tc[4]),
+    VAR(I16, g_sensor_tc[5]),
+    VAR(I16, g_sensor_tc[6]),
+    VAR(I16, g_sensor_tc[7]),
+    VAR(I16, g_sensor_tc[8]),
+    VAR(I16, g_sensor_tc[9]),
+    VAR(I16, g_sensor_tc[10]),
+    VAR(I16, g_sensor_tc[11]),
+    VAR(I16, g_cjc_temp),
+    VAR(I16, g_tc_temp[0]),
+    VAR(I16, g_tc_temp[11]),
+    VAR(U8, g_lean_mode),
+    VAR(U8, g_cruise_mode),
+    VAR(U8, g_egt_peak_next),
+    VAR(I16, g_map),
+    VAR(I32, g_rpm),
+    VAR(I32, g_rpm_percent),
+    VAR(U16, g_tank1_level),
+    VAR(U16, g_tank2_level),
+    VAR(U8, g_tank1_fault),
+    VAR(U8, g_tank2_fault),
+    VAR(U8, g_fuel_system_type),
+    VAR(U16, g_fuel_flow1),
+    VAR(U16, g_fuel_flow2),
+    VAR(U32, g_fuel_used1_disp),
+    VAR(U16, g_fuel_range),
+    VAR(U16, g_fuel_endurance),
+    VAR(I16, g_aux_press[1]),
+    VAR(I16, g_aux_temp[0]),
+    VAR(I16, g_aux_current[3]),
+    VAR(I16, g_fuel_pressure),
+    VAR(I16, g_current),
 };
 
 struct ScreenName {
