@@ -1,5 +1,6 @@
 #include "unitdata/fuel_system.h"
 
+#include "nav/nav_state.h"
 #include "unitdata/air_data.h"
 #include "unitdata/aux_inputs.h"
 #include "unitdata/engine.h"
@@ -151,6 +152,11 @@ void range_and_endurance()
     } else {
         g_fuel_range = clamp_available(v * fuel / flow);
         g_fuel_endurance = clamp_available(int64_t(fuel) * 60 / flow);
+    }
+    if (g_goto_active == 1 && v != 0) {
+        int64_t distance = nav_distance_to_unit(uint32_t(g_nav_distance_km < 0 ? 0 : g_nav_distance_km));
+        int64_t left = fuel - distance * 100 / v * flow / 1000;
+        g_fuel_at_destination = int32_t(left < INT32_MIN ? INT32_MIN : left);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "gfx/text.h"
 #include "host/core/card.h"
 #include "host/core/controls.h"
+#include "host/core/serial_link.h"
 #include "menus/menu_framework.h"
 #include "nav/nav_state.h"
 #include "unitdata/air_data.h"
@@ -149,11 +150,13 @@ void host_create(const HostFrontEnd *front)
         g_frame_buffer = new uint8_t[GFX_PIXELS]();
     g_hal_host.process_messages = firmware_process_messages;
     card_install_hal();
+    host_serial_create();
     g_current_screen = scr_main_display;
 }
 
 void host_destroy()
 {
+    host_serial_destroy();
     delete[] g_frame_buffer;
     g_frame_buffer = nullptr;
     s_front = nullptr;
@@ -244,7 +247,13 @@ void host_main_loop_pass()
     // 2. present-flags from the check boxes
     host_controls_copy_present_flags();
     // 3. attitude from the serial unit or the simulated bars
-    if (g_settings.attitude_source == 0) {
+    if (host_serial_connected()) {
+        host_memo_add("Pitch:" + std::to_string(g_pitch));
+        host_memo_add("Bank:" + std::to_string(g_bank));
+        host_memo_add("Slip:" + std::to_string(g_slip));
+        host_memo_add("Turn:" + std::to_string(g_turn_rate));
+        host_memo_add("GF:" + std::to_string(g_gforce_raw));
+    } else if (g_settings.attitude_source == 0) {
         g_pitch = g_sim_pitch;
         g_bank = g_sim_bank;
         g_slip = g_sim_slip;

@@ -9,10 +9,13 @@
 #include "display/main_display.h"
 #include "display/screen.h"
 #include "display/tapes.h"
+#include "host/core/serial_link.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
 #include "nav/nav_state.h"
 #include "nav/routes.h"
+#include "unitdata/ahrs_link.h"
+#include "unitdata/ahrs_replies.h"
 #include "unitdata/air_data.h"
 #include "unitdata/alarm_words.h"
 #include "unitdata/aux_inputs.h"
@@ -20,6 +23,7 @@
 #include "unitdata/flight_log.h"
 #include "unitdata/fuel_system.h"
 #include "unitdata/gps.h"
+#include "unitdata/nmea_buffers.h"
 #include "unitdata/rtc.h"
 #include "unitdata/sensor_inputs.h"
 #include "unitdata/settings.h"
@@ -144,6 +148,33 @@ const UnitVar kVars[] = {
     VAR(U8, g_timer_up),
     VAR(U8, g_compass_timeout),
     VAR(U8, g_alarm_holdoff),
+    VAR(U8, g_gps_mode),
+    VAR(U8, g_nmea_state),
+    TEXT(g_nmea_rmc),
+    TEXT(g_nmea_gga),
+    TEXT(g_nmea_gsa),
+    TEXT(g_nmea_gsv),
+    VAR(U8, g_nmea_rmc_ready),
+    VAR(U8, g_nmea_gga_ready),
+    VAR(U8, g_nmea_gsa_ready),
+    VAR(U8, g_nmea_gsv_ready),
+    VAR(U8, g_gps_sentence_seen),
+    VAR(U8, g_ahrs_rx_state),
+    VAR(U8, g_ahrs_ack),
+    VAR(U8, g_ahrs_status),
+    VAR(U8, g_ahrs_timeout),
+    VAR(U8, g_compass_cal_state),
+    VAR(U8, g_compass_heading_seen),
+    VAR(U8, g_compass_heading_frame),
+    VAR(U8, g_compass_mag_frame),
+    VAR(I16, g_compass_ew),
+    VAR(I16, g_compass_ns),
+    VAR(I16, g_compass_z),
+    VAR(I16, g_compass_ew_max),
+    VAR(I16, g_compass_z_min),
+    VAR(U8, g_settings.attitude_source),
+    VAR(U8, g_settings.variation_mode),
+    VAR(I16, g_settings.variation_manual),
     VAR(U8, g_menu_pos),
     VAR(U8, g_menu_top),
     VAR(U8, g_menu_edit),

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "nav/nav_state.h"
 #include "unitdata/alarm_words.h"
 #include "unitdata/aux_inputs.h"
 #include "unitdata/engine.h"
@@ -39,6 +40,7 @@ protected:
         g_sensor_flow1 = g_sensor_flow2 = 0;
         g_sensor_duty1 = g_sensor_duty2 = 0;
         g_tick_count = 0;
+        g_goto_active = 0;
         ems_fuel_flow_init();
     }
 

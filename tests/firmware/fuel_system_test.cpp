@@ -1,5 +1,6 @@
 #include "tests/firmware/engine_fixture.h"
 #include "unitdata/air_data.h"
+#include "nav/nav_state.h"
 #include "unitdata/gps.h"
 
 namespace {
@@ -221,4 +222,25 @@ TEST_F(EngineTest, RangeNeedsFlowAndFuel)
         EXPECT_EQ(g_fuel_range, c.range) << "flow " << c.flow_in << " level " << c.level;
         EXPECT_EQ(g_fuel_endurance, c.endurance) << "flow " << c.flow_in << " level " << c.level;
     }
+}
+
+TEST_F(EngineTest, FuelLeftAtTheDestination)
+{
+    g_settings.speed_source = 0;
+    g_settings.speed_unit = 0;
+    g_tas_mph = 100;
+    g_settings.flow1_kfactor = 3600;
+    g_sensor_flow1 = 100;   // 100.0 L/hr
+    g_tank1_level = 45;
+    g_nav_distance_km = 100;   // 62 statute miles: 0.62 h at 100 mph
+    struct Case { uint8_t goto_active; uint16_t tas; int32_t expected; };
+    const Case cases[] = {{1, 100, 45 - 62}, {1, 200, 45 - 31}, {0, 100, 7}, {1, 0, 7}};
+    for (auto c : cases) {
+        g_fuel_at_destination = 7;
+        g_goto_active = c.goto_active;
+        g_tas_mph = c.tas;
+        ems_fuel_computer();
+        EXPECT_EQ(g_fuel_at_destination, c.expected) << "goto " << int(c.goto_active) << " tas " << c.tas;
+    }
+    g_goto_active = 0;
 }
