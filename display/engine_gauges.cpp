@@ -39,11 +39,6 @@ bool on_strip_page()
     return g_main_page_index == 1 || g_main_page_index == 4;
 }
 
-template <size_t N, size_t W> const char *pick(const char (&table)[N][W], unsigned index)
-{
-    return table[index < N ? index : 0];
-}
-
 // Offset of a limit along a scale of `span` steps from min to max (units per step as a float,
 // as the unit divides), kept within lo..hi. A range of zero width puts every limit at one end.
 int scale_offset(int64_t limit, int64_t min, int64_t max, int span, int lo, int hi)
@@ -63,11 +58,6 @@ int scale_offset(int64_t limit, int64_t min, int64_t max, int span, int lo, int 
 int scale_offset(int64_t limit, int64_t min, int64_t max, int span)
 {
     return scale_offset(limit, min, max, span, 0, span);
-}
-
-bool rpm2_shown()
-{
-    return g_settings.rpm2_display < 2;
 }
 
 struct DialLimits {
@@ -124,19 +114,14 @@ DialLimits rpm2_limits()
             s.rpm2_high_alarm, g_rotor_rpm};
 }
 
-bool outside(int64_t v, int64_t low, int64_t high)
-{
-    return v < low || v > high;
-}
-
 bool map_alarm()
 {
-    return outside(g_map, g_settings.map_low_alarm, g_settings.map_high_alarm);
+    return ems_outside(g_map, g_settings.map_low_alarm, g_settings.map_high_alarm);
 }
 
 bool map_caution()
 {
-    return outside(g_map, g_settings.map_low_caution, g_settings.map_high_caution);
+    return ems_outside(g_map, g_settings.map_low_caution, g_settings.map_high_caution);
 }
 
 // The common bar readout: label, value with its highlight and unit above a range bar.
@@ -223,6 +208,11 @@ int half_floor(int v)
 
 } // namespace
 
+bool ems_rpm2_shown()
+{
+    return g_settings.rpm2_display < 2;
+}
+
 void ems_label(int16_t x, int16_t y, const char *text, uint8_t align, uint8_t colour)
 {
     gfx_text(x, y, text, 0, 8, align, colour);
@@ -294,8 +284,8 @@ void ems_battery_readout(int16_t x, int16_t y, uint16_t width, int16_t height)
              s.volts_low_caution, s.volts_high_caution, s.volts_high_alarm);
     char text[12];
     snprintf(text, sizeof text, "%.1f", g_volts * 0.1);
-    bar_readout(x, y, width, height, "BAT", 15, text, "V", outside(g_volts, s.volts_low_alarm, s.volts_high_alarm),
-                outside(g_volts, s.volts_low_caution, s.volts_high_caution));
+    bar_readout(x, y, width, height, "BAT", 15, text, "V", ems_outside(g_volts, s.volts_low_alarm, s.volts_high_alarm),
+                ems_outside(g_volts, s.volts_low_caution, s.volts_high_caution));
 }
 
 void ems_amps_readout(int16_t x, int16_t y, uint16_t width, int16_t height)
@@ -308,8 +298,8 @@ void ems_amps_readout(int16_t x, int16_t y, uint16_t width, int16_t height)
         snprintf(text, sizeof text, "%.1f", g_current_tenths * 0.1);
     else
         snprintf(text, sizeof text, "%d", g_current);
-    bar_readout(x, y, width, height, "AMPS", 17, text, "A", outside(g_current, c.low_alarm, c.high_alarm),
-                outside(g_current, c.low_caution, c.high_caution));
+    bar_readout(x, y, width, height, "AMPS", 17, text, "A", ems_outside(g_current, c.low_alarm, c.high_alarm),
+                ems_outside(g_current, c.low_caution, c.high_caution));
 }
 
 void ems_oat_readout(int16_t x, int16_t y, uint16_t width, int16_t height)
@@ -322,8 +312,8 @@ void ems_oat_readout(int16_t x, int16_t y, uint16_t width, int16_t height)
         snprintf(text, sizeof text, "---");
     else
         snprintf(text, sizeof text, "%d", g_oat);
-    bar_readout(x, y, width, height, "OAT", 17, text, pick(TEMP_UNIT_TEXTS, s.oat_unit),
-                outside(g_oat, s.oat_low_alarm, s.oat_high_alarm), false);
+    bar_readout(x, y, width, height, "OAT", 17, text, ems_pick(TEMP_UNIT_TEXTS, s.oat_unit),
+                ems_outside(g_oat, s.oat_low_alarm, s.oat_high_alarm), false);
 }
 
 void ems_fuel_pressure_readout(int16_t x, int16_t y, uint16_t width, int16_t height, uint8_t show_label)
@@ -340,9 +330,9 @@ void ems_fuel_pressure_readout(int16_t x, int16_t y, uint16_t width, int16_t hei
     else
         snprintf(text, sizeof text, "%.1f", g_fuel_pressure * 0.1);
     ems_value_box(int16_t(x + width + 15), int16_t(y - 5), text, 9, GFX_ALIGN_LEFT, int16_t(y - 4), int16_t(y + 11), 2,
-                  outside(g_fuel_pressure, c.low_alarm, c.high_alarm),
-                  outside(g_fuel_pressure, c.low_caution, c.high_caution));
-    ems_label(int16_t(x + width + 50), int16_t(y - 3), pick(PRESSURE_UNIT_TEXTS, c.unit), GFX_ALIGN_LEFT, EMS_GREY);
+                  ems_outside(g_fuel_pressure, c.low_alarm, c.high_alarm),
+                  ems_outside(g_fuel_pressure, c.low_caution, c.high_caution));
+    ems_label(int16_t(x + width + 50), int16_t(y - 3), ems_pick(PRESSURE_UNIT_TEXTS, c.unit), GFX_ALIGN_LEFT, EMS_GREY);
 }
 
 void ems_map_dial(int16_t cx, int16_t cy, int16_t radius, int16_t band, int16_t label_x, int16_t label_y,
@@ -354,7 +344,7 @@ void ems_map_dial(int16_t cx, int16_t cy, int16_t radius, int16_t band, int16_t 
     ems_format_map_value(text, g_map);
     ems_value_box(value_x, value_y, text, 16, GFX_ALIGN_CENTRE, int16_t(value_y + 2), int16_t(value_y + 29), 2,
                   map_alarm(), map_caution());
-    ems_label(unit_x, unit_y, pick(MAP_UNIT_TEXTS, g_settings.map_unit), GFX_ALIGN_LEFT, EMS_GREY);
+    ems_label(unit_x, unit_y, ems_pick(MAP_UNIT_TEXTS, g_settings.map_unit), GFX_ALIGN_LEFT, EMS_GREY);
 }
 
 void ems_map_value(int16_t value_x, int16_t value_y, int16_t label_x, int16_t label_y, int16_t unit_x, int16_t unit_y)
@@ -364,7 +354,7 @@ void ems_map_value(int16_t value_x, int16_t value_y, int16_t label_x, int16_t la
     ems_format_map_value(text, g_map);
     ems_value_box(value_x, value_y, text, 12, GFX_ALIGN_RIGHT, int16_t(value_y + 2), int16_t(value_y + 20), 2,
                   map_alarm(), map_caution());
-    ems_label(unit_x, unit_y, pick(MAP_UNIT_TEXTS, g_settings.map_unit), GFX_ALIGN_LEFT, EMS_GREY);
+    ems_label(unit_x, unit_y, ems_pick(MAP_UNIT_TEXTS, g_settings.map_unit), GFX_ALIGN_LEFT, EMS_GREY);
 }
 
 void ems_rpm_dial(int16_t cx, int16_t cy, int16_t radius, int16_t band, int16_t hub)
@@ -375,10 +365,10 @@ void ems_rpm_dial(int16_t cx, int16_t cy, int16_t radius, int16_t band, int16_t 
 void ems_rpm_readout(int16_t value_x, int16_t value_y, int16_t label_x, int16_t label_y, uint8_t align)
 {
     const SettingsRecord &s = g_settings;
-    const char *name = pick(ENGINE_NAMES, s.rpm1_label);
+    const char *name = ems_pick(ENGINE_NAMES, s.rpm1_label);
     const char *rpm = s.rpm1_display == 0 ? "RPM" : "RPM %";
     if (on_strip_page()) {
-        if (rpm2_shown()) {
+        if (ems_rpm2_shown()) {
             ems_label(label_x, int16_t(label_y - 10), name, GFX_ALIGN_LEFT, EMS_GREY);
         } else {
             ems_label(label_x, int16_t(label_y - 6), name, GFX_ALIGN_LEFT, EMS_GREY);
@@ -395,19 +385,19 @@ void ems_rpm_readout(int16_t value_x, int16_t value_y, int16_t label_x, int16_t 
         snprintf(text, sizeof text, "%ld", long(g_rpm_percent));
     int64_t r = g_rpm;
     ems_value_box(value_x, value_y, text, 16, align, int16_t(value_y + 2), int16_t(value_y + 29), 1,
-                  outside(r, s.rpm1_low_alarm, s.rpm1_high_alarm), outside(r, s.rpm1_low_caution, s.rpm1_high_caution));
+                  ems_outside(r, s.rpm1_low_alarm, s.rpm1_high_alarm), ems_outside(r, s.rpm1_low_caution, s.rpm1_high_caution));
 }
 
 void ems_rpm_readout_small(int16_t value_x, int16_t value_y, int16_t label_x, int16_t label_y, uint8_t align)
 {
     const SettingsRecord &s = g_settings;
-    ems_label(label_x, int16_t(label_y - 13), pick(ENGINE_NAMES, s.rpm2_label), GFX_ALIGN_CENTRE, EMS_GREY);
+    ems_label(label_x, int16_t(label_y - 13), ems_pick(ENGINE_NAMES, s.rpm2_label), GFX_ALIGN_CENTRE, EMS_GREY);
     ems_label(label_x, label_y, s.rpm2_display == 0 ? "RPM" : "RPM %", GFX_ALIGN_CENTRE, EMS_GREY);
     char text[12];
     snprintf(text, sizeof text, "%ld", long(s.rpm2_display == 0 ? g_rotor_rpm : g_rotor_percent));
     int64_t r = g_rotor_rpm;
     ems_value_box(value_x, value_y, text, 16, align, int16_t(value_y + 2), int16_t(value_y + 29), 1,
-                  outside(r, s.rpm2_low_alarm, s.rpm2_high_alarm), outside(r, s.rpm2_low_caution, s.rpm2_high_caution));
+                  ems_outside(r, s.rpm2_low_alarm, s.rpm2_high_alarm), ems_outside(r, s.rpm2_low_caution, s.rpm2_high_caution));
 }
 
 void ems_rpm_twin()

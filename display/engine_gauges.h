@@ -1,6 +1,7 @@
 // Engine instruments: the range bar every small readout uses, the battery, current, OAT and
 // fuel-pressure readouts, the MAP and RPM dials and numbers, and the EGT and CHT bar graphs.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Colours of the engine displays.
@@ -21,6 +22,20 @@ extern const char AUX_LABELS_TEMPERATURE[4][4];
 extern const char PRESSURE_UNIT_TEXTS[3][4];
 extern const char TEMP_UNIT_TEXTS[2][3];
 extern const char MAP_UNIT_TEXTS[2][4];
+
+// Entry of a text table; an index beyond it (a damaged setting) reads as the first entry.
+template <size_t N, size_t W> const char *ems_pick(const char (&table)[N][W], unsigned index)
+{
+    return table[index < N ? index : 0];
+}
+
+bool ems_rpm2_shown();   // RPM 2 display not OFF
+
+// Strictly outside low..high: the colouring of values against alarms and cautions.
+inline bool ems_outside(int64_t v, int64_t low, int64_t high)
+{
+    return v < low || v > high;
+}
 
 // Parameter block of the range bar; callers fill it, then call ems_hbar.
 struct HbarParams {

@@ -43,16 +43,6 @@ bool rpm1_shown()
     return g_settings.rpm1_display < 2;
 }
 
-bool rpm2_shown()
-{
-    return g_settings.rpm2_display < 2;
-}
-
-template <size_t N, size_t W> const char *pick(const char (&table)[N][W], unsigned index)
-{
-    return table[index < N ? index : 0];
-}
-
 // The auxiliary slots that get a readout, in slot order. With CHT senders on the temperature
 // slots, slot 2 feeds the first CHT and slot 3 the second unless only one CHT exists.
 int counted_slots(int slots[AUX_SLOTS])
@@ -184,7 +174,7 @@ void bar_readouts(Layout layout)
 
 Layout dial_area()
 {
-    if (rpm2_shown()) {
+    if (ems_rpm2_shown()) {
         gfx_vline(32, 144, 251, EMS_GREY);
         ems_rpm_twin();
         if (map_shown()) {
@@ -251,7 +241,7 @@ void red_cross(int16_t x0, int16_t y0, int16_t x1, int16_t y1)
 
 void strip_top_block()
 {
-    if (rpm2_shown()) {
+    if (ems_rpm2_shown()) {
         ems_rpm_map_strip();
         return;
     }
@@ -280,11 +270,6 @@ void strip_top_block()
                           expired(r.hours, r.minutes), false);
         }
     }
-}
-
-bool outside(int64_t v, int64_t low, int64_t high)
-{
-    return v < low || v > high;
 }
 
 // Strip readout: label, bar, value and unit of one strip row.
@@ -330,16 +315,16 @@ bool aux_texts(int slot, uint8_t type, AuxTexts &t)
             snprintf(t.value, sizeof t.value, "%d", g_aux_press[slot]);
         else
             snprintf(t.value, sizeof t.value, "%.1f", g_aux_press[slot] * 0.1);
-        t.label = pick(AUX_LABELS_PRESSURE, c.label);
-        t.unit = pick(PRESSURE_UNIT_TEXTS, c.unit);
+        t.label = ems_pick(AUX_LABELS_PRESSURE, c.label);
+        t.unit = ems_pick(PRESSURE_UNIT_TEXTS, c.unit);
         dmax = c.display_max, dmin = c.display_min, la = c.low_alarm, lc = c.low_caution, hc = c.high_caution,
         ha = c.high_alarm;
     } else if (type == AUX_TEMPERATURE) {
         const TempChannelSettings &c = s.aux_temperature[slot];
         t.v = g_aux_temp[slot];
         snprintf(t.value, sizeof t.value, "%d", g_aux_temp[slot]);
-        t.label = pick(AUX_LABELS_TEMPERATURE, c.label);
-        t.unit = pick(TEMP_UNIT_TEXTS, s.temp_unit);
+        t.label = ems_pick(AUX_LABELS_TEMPERATURE, c.label);
+        t.unit = ems_pick(TEMP_UNIT_TEXTS, s.temp_unit);
         dmax = c.display_max, dmin = c.display_min, la = c.low_alarm, lc = c.low_caution, hc = c.high_caution,
         ha = c.high_alarm;
     } else if (type == AUX_CURRENT) {
@@ -358,8 +343,8 @@ bool aux_texts(int slot, uint8_t type, AuxTexts &t)
         return false;
     }
     set_bands(t.v, dmax, dmin, la, lc, hc, ha);
-    t.alarm = outside(t.v, la, ha);
-    t.caution = outside(t.v, lc, hc);
+    t.alarm = ems_outside(t.v, la, ha);
+    t.caution = ems_outside(t.v, lc, hc);
     return true;
 }
 
@@ -403,8 +388,8 @@ void ems_battery_strip(int16_t y)
               s.volts_high_caution, s.volts_high_alarm);
     char text[16];
     snprintf(text, sizeof text, "%.1f", g_volts * 0.1);
-    strip_readout(y, "BAT", 357, -3, text, "V", 4, 4, outside(g_volts, s.volts_low_alarm, s.volts_high_alarm),
-                  outside(g_volts, s.volts_low_caution, s.volts_high_caution));
+    strip_readout(y, "BAT", 357, -3, text, "V", 4, 4, ems_outside(g_volts, s.volts_low_alarm, s.volts_high_alarm),
+                  ems_outside(g_volts, s.volts_low_caution, s.volts_high_caution));
 }
 
 void ems_oat_strip(int16_t y)
@@ -417,8 +402,8 @@ void ems_oat_strip(int16_t y)
         snprintf(text, sizeof text, "---");
     else
         snprintf(text, sizeof text, "%d", g_oat);
-    strip_readout(y, "OAT", 357, -3, text, pick(TEMP_UNIT_TEXTS, s.oat_unit), 4, 4,
-                  outside(g_oat, s.oat_low_alarm, s.oat_high_alarm), false);
+    strip_readout(y, "OAT", 357, -3, text, ems_pick(TEMP_UNIT_TEXTS, s.oat_unit), 4, 4,
+                  ems_outside(g_oat, s.oat_low_alarm, s.oat_high_alarm), false);
 }
 
 void ems_rpm_value_strip(int16_t x, int16_t y, int32_t low_alarm, int32_t high_alarm, int32_t low_caution,
@@ -437,7 +422,7 @@ void ems_rpm_value_strip(int16_t x, int16_t y, int32_t low_alarm, int32_t high_a
         ems_format_map_value(text, g_map);
         v = g_map;
     }
-    bool alarm = outside(v, low_alarm, high_alarm), caution = outside(v, low_caution, high_caution);
+    bool alarm = ems_outside(v, low_alarm, high_alarm), caution = ems_outside(v, low_caution, high_caution);
     if (map_shown())
         ems_value_box(x, y, text, 9, GFX_ALIGN_RIGHT, int16_t(y + 2), int16_t(y + 15), 2, alarm, caution);
     else
@@ -454,12 +439,12 @@ void ems_rpm_map_strip()
         row1 = 4;
         row2 = 34;
     }
-    ems_label(344, row1, pick(ENGINE_NAMES, s.rpm1_label), GFX_ALIGN_LEFT, EMS_GREY);
+    ems_label(344, row1, ems_pick(ENGINE_NAMES, s.rpm1_label), GFX_ALIGN_LEFT, EMS_GREY);
     ems_rpm_value_strip(465, row1, int32_t(s.rpm1_low_alarm), int32_t(s.rpm1_high_alarm), int32_t(s.rpm1_low_caution),
                         int32_t(s.rpm1_high_caution), 0);
     if (s.rpm1_display == 1)
         ems_label(469, row1, "%", GFX_ALIGN_LEFT, EMS_GREY);
-    ems_label(344, row2, pick(ENGINE_NAMES, s.rpm2_label), GFX_ALIGN_LEFT, EMS_GREY);
+    ems_label(344, row2, ems_pick(ENGINE_NAMES, s.rpm2_label), GFX_ALIGN_LEFT, EMS_GREY);
     ems_rpm_value_strip(465, row2, int32_t(s.rpm2_low_alarm), int32_t(s.rpm2_high_alarm), int32_t(s.rpm2_low_caution),
                         int32_t(s.rpm2_high_caution), 1);
     if (s.rpm2_display == 1)
@@ -467,7 +452,7 @@ void ems_rpm_map_strip()
     if (map_shown()) {
         ems_label(344, 36, "MAP", GFX_ALIGN_LEFT, EMS_GREY);
         ems_rpm_value_strip(450, 36, s.map_low_alarm, s.map_high_alarm, s.map_low_caution, s.map_high_caution, 2);
-        ems_label(452, 36, pick(MAP_UNIT_TEXTS, s.map_unit), GFX_ALIGN_LEFT, EMS_GREY);
+        ems_label(452, 36, ems_pick(MAP_UNIT_TEXTS, s.map_unit), GFX_ALIGN_LEFT, EMS_GREY);
     }
 }
 
@@ -482,7 +467,7 @@ void scr_engine_page()
     if (cht > 0)
         ems_cht_graph();
     if (egt > 0 || cht > 0)
-        ems_label(260, 258, pick(TEMP_UNIT_TEXTS, s.temp_unit), GFX_ALIGN_LEFT, EMS_GREY);
+        ems_label(260, 258, ems_pick(TEMP_UNIT_TEXTS, s.temp_unit), GFX_ALIGN_LEFT, EMS_GREY);
     bar_readouts(dial_area());
     ems_fuel_widgets();
     endurance_and_range();
@@ -511,7 +496,7 @@ void ems_engine_strip()
     }
     gfx_hline(STRIP_X, 479, 180, EMS_GREY);
     if (egt > 0 || cht > 0)
-        ems_label(460, 258, pick(TEMP_UNIT_TEXTS, s.temp_unit), GFX_ALIGN_LEFT, EMS_GREY);
+        ems_label(460, 258, ems_pick(TEMP_UNIT_TEXTS, s.temp_unit), GFX_ALIGN_LEFT, EMS_GREY);
     ems_fuel_widgets();
     gfx_hline(STRIP_X, 479, 115, EMS_GREY);
     g_hbar.x = STRIP_BAR_X;

@@ -22,19 +22,14 @@ bool fp_shown()
     return g_settings.fuel_press_display == 1;
 }
 
-bool gallons()
-{
-    return g_settings.fuel_unit % 2 == 1;
-}
-
 const char *flow_unit()
 {
-    return g_settings.fuel_unit > LAST_FUEL_UNIT ? "" : gallons() ? "G/hr" : "L/hr";
+    return g_settings.fuel_unit > LAST_FUEL_UNIT ? "" : ems_fuel_in_gallons() ? "G/hr" : "L/hr";
 }
 
 const char *tank_unit()
 {
-    return g_settings.fuel_unit > LAST_FUEL_UNIT ? "" : gallons() ? "GALLONS" : "LITRES";
+    return g_settings.fuel_unit > LAST_FUEL_UNIT ? "" : ems_fuel_in_gallons() ? "GALLONS" : "LITRES";
 }
 
 // Net flow of two senders: the second measures a return line in differential mode.

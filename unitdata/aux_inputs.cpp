@@ -136,33 +136,9 @@ const Curve &press_curve(const PressureChannelSettings &cfg, bool b_wiring, Curv
     }
 }
 
-void alarm_follow(uint32_t bit, bool condition)
-{
-    if (condition)
-        alarm_set(bit);
-    else
-        alarm_clear(bit);
-}
-
 template <typename V> bool outside_alarms(V value, V low, uint8_t low_on, V high, uint8_t high_on)
 {
     return (low_on == 1 && value < low) || (high_on == 1 && value > high);
-}
-
-void raise_max(int16_t &entry, int16_t value)
-{
-    if (value > entry) {
-        entry = value;
-        hal_idle_hook();
-    }
-}
-
-void lower_min(int16_t &entry, int16_t value)
-{
-    if (value < entry) {
-        entry = value;
-        hal_idle_hook();
-    }
 }
 
 int16_t clamp16(int32_t v, int32_t lo, int32_t hi)
@@ -317,8 +293,8 @@ void ems_aux_temp(int slot)
     g_aux_temp[slot] = t;
     if (g_alarm_holdoff != 0)
         return;
-    raise_max(g_minmax.aux_temp_max[slot], t);
-    alarm_follow(ALARM_AUX0 << slot, outside_alarms<int16_t>(t, cfg.low_alarm, cfg.low_alarm_on, cfg.high_alarm,
+    ems_minmax_raise(g_minmax.aux_temp_max[slot], t);
+    ems_alarm_follow(ALARM_AUX0 << slot, outside_alarms<int16_t>(t, cfg.low_alarm, cfg.low_alarm_on, cfg.high_alarm,
                                                              cfg.high_alarm_on));
 }
 
@@ -332,8 +308,8 @@ void ems_aux_press(int slot)
     g_aux_press[slot] = p;
     if (g_alarm_holdoff != 0)
         return;
-    raise_max(g_minmax.aux_press_max[slot], p);
-    alarm_follow(ALARM_AUX0 << slot, outside_alarms<int16_t>(p, cfg.low_alarm, cfg.low_alarm_on, cfg.high_alarm,
+    ems_minmax_raise(g_minmax.aux_press_max[slot], p);
+    ems_alarm_follow(ALARM_AUX0 << slot, outside_alarms<int16_t>(p, cfg.low_alarm, cfg.low_alarm_on, cfg.high_alarm,
                                                              cfg.high_alarm_on));
 }
 
@@ -348,10 +324,10 @@ void ems_aux_current(int slot)
     g_aux_current[slot] = a;
     if (g_alarm_holdoff != 0)
         return;
-    alarm_follow(ALARM_AUX0 << slot, outside_alarms<int16_t>(a, cfg.low_alarm, cfg.low_alarm_on, cfg.high_alarm,
+    ems_alarm_follow(ALARM_AUX0 << slot, outside_alarms<int16_t>(a, cfg.low_alarm, cfg.low_alarm_on, cfg.high_alarm,
                                                              cfg.high_alarm_on));
-    lower_min(g_minmax.aux_current_min[slot], a);
-    raise_max(g_minmax.aux_current_max[slot], a);
+    ems_minmax_lower(g_minmax.aux_current_min[slot], a);
+    ems_minmax_raise(g_minmax.aux_current_max[slot], a);
 }
 
 void ems_fuel_press()
@@ -361,8 +337,8 @@ void ems_fuel_press()
     g_fuel_pressure = p;
     if (g_alarm_holdoff != 0)
         return;
-    raise_max(g_minmax.fuel_press_max, p);
-    alarm_follow(ALARM_FUEL_PRESS, outside_alarms<int16_t>(p, cfg.low_alarm, cfg.low_alarm_on, cfg.high_alarm,
+    ems_minmax_raise(g_minmax.fuel_press_max, p);
+    ems_alarm_follow(ALARM_FUEL_PRESS, outside_alarms<int16_t>(p, cfg.low_alarm, cfg.low_alarm_on, cfg.high_alarm,
                                                            cfg.high_alarm_on));
 }
 
@@ -373,10 +349,10 @@ void ems_current()
     g_current = int16_t(g_current_tenths / 10);
     if (g_alarm_holdoff != 0)
         return;
-    alarm_follow(ALARM_CURRENT, outside_alarms<int16_t>(g_current, cfg.low_alarm, cfg.low_alarm_on, cfg.high_alarm,
+    ems_alarm_follow(ALARM_CURRENT, outside_alarms<int16_t>(g_current, cfg.low_alarm, cfg.low_alarm_on, cfg.high_alarm,
                                                         cfg.high_alarm_on));
-    lower_min(g_minmax.current_min, g_current);
-    raise_max(g_minmax.current_max, g_current);
+    ems_minmax_lower(g_minmax.current_min, g_current);
+    ems_minmax_raise(g_minmax.current_max, g_current);
 }
 
 void ems_aux_slots_pass()

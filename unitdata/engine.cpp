@@ -39,32 +39,6 @@ uint16_t g_tank1_level, g_tank2_level;
 
 namespace {
 
-// A condition that holds raises its alarm; one that ends clears it in both words. Callers skip
-// this while alarms are held off.
-void alarm_follow(uint32_t bit, bool condition)
-{
-    if (condition)
-        alarm_set(bit);
-    else
-        alarm_clear(bit);
-}
-
-template <typename T, typename V> void raise_max(T &entry, V value)
-{
-    if (value > entry) {
-        entry = T(value);
-        hal_idle_hook();
-    }
-}
-
-template <typename T, typename V> void lower_min(T &entry, V value)
-{
-    if (value < entry) {
-        entry = T(value);
-        hal_idle_hook();
-    }
-}
-
 const TcTable &tc_table(uint8_t type)
 {
     return TC_TABLES[type < TC_TYPE_COUNT ? type : uint8_t(TC_TYPE_K)];
@@ -177,10 +151,42 @@ void tank_level(const TankIo &t)
         t.level = tank_level_from_counts(int32_t(v), t.cal, t.size);
     }
     if (g_alarm_holdoff == 0)
-        alarm_follow(t.alarm_bit, t.mode != 2 && t.low_alarm_on == 1 && t.level < t.low_alarm);
+        ems_alarm_follow(t.alarm_bit, t.mode != 2 && t.low_alarm_on == 1 && t.level < t.low_alarm);
 }
 
 } // namespace
+
+void ems_alarm_follow(uint32_t bit, bool condition)
+{
+    if (condition)
+        alarm_set(bit);
+    else
+        alarm_clear(bit);
+}
+
+void ems_minmax_raise(int16_t &entry, int16_t value)
+{
+    if (value > entry) {
+        entry = value;
+        hal_idle_hook();
+    }
+}
+
+void ems_minmax_raise(int32_t &entry, int32_t value)
+{
+    if (value > entry) {
+        entry = value;
+        hal_idle_hook();
+    }
+}
+
+void ems_minmax_lower(int16_t &entry, int16_t value)
+{
+    if (value < entry) {
+        entry = value;
+        hal_idle_hook();
+    }
+}
 
 int32_t sens_tc_mv_from_temp(int16_t t, uint8_t type)
 {
@@ -254,10 +260,10 @@ void ems_tc_channel(int i)
     }
 
     // peaks are kept even while alarms are held off
-    raise_max(g_minmax.tc_max[i], g_tc_temp[i]);
+    ems_minmax_raise(g_minmax.tc_max[i], g_tc_temp[i]);
 
     if (g_alarm_holdoff == 0 && i == TC_CHANNELS - 1)
-        alarm_follow(ALARM_EGT_CHT, egt_cht_alarm_condition());
+        ems_alarm_follow(ALARM_EGT_CHT, egt_cht_alarm_condition());
 
     if (g_lean_mode == 1 && egt)
         lean_find(i);
@@ -283,10 +289,10 @@ void ems_map()
     g_map = g_settings.map_unit == 1 ? int16_t(int32_t(g_map_base) * 100000 / 338638) : g_map_base;
     if (g_alarm_holdoff != 0)
         return;
-    raise_max(g_minmax.map_max, g_map);
-    lower_min(g_minmax.map_min, g_map);
+    ems_minmax_raise(g_minmax.map_max, g_map);
+    ems_minmax_lower(g_minmax.map_min, g_map);
     if (g_settings.map_display == 1)
-        alarm_follow(ALARM_MAP, (g_settings.map_low_alarm_on == 1 && g_map < g_settings.map_low_alarm) ||
+        ems_alarm_follow(ALARM_MAP, (g_settings.map_low_alarm_on == 1 && g_map < g_settings.map_low_alarm) ||
                                     (g_settings.map_high_alarm_on == 1 && g_map > g_settings.map_high_alarm));
     else
         alarm_clear(ALARM_MAP);
@@ -328,9 +334,9 @@ void ems_rpm()
     }
     if (g_alarm_holdoff != 0)
         return;
-    raise_max(g_minmax.rpm_max, g_rpm);
+    ems_minmax_raise(g_minmax.rpm_max, g_rpm);
     int64_t rpm = g_rpm;
-    alarm_follow(ALARM_RPM, g_settings.rpm1_display != 2 &&
+    ems_alarm_follow(ALARM_RPM, g_settings.rpm1_display != 2 &&
                                 ((g_settings.rpm1_low_alarm_on == 1 && rpm < int64_t(g_settings.rpm1_low_alarm)) ||
                                  (g_settings.rpm1_high_alarm_on == 1 && rpm > int64_t(g_settings.rpm1_high_alarm))));
 }

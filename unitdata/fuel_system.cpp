@@ -31,15 +31,10 @@ int64_t s_carry_a, s_carry_b, s_carry_c, s_carry_d;
 uint16_t s_shown_level1, s_shown_level2;
 uint32_t s_shown_used1, s_shown_used2;
 
-bool gallons()
-{
-    return g_settings.fuel_unit % 2 == 1;
-}
-
 // Levels and totals are in tenths for gallons and for litres with litre resolution.
 bool tenths_unit()
 {
-    return gallons() || g_settings.tank_litre_resolution != 0;
+    return ems_fuel_in_gallons() || g_settings.tank_litre_resolution != 0;
 }
 
 // Pulses of one increment over `elapsed_ms`: scale x flow / 9000 for each reference period.
@@ -162,6 +157,11 @@ void range_and_endurance()
 
 } // namespace
 
+bool ems_fuel_in_gallons()
+{
+    return g_settings.fuel_unit % 2 == 1;
+}
+
 void ems_fuel_system_type_update()
 {
     SettingsRecord &st = g_settings;
@@ -220,7 +220,7 @@ int32_t ems_fuel_volume_scale(int32_t kfactor)
     int32_t v = kfactor;
     if (g_settings.fuel_mode == 1)
         v *= 10;
-    if (gallons())
+    if (ems_fuel_in_gallons())
         v = int32_t(int64_t(v) * 37854 / 10000);
     return v;
 }
@@ -284,7 +284,7 @@ void ems_fuel_computer()
         g_tank1_level = level_from_remaining(g_fuel_remaining1, scale1, st.tank1_size);
     }
 
-    int32_t per = gallons() || st.tank_litre_resolution != 0 ? 10 : 1;
+    int32_t per = tenths_unit() ? 10 : 1;
     g_fuel_used1 = add_saturating(g_fuel_used1, int64_t(a) * per);
     g_fuel_used2 = add_saturating(g_fuel_used2, int64_t(b) * per);
     g_fuel_used1_disp = scale1 > 0 ? uint32_t(g_fuel_used1 / scale1) : 0;

@@ -22,6 +22,8 @@ constexpr uint32_t FUEL_REFERENCE_PERIOD_MS = 4000;
 constexpr uint32_t FUEL_TICK_MS = 50;   // period of g_tick_count
 
 void ems_fuel_system_type_update();
+// Odd fuel units are gallons, even ones litres.
+bool ems_fuel_in_gallons();
 // Sender pulses per litre, or per gallon for the gallon units; x10 for injector duty.
 int32_t ems_fuel_volume_scale(int32_t kfactor);
 // Power-on: time base and the clock the integrators run by.

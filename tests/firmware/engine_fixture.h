@@ -41,6 +41,7 @@ protected:
         g_sensor_duty1 = g_sensor_duty2 = 0;
         g_tick_count = 0;
         g_goto_active = 0;
+        g_tank1_fault = g_tank2_fault = 0;
         ems_fuel_flow_init();
     }
 
