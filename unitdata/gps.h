@@ -44,3 +44,5 @@ extern uint32_t g_gps_raw_track;               // 1e-5 degree
 
 // Position and heights from the binary record.
 void gps_binary_position();
+// Ground speed, track and the GPS flight-path attitude from the binary record.
+void gps_track_update();

@@ -1,5 +1,7 @@
 #include "unitdata/sensor_inputs.h"
 
+#include "unitdata/settings.h"
+
 uint16_t g_sensor_altitude;
 uint16_t g_asi_adc;
 int32_t g_sensor_vsi;
@@ -29,3 +31,36 @@ int16_t g_heading_mag;
 
 int32_t g_rotor_rpm;
 int32_t g_rotor_percent;
+
+namespace {
+
+constexpr int HEADING_HISTORY = 12;
+int16_t s_heading_history[HEADING_HISTORY];   // newest first
+
+} // namespace
+
+int16_t sens_average_heading(int16_t tenths)
+{
+    int depth = g_settings.compass_filter;
+    if (depth == 0)
+        return tenths;
+    // A filter setting beyond HIGH averages as HIGH: the history holds no more.
+    int count = 4 * (depth < 3 ? depth : 3);
+    for (int i = HEADING_HISTORY - 1; i > 0; i--)
+        s_heading_history[i] = s_heading_history[i - 1];
+    s_heading_history[0] = tenths;
+    // Unwrap each older reading against the one after it, so 359 and 1 average to 0, not 180.
+    int32_t previous = s_heading_history[0];
+    int32_t sum = previous;
+    for (int i = 1; i < count; i++) {
+        int32_t v = s_heading_history[i];
+        if (v < previous - 1800)
+            v += 3600;
+        else if (v > previous + 1800)
+            v -= 3600;
+        sum += v;
+        previous = v;
+    }
+    int32_t average = (sum / count) % 3600;
+    return int16_t(average < 0 ? average + 3600 : average);
+}

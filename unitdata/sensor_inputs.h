@@ -36,3 +36,7 @@ extern int16_t g_heading_mag;        // magnetic heading 0..359
 // Second RPM input (rotor), whole RPM and percent of SettingsRecord.rpm2_100pct.
 extern int32_t g_rotor_rpm;
 extern int32_t g_rotor_percent;
+
+// Heading in tenths of a degree, averaged over the last 4, 8 or 12 readings by the compass
+// filter (SettingsRecord.compass_filter 1..3); filter 0 returns the reading unchanged.
+int16_t sens_average_heading(int16_t tenths);

@@ -11,6 +11,7 @@
 #include "gfx/mif.h"
 #include "gfx/text.h"
 #include "host/core/card.h"
+#include "host/core/controls.h"
 #include "menus/menu_framework.h"
 #include "unitdata/air_data.h"
 #include "unitdata/alarm_words.h"
@@ -18,6 +19,7 @@
 #include "unitdata/hal.h"
 #include "unitdata/minmax.h"
 #include "unitdata/rtc.h"
+#include "unitdata/sensor_inputs.h"
 #include "unitdata/settings.h"
 #include "unitdata/ticks.h"
 #include "unitdata/transponder.h"
@@ -30,6 +32,7 @@ const HostFrontEnd *s_front;
 bool s_running;
 bool s_lamp_red;
 std::string s_caption = "Talvex EFIS Generation 1 Simulator";
+std::string s_serial_port = "COM1";
 std::vector<std::string> s_memo;
 uint64_t s_memo_serial;
 bool s_clock_fixed;
@@ -156,7 +159,10 @@ void host_power_on()
 {
     // 1.
     g_power_off = 0;
+    g_pitch = 0;
+    g_bank = 0;
     // 2. air-data bars into the raw inputs
+    host_controls_power_on_air_data();
     // 3. calibration and settings records from their factory defaults
     hal_power_on_before_calibration();
     cfg_calibration_defaults();
@@ -164,6 +170,7 @@ void host_power_on()
     cfg_set_defaults();
     // 4. altimeter setting, bugs, fuel totals, unit timers
     g_qnh = QNH_STANDARD;
+    g_pitch_offset = 0;
     g_hobbs_time = 0;
     g_hobbs_hundredths = 0;
     g_maint_timer = 0;
@@ -211,9 +218,11 @@ void host_power_on()
     g_key_event = 0;
     // 17. fuel-system type, RPM constant
     // 18. RPM bar
+    host_controls_power_on_rpm();
     // 19. fuel-flow time base
     // 20. navigation state
     // 21. latitude and longitude bars
+    host_controls_power_on_position();
 }
 
 void host_main_loop_pass()
@@ -221,7 +230,14 @@ void host_main_loop_pass()
     // 1. alarm lamp
     set_alarm_lamp(g_alarm_led == 1);
     // 2. present-flags from the check boxes
+    host_controls_copy_present_flags();
     // 3. attitude from the serial unit or the simulated bars
+    if (g_settings.attitude_source == 0) {
+        g_pitch = g_sim_pitch;
+        g_bank = g_sim_bank;
+        g_slip = g_sim_slip;
+        g_turn_rate = g_sim_turn;
+    }
     // 4. sensor processing
     // 5. auxiliary slots
     // 6. fuel pressure and main current
@@ -300,6 +316,16 @@ const std::vector<std::string> &host_memo_lines()
 uint64_t host_memo_serial()
 {
     return s_memo_serial;
+}
+
+void host_set_serial_port(const std::string &device)
+{
+    s_serial_port = device;
+}
+
+const std::string &host_serial_port()
+{
+    return s_serial_port;
 }
 
 void host_clock_fix(int64_t unix_seconds)

@@ -39,6 +39,11 @@ void host_memo_clear();
 const std::vector<std::string> &host_memo_lines();
 uint64_t host_memo_serial();     // counts every line ever added, so front ends see what is new
 
+// The serial device the connect buttons open: "COM1" (the form's default) or the simulator's
+// --port argument.
+void host_set_serial_port(const std::string &device);
+const std::string &host_serial_port();
+
 // The PC clock as the unit reads it; a fixed time (seconds since 1970, UTC) or the real clock.
 void host_clock_fix(int64_t unix_seconds);
 int64_t host_clock_now();

@@ -9,10 +9,13 @@
 #include "nav/routes.h"
 #include "unitdata/alarm_words.h"
 #include "unitdata/flight_log.h"
+#include "unitdata/gps.h"
 #include "unitdata/rtc.h"
+#include "unitdata/sensor_inputs.h"
 #include "unitdata/settings.h"
 #include "unitdata/ticks.h"
 #include "unitdata/transponder.h"
+#include "unitdata/unit_identity.h"
 #include "unitdata/unit_state.h"
 
 namespace {
@@ -56,6 +59,44 @@ const UnitVar kVars[] = {
     VAR(U8, g_maint_minutes),
     VAR(U16, g_airframe_timer),
     VAR(U8, g_airframe_minutes),
+    VAR(U16, g_sensor_altitude),
+    VAR(U16, g_asi_adc),
+    VAR(I32, g_sensor_vsi),
+    VAR(U16, g_volts_adc),
+    VAR(U16, g_oat_adc),
+    VAR(U16, g_sensor_current),
+    VAR(U16, g_sensor_cjc),
+    VAR(U16, g_sensor_map),
+    VAR(U16, g_sensor_rpm),
+    VAR(U16, g_sensor_flow1),
+    VAR(U16, g_sensor_flow2),
+    VAR(U16, g_sensor_tank1),
+    VAR(U16, g_sensor_tank2),
+    VAR(U16, g_sensor_fuel_press),
+    VAR(U16, g_sensor_aux1),
+    VAR(U16, g_sensor_aux2),
+    VAR(U16, g_sensor_aux3),
+    VAR(U16, g_sensor_aux4),
+    VAR(U16, g_sensor_co_ppm),
+    VAR(I16, g_pitch),
+    VAR(I16, g_bank),
+    VAR(I16, g_slip),
+    VAR(I16, g_turn_rate),
+    VAR(I16, g_gforce_raw),
+    VAR(I16, g_pitch_offset),
+    VAR(I16, g_heading),
+    VAR(I16, g_heading_mag),
+    VAR(I32, g_rotor_rpm),
+    VAR(I32, g_rotor_percent),
+    VAR(U8, g_gps_fix),
+    VAR(U8, g_gps_valid),
+    VAR(U8, g_gps_rx_seen),
+    VAR(I32, g_gps_raw_lat),
+    VAR(I32, g_gps_raw_lon),
+    VAR(U16, g_gps_speed),
+    VAR(I16, g_gps_track),
+    VAR(I16, g_gps_track_mag),
+    VAR(U32, g_serial_number),
     VAR(U16, g_settings.version),
     VAR(U8, g_settings.egt_channels),
     VAR(U8, g_settings.cht_channels),

@@ -12,6 +12,7 @@
 
 #include "display/screen.h"
 #include "gfx/draw.h"
+#include "host/core/controls.h"
 #include "host/core/host.h"
 #include "host/core/png_image.h"
 #include "host/core/timer_tick.h"
@@ -101,6 +102,10 @@ std::string value_of(const std::string &name)
         return *v;
     if (name == "Caption")
         return host_caption();
+    if (auto label = host_control_label(name))
+        return *label;
+    if (auto position = host_control_position(name))
+        return std::to_string(*position);
     if (name == "Memo1") {
         const auto &lines = host_memo_lines();
         return lines.empty() ? std::string() : lines.back();
@@ -150,6 +155,10 @@ public:
             need(a, 1, 1);
             if (!write_raw(a[0], g_frame_buffer, GFX_PIXELS))
                 throw ScriptError{"cannot write " + a[0]};
+        } else if (cmd == "set") {
+            need(a, 2, 2);
+            if (!host_control_set(a[0], int32_t(to_long(a[1], -2147483648L, 2147483647L))))
+                throw ScriptError{"unknown control '" + a[0] + "'"};
         } else if (cmd == "settings") {
             need(a, 1, 1);
             if (!write_raw(a[0], &g_settings, sizeof g_settings))

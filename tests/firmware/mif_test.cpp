@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "firmware/test_images.h"
 #include "gfx/mif.h"
 #include "host/core/card.h"
 #include "tests/firmware/frame_fixture.h"
@@ -241,6 +242,16 @@ TEST_F(MifTest, FileIsClosedAfterEveryDecode)
     EXPECT_EQ(g_mif_file, nullptr);
     load_file(header(0, 1));
     EXPECT_EQ(g_mif_file, nullptr);
+}
+
+TEST_F(MifTest, ImageCompiledIntoTheProgramDrawsFromItsArray)
+{
+    EXPECT_EQ(g_test_pattern_mif.size, 15u);
+    gfx_draw_mif(10, 20, g_test_pattern_mif);
+    EXPECT_EQ(row(g_frame_buffer + 10 + GFX_WIDTH * 20, 0, 5), "9 9 9 9 99");
+    EXPECT_EQ(row(g_frame_buffer + 10 + GFX_WIDTH * 20, 1, 5), "1 2 3 4 99");
+    EXPECT_EQ(row(g_frame_buffer + 10 + GFX_WIDTH * 20, 2, 5), "5 5 6 6 99");
+    EXPECT_EQ(changed(g_frame_buffer), 12);
 }
 
 } // namespace

@@ -1,0 +1,236 @@
+// The real simulator window, under a virtual X server.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QSurfaceFormat>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "display/alarm_banner.h"
+#include "display/screen.h"
+#include "gfx/draw.h"
+#include "host/core/controls.h"
+#include "host/core/host.h"
+#include "host/core/palette.h"
+#include "host/window/frm_main.h"
+#include "host/window/gl_panel.h"
+#include "unitdata/sensor_inputs.h"
+
+namespace {
+
+class Window : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_form = new TfrmMain;
+        s_form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(s_form));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_form;
+        s_form = nullptr;
+    }
+    void SetUp() override
+    {
+        g_key_event = 0;
+    }
+
+    template <class T> T *child(const char *name)
+    {
+        T *w = s_form->findChild<T *>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    static TfrmMain *s_form;
+};
+
+TfrmMain *Window::s_form;
+
+TEST_F(Window, PanelShowsEveryFramePixelInItsPaletteColour)
+{
+    ASSERT_TRUE(s_form->ContextOk());
+    // Every index on every row, shifted from row to row so neighbours differ in both directions.
+    for (int y = 0; y < GFX_HEIGHT; y++)
+        for (int x = 0; x < GFX_WIDTH; x++)
+            g_frame_buffer[x + GFX_WIDTH * y] = uint8_t(x + 7 * y);
+    s_form->PresentFrame();
+    QImage shown = s_form->Panel1->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.width(), 480);
+    ASSERT_EQ(shown.height(), 273);
+    long wrong = 0;
+    for (int y = 0; y < GFX_HEIGHT; y++)
+        for (int x = 0; x < GFX_WIDTH; x++) {
+            uint32_t want = palette_colour(g_frame_buffer[x + GFX_WIDTH * y]);
+            uint32_t got = shown.pixel(x, y) & 0xffffff;
+            if (got != want && wrong++ < 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") index " << int(g_frame_buffer[x + GFX_WIDTH * y])
+                              << " shows " << std::hex << got << ", expected " << want;
+        }
+    EXPECT_EQ(wrong, 0);
+    for (int x = 0; x < GFX_WIDTH; x++)
+        EXPECT_EQ(shown.pixel(x, 272) & 0xffffff, 0u) << "bottom row at x " << x;
+    std::fill(g_frame_buffer, g_frame_buffer + GFX_PIXELS, 0);
+    s_form->PresentFrame();
+}
+
+TEST_F(Window, WindowHasTheUnitsCaptionAndFixedClientArea)
+{
+    EXPECT_EQ(s_form->windowTitle(), "Talvex EFIS Generation 1 Simulator");
+    QWidget *client = s_form->centralWidget();
+    EXPECT_EQ(client->size(), QSize(1070, 477));
+    EXPECT_EQ(s_form->statusBar()->height(), 19);
+    EXPECT_EQ(s_form->statusBar()->geometry().top(), client->geometry().bottom() + 1);
+    EXPECT_EQ(client->height() + s_form->statusBar()->height(), 496);
+    EXPECT_EQ(s_form->minimumSize(), s_form->maximumSize()) << "the border is fixed";
+    auto menus = s_form->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus[0]->text(), "&File");
+    ASSERT_EQ(menus[0]->menu()->actions().size(), 1);
+    EXPECT_EQ(menus[0]->menu()->actions()[0]->text(), "&Exit");
+}
+
+TEST_F(Window, ControlsSitAtTheirPlaces)
+{
+    struct Case { const char *name; QRect geometry; };
+    const Case cases[] = {
+        {"Image1", {0, 0, 550, 477}},    {"Panel1", {34, 65, 480, 273}},  {"Shape1", {48, 16, 25, 25}},
+        {"Image2", {24, 416, 41, 41}},   {"Image3", {104, 416, 41, 41}},  {"Image4", {184, 416, 41, 41}},
+        {"Image5", {264, 416, 41, 41}},  {"Image7", {344, 416, 41, 41}},  {"Image8", {464, 400, 49, 49}},
+        {"Button3", {456, 448, 25, 25}}, {"Button4", {496, 448, 27, 25}}, {"Button1", {344, 16, 75, 25}},
+        {"Button2", {440, 16, 75, 25}},  {"PageControl1", {552, 0, 513, 473}},
+    };
+    QWidget *client = s_form->centralWidget();
+    for (const auto &c : cases) {
+        QWidget *w = child<QWidget>(c.name);
+        if (!w)
+            continue;
+        QRect r(w->mapTo(client, QPoint(0, 0)), w->size());
+        EXPECT_EQ(r, c.geometry) << c.name;
+    }
+    EXPECT_EQ(child<QPushButton>("Button1")->text(), "&On");
+    EXPECT_EQ(child<QPushButton>("Button2")->text(), "&Off");
+    EXPECT_EQ(child<QPushButton>("Button3")->text(), "+");
+    EXPECT_EQ(child<QPushButton>("Button4")->text(), "-");
+    EXPECT_FALSE(child<QLabel>("Image1")->pixmap().isNull()) << "the face picture is shown";
+
+    auto *tabs = child<QTabWidget>("PageControl1");
+    const char *captions[] = {"AHRS&&Compass", "Flight Instruments/GPS", "EMS", "GPS", "CO Guardian"};
+    ASSERT_EQ(tabs->count(), 5);
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(tabs->tabText(i), captions[i]);
+}
+
+TEST_F(Window, EverySensorControlIsOnItsTabWithItsRangeAndStart)
+{
+    auto *tabs = child<QTabWidget>("PageControl1");
+    for (const auto &c : host_controls()) {
+        int tab = -1;
+        for (int i = 0; i < tabs->count(); i++)
+            if (tabs->tabText(i) == c.tab)
+                tab = i;
+        QWidget *w = tabs->findChild<QWidget *>(c.name);
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_TRUE(tabs->widget(tab)->isAncestorOf(w)) << c.name << " on " << c.tab;
+        QRect inside(QPoint(0, 0), tabs->widget(tab)->size());
+        EXPECT_TRUE(inside.contains(QRect(w->mapTo(tabs->widget(tab), QPoint(0, 0)), w->size()))) << c.name;
+        if (c.kind == ControlKind::CHECK_BOX) {
+            auto *box = qobject_cast<QCheckBox *>(w);
+            ASSERT_NE(box, nullptr) << c.name;
+            EXPECT_EQ(box->text(), c.caption);
+            continue;
+        }
+        auto *bar = qobject_cast<QScrollBar *>(w);
+        ASSERT_NE(bar, nullptr) << c.name;
+        EXPECT_EQ(bar->minimum(), c.min) << c.name;
+        EXPECT_EQ(bar->maximum(), c.max) << c.name;
+        EXPECT_EQ(bar->singleStep(), c.step) << c.name;
+        EXPECT_EQ(tabs->findChild<QLabel *>(c.label) != nullptr, true) << c.label;
+    }
+    EXPECT_EQ(child<QScrollBar>("ScrollBar7")->value(), 3218);
+    EXPECT_EQ(child<QScrollBar>("ScrollBar24")->value(), 31000);
+    EXPECT_TRUE(child<QCheckBox>("CheckBox1")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>("CheckBox7")->isChecked());
+}
+
+TEST_F(Window, MovingABarStoresTheRawInputAndShowsTheLabel)
+{
+    child<QScrollBar>("ScrollBar7")->setValue(2000);
+    EXPECT_EQ(g_sensor_altitude, 2000);
+    EXPECT_EQ(child<QLabel>("Label20")->text(), "2000");
+    child<QScrollBar>("ScrollBar37")->setValue(36000000);
+    EXPECT_EQ(child<QLabel>("Label74")->text(), "0");
+    child<QCheckBox>("CheckBox7")->setChecked(true);
+    EXPECT_TRUE(host_checkbox("CheckBox7"));
+    child<QCheckBox>("CheckBox7")->setChecked(false);
+}
+
+TEST_F(Window, ClickOnAPictureKeyStoresTheKeyByTheKeyRule)
+{
+    QTest::mouseClick(child<QWidget>("Image4"), Qt::LeftButton);
+    EXPECT_EQ(g_key_event, KEY_SOFT3);
+    QTest::mouseClick(child<QWidget>("Image2"), Qt::LeftButton);
+    EXPECT_EQ(g_key_event, KEY_SOFT3) << "a second key before the first is consumed is dropped";
+    g_key_event = 0;
+    QTest::mouseClick(child<QWidget>("Image8"), Qt::LeftButton);
+    EXPECT_EQ(g_key_event, KEY_PUSH);
+    g_key_event = 0;
+    QTest::mouseClick(child<QPushButton>("Button4"), Qt::LeftButton);
+    EXPECT_EQ(g_key_event, KEY_MINUS);
+}
+
+TEST_F(Window, AlarmLampFollowsTheUnit)
+{
+    g_alarm_led = 1;
+    host_main_loop_pass();
+    auto *lamp = child<TShape>("Shape1");
+    EXPECT_EQ(lamp->BrushColor(), QColor(255, 0, 0));
+    g_alarm_led = 0;
+    host_main_loop_pass();
+    EXPECT_EQ(lamp->BrushColor(), QColor(128, 0, 0));
+}
+
+// Runs last: the window closes once the main loop has returned.
+TEST_F(Window, ClosingWhileTheUnitRunsEndsTheLoopThenCloses)
+{
+    // Keys end the splash and the notices quickly; then the window is closed from inside the loop.
+    QTimer keys;
+    QObject::connect(&keys, &QTimer::timeout, [] { host_key_click(KEY_SOFT1); });
+    keys.start(10);
+    bool was_running = false, second_on_returned = false;
+    QTimer::singleShot(500, s_form, [&] {
+        was_running = host_running();
+        s_form->Button1Click();   // a second "&On" while running is ignored
+        second_on_returned = true;
+        s_form->close();
+        EXPECT_TRUE(s_form->isVisible()) << "the window waits for the loop";
+    });
+    s_form->Button1Click();
+    keys.stop();
+    EXPECT_TRUE(was_running);
+    EXPECT_TRUE(second_on_returned);
+    EXPECT_FALSE(host_running());
+    EXPECT_FALSE(s_form->isVisible());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setSwapInterval(0);
+    QSurfaceFormat::setDefaultFormat(format);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Talvex");
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
