@@ -25,6 +25,9 @@ extern int16_t g_glide_ratio;       // tenths, at most 999
 extern int16_t g_gforce;            // tenths of G
 extern uint8_t g_gforce_source;     // 0: G from the attitude unit's 8.8 value
 
+// Status byte of the last attitude frame (the serial decoder writes it); 0x10 flags negative G.
+extern uint8_t g_ahrs_status;
+
 // Filter states; they start at zero and are never reset.
 extern uint32_t g_volts_filter;     // 4 x volts counts
 extern uint32_t g_asi_filter_state;

@@ -1,6 +1,9 @@
 // Lowest and highest flight and engine values since power-on or the last reset.
 #pragma once
 #include <cstdint>
+#include <type_traits>
+
+#include "unitdata/hal.h"
 
 struct MinMaxRecord {
     uint16_t ias_max;            // speed unit
@@ -31,3 +34,22 @@ extern MinMaxRecord g_minmax;
 
 // Every entry to the present value (power-on and the MIN/MAX window's RESET).
 void sens_minmax_reset();
+
+// Raise a maximum or lower a minimum; every change of an entry calls the idle hook.
+template <class T>
+void sens_minmax_raise(T &entry, std::type_identity_t<T> value)
+{
+    if (value > entry) {
+        entry = value;
+        hal_idle_hook();
+    }
+}
+
+template <class T>
+void sens_minmax_lower(T &entry, std::type_identity_t<T> value)
+{
+    if (value < entry) {
+        entry = value;
+        hal_idle_hook();
+    }
+}

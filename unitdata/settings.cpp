@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "unitdata/engine.h"
+#include "unitdata/fuel_system.h"
 #include "unitdata/hal.h"
 #include "unitdata/ticks.h"
 
@@ -411,7 +413,7 @@ void cfg_set_defaults()
     s.rpm1_low_caution = 1000;
     s.rpm1_high_caution = 5500;
     s.rpm1_pulses_per_rev = 60;
-    // wiring point: ems_rpm_constant_update() once the engine module lands
+    ems_rpm_constant_update();
 
     s.rpm2_display = 2;
     s.rpm2_100pct = 1000;
@@ -491,7 +493,7 @@ void cfg_set_defaults()
         s.tank1_cal[i] = TANK_CURVE[i];
         s.tank2_cal[i] = TANK_CURVE[i];
     }
-    // wiring point: ems_fuel_system_type_update() once the fuel-system module lands
+    ems_fuel_system_type_update();
 
     s.backlight = 31;
     for (int i = 0; i < MAIN_PAGES; i++)

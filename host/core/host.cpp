@@ -12,10 +12,15 @@
 #include "gfx/text.h"
 #include "host/core/card.h"
 #include "host/core/controls.h"
+#include "host/core/serial_link.h"
 #include "menus/menu_framework.h"
+#include "nav/nav_state.h"
 #include "unitdata/air_data.h"
 #include "unitdata/alarm_words.h"
+#include "unitdata/aux_inputs.h"
+#include "unitdata/engine.h"
 #include "unitdata/flight_log.h"
+#include "unitdata/fuel_system.h"
 #include "unitdata/hal.h"
 #include "unitdata/minmax.h"
 #include "unitdata/rtc.h"
@@ -145,11 +150,13 @@ void host_create(const HostFrontEnd *front)
         g_frame_buffer = new uint8_t[GFX_PIXELS]();
     g_hal_host.process_messages = firmware_process_messages;
     card_install_hal();
+    host_serial_create();
     g_current_screen = scr_main_display;
 }
 
 void host_destroy()
 {
+    host_serial_destroy();
     delete[] g_frame_buffer;
     g_frame_buffer = nullptr;
     s_front = nullptr;
@@ -171,6 +178,10 @@ void host_power_on()
     // 4. altimeter setting, bugs, fuel totals, unit timers
     g_qnh = QNH_STANDARD;
     g_pitch_offset = 0;
+    g_fuel_used1 = 0;
+    g_fuel_used2 = 0;
+    g_fuel_remaining1 = 0;
+    g_fuel_remaining2 = 0;
     g_hobbs_time = 0;
     g_hobbs_hundredths = 0;
     g_maint_timer = 0;
@@ -196,6 +207,7 @@ void host_power_on()
     g_co_unit_fault = 1;
     // 11. GPS, menu step, navigation, card, transponder
     g_menu_step = 1;
+    g_goto_active = 0;
     g_xpdr_mode = 0;
     g_xpdr_reply = 0;
     g_xpdr_ident = 0;
@@ -217,9 +229,12 @@ void host_power_on()
     g_alarm_ack = 0;
     g_key_event = 0;
     // 17. fuel-system type, RPM constant
+    ems_fuel_system_type_update();
+    ems_rpm_constant_update();
     // 18. RPM bar
     host_controls_power_on_rpm();
     // 19. fuel-flow time base
+    ems_fuel_flow_init();
     // 20. navigation state
     // 21. latitude and longitude bars
     host_controls_power_on_position();
@@ -232,15 +247,37 @@ void host_main_loop_pass()
     // 2. present-flags from the check boxes
     host_controls_copy_present_flags();
     // 3. attitude from the serial unit or the simulated bars
-    if (g_settings.attitude_source == 0) {
+    if (host_serial_connected()) {
+        host_memo_add("Pitch:" + std::to_string(g_pitch));
+        host_memo_add("Bank:" + std::to_string(g_bank));
+        host_memo_add("Slip:" + std::to_string(g_slip));
+        host_memo_add("Turn:" + std::to_string(g_turn_rate));
+        host_memo_add("GF:" + std::to_string(g_gforce_raw));
+    } else if (g_settings.attitude_source == 0) {
         g_pitch = g_sim_pitch;
         g_bank = g_sim_bank;
         g_slip = g_sim_slip;
         g_turn_rate = g_sim_turn;
     }
     // 4. sensor processing
+    sens_volts();
+    sens_oat();
+    sens_altitude();
+    sens_vsi();
+    sens_airspeed();
+    ems_map();
+    sens_cjc();
+    for (int i = 0; i < TC_CHANNELS; i++)
+        ems_tc_channel(i);
+    sens_gforce();
+    ems_tank1_level();
+    ems_tank2_level();
+    ems_rpm();
+    ems_fuel_computer();
     // 5. auxiliary slots
+    ems_aux_slots_pass();
     // 6. fuel pressure and main current
+    ems_fuel_press_current_pass();
     // 7. the current screen
     g_current_screen();
     // 8. clock

@@ -2,14 +2,28 @@
 
 #include <cstring>
 
+#include "display/alarm_banner.h"
+#include "display/flight_boxes.h"
+#include "display/heading_tape.h"
+#include "display/horizon.h"
 #include "display/main_display.h"
 #include "display/screen.h"
+#include "display/tapes.h"
+#include "host/core/serial_link.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
+#include "nav/nav_state.h"
 #include "nav/routes.h"
+#include "unitdata/ahrs_link.h"
+#include "unitdata/ahrs_replies.h"
+#include "unitdata/air_data.h"
 #include "unitdata/alarm_words.h"
+#include "unitdata/aux_inputs.h"
+#include "unitdata/engine.h"
 #include "unitdata/flight_log.h"
+#include "unitdata/fuel_system.h"
 #include "unitdata/gps.h"
+#include "unitdata/nmea_buffers.h"
 #include "unitdata/rtc.h"
 #include "unitdata/sensor_inputs.h"
 #include "unitdata/settings.h"
@@ -134,6 +148,33 @@ const UnitVar kVars[] = {
     VAR(U8, g_timer_up),
     VAR(U8, g_compass_timeout),
     VAR(U8, g_alarm_holdoff),
+    VAR(U8, g_gps_mode),
+    VAR(U8, g_nmea_state),
+    TEXT(g_nmea_rmc),
+    TEXT(g_nmea_gga),
+    TEXT(g_nmea_gsa),
+    TEXT(g_nmea_gsv),
+    VAR(U8, g_nmea_rmc_ready),
+    VAR(U8, g_nmea_gga_ready),
+    VAR(U8, g_nmea_gsa_ready),
+    VAR(U8, g_nmea_gsv_ready),
+    VAR(U8, g_gps_sentence_seen),
+    VAR(U8, g_ahrs_rx_state),
+    VAR(U8, g_ahrs_ack),
+    VAR(U8, g_ahrs_status),
+    VAR(U8, g_ahrs_timeout),
+    VAR(U8, g_compass_cal_state),
+    VAR(U8, g_compass_heading_seen),
+    VAR(U8, g_compass_heading_frame),
+    VAR(U8, g_compass_mag_frame),
+    VAR(I16, g_compass_ew),
+    VAR(I16, g_compass_ns),
+    VAR(I16, g_compass_z),
+    VAR(I16, g_compass_ew_max),
+    VAR(I16, g_compass_z_min),
+    VAR(U8, g_settings.attitude_source),
+    VAR(U8, g_settings.variation_mode),
+    VAR(I16, g_settings.variation_manual),
     VAR(U8, g_menu_pos),
     VAR(U8, g_menu_top),
     VAR(U8, g_menu_edit),
@@ -142,6 +183,18 @@ const UnitVar kVars[] = {
     VAR(U8, g_route_edit_mode),
     VAR(U8, g_xpdr_mode),
     VAR(U8, g_xpdr_ident),
+    VAR(I16, g_heading_bug),
+    VAR(I32, g_altitude_bug),
+    VAR(U8, g_attitude_exceeded),
+    VAR(U16, g_wind_speed),
+    VAR(U8, g_co_link_ok),
+    VAR(U8, g_xpdr_link_ok),
+    VAR(U8, g_goto_active),
+    TEXT(g_nav_dest_name),
+    VAR(I32, g_nav_distance_km),
+    VAR(I32, g_nav_xtrack),
+    VAR(I16, g_nav_bearing),
+    VAR(I16, g_nav_bearing_mag),
     VAR(U16, g_settings.squawk),
     VAR(U16, g_settings.vfr_squawk),
     VAR(U8, g_settings.xpdr_type),
@@ -151,6 +204,83 @@ const UnitVar kVars[] = {
     VAR(U8, g_settings.altitude_bug_on),
     VAR(U8, g_settings.ap_bank_servo),
     VAR(U8, g_settings.ap_pitch_servo),
+    VAR(U8, g_main_page_index),
+    VAR(U8, g_vfr_panel),
+    VAR(U8, g_alarm_led),
+    VAR(U32, g_qnh),
+    VAR(U16, g_volts),
+    VAR(I16, g_oat),
+    VAR(I32, g_press_alt),
+    VAR(I32, g_baro_alt),
+    VAR(I32, g_baro_alt_disp),
+    VAR(I16, g_vsi),
+    VAR(U16, g_ias),
+    VAR(U16, g_tas),
+    VAR(I16, g_gforce),
+    VAR(U8, g_settings.pressure_unit),
+    VAR(U8, g_settings.page_enabled[0]),
+    VAR(U8, g_settings.page_enabled[1]),
+    VAR(U8, g_settings.page_enabled[2]),
+    VAR(U8, g_settings.page_enabled[3]),
+    VAR(U8, g_settings.page_enabled[4]),
+    VAR(U8, g_settings.page_enabled[5]),
+    VAR(U8, g_settings.page_enabled[6]),
+    VAR(U8, g_settings.page_enabled[7]),
+    VAR(U8, g_settings.page_enabled[8]),
+    // engine monitor
+    VAR(U16, g_settings.aux_current[3].gain),
+    VAR(U8, g_settings.cht_probe),
+    VAR(U8, g_settings.temp_unit),
+    VAR(U8, g_settings.rpm1_display),
+    VAR(U8, g_settings.rpm2_display),
+    VAR(U8, g_settings.map_display),
+    VAR(U8, g_settings.current_display),
+    VAR(U8, g_settings.fuel_press_display),
+    VAR(U8, g_settings.flow1_on),
+    VAR(U8, g_settings.flow2_on),
+    VAR(U8, g_settings.flow_mode),
+    VAR(U8, g_settings.tank1_mode),
+    VAR(U8, g_settings.tank2_mode),
+    VAR(U8, g_settings.aux_slot_type[0]),
+    VAR(U8, g_settings.aux_slot_type[1]),
+    VAR(U8, g_settings.aux_slot_type[2]),
+    VAR(U8, g_settings.aux_slot_type[3]),
+    VAR(I16, g_sensor_tc[0]),
+    VAR(I16, g_sensor_tc[1]),
+    VAR(I16, g_sensor_tc[2]),
+    VAR(I16, g_sensor_tc[3]),
+    VAR(I16, g_sensor_tc[4]),
+    VAR(I16, g_sensor_tc[5]),
+    VAR(I16, g_sensor_tc[6]),
+    VAR(I16, g_sensor_tc[7]),
+    VAR(I16, g_sensor_tc[8]),
+    VAR(I16, g_sensor_tc[9]),
+    VAR(I16, g_sensor_tc[10]),
+    VAR(I16, g_sensor_tc[11]),
+    VAR(I16, g_cjc_temp),
+    VAR(I16, g_tc_temp[0]),
+    VAR(I16, g_tc_temp[11]),
+    VAR(U8, g_lean_mode),
+    VAR(U8, g_cruise_mode),
+    VAR(U8, g_egt_peak_next),
+    VAR(I16, g_map),
+    VAR(I32, g_rpm),
+    VAR(I32, g_rpm_percent),
+    VAR(U16, g_tank1_level),
+    VAR(U16, g_tank2_level),
+    VAR(U8, g_tank1_fault),
+    VAR(U8, g_tank2_fault),
+    VAR(U8, g_fuel_system_type),
+    VAR(U16, g_fuel_flow1),
+    VAR(U16, g_fuel_flow2),
+    VAR(U32, g_fuel_used1_disp),
+    VAR(U16, g_fuel_range),
+    VAR(U16, g_fuel_endurance),
+    VAR(I16, g_aux_press[1]),
+    VAR(I16, g_aux_temp[0]),
+    VAR(I16, g_aux_current[3]),
+    VAR(I16, g_fuel_pressure),
+    VAR(I16, g_current),
 };
 
 struct ScreenName {

@@ -15,8 +15,10 @@
 #include "host/core/controls.h"
 #include "host/core/host.h"
 #include "host/core/png_image.h"
+#include "host/core/serial_link.h"
 #include "host/core/timer_tick.h"
 #include "host/core/unit_vars.h"
+#include "serial/com_dispatch.h"
 #include "unitdata/settings.h"
 
 namespace {
@@ -63,6 +65,7 @@ void front_process_messages(bool waiting)
         host_key_click(s_key_queue.front());
         s_key_queue.pop_front();
     }
+    ComDispatchDrain();   // serial events of an open port
 }
 
 const HostFrontEnd kFront = {front_present, front_process_messages};
@@ -163,6 +166,17 @@ public:
             need(a, 1, 1);
             if (!write_raw(a[0], &g_settings, sizeof g_settings))
                 throw ScriptError{"cannot write " + a[0]};
+        } else if (cmd == "rx") {
+            need(a, 1, 100000);
+            std::vector<uint8_t> bytes;
+            for (const auto &h : a)
+                bytes.push_back(uint8_t(to_long(h.rfind("0x", 0) == 0 ? h : "0x" + h, 0, 255)));
+            host_serial_rx(bytes.data(), bytes.size());
+        } else if (cmd == "link") {
+            need(a, 1, 1);
+            if (a[0] != "gps" && a[0] != "ahrs")
+                throw ScriptError{"link takes gps or ahrs"};
+            g_gps_mode = a[0] == "gps";
         } else if (cmd == "print") {
             need(a, 1, 1);
             out_ << a[0] << ' ' << value_of(a[0]) << '\n';

@@ -28,6 +28,7 @@
 #include "host/core/controls.h"
 #include "host/core/host.h"
 #include "host/core/palette.h"
+#include "host/core/timer_tick.h"
 #include "host/window/face_image.h"
 #include "host/window/gl_panel.h"
 
@@ -42,8 +43,6 @@ constexpr int STATUS_HEIGHT = 19;
 // stays black.
 constexpr int PANEL_WIDTH = 480;
 constexpr int PANEL_HEIGHT = 273;
-
-constexpr int TICK_MS = 50;
 
 const QColor LAMP_RED(255, 0, 0);
 const QColor LAMP_MAROON(128, 0, 0);
@@ -130,7 +129,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent), FRgba(GFX_PIXELS, g_p
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setTimerType(Qt::PreciseTimer);
-    Timer1->setInterval(TICK_MS);
+    Timer1->setInterval(TIMER_TICK_MS);
     connect(Timer1, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
     Timer1->start();
 
@@ -556,6 +555,6 @@ void TfrmMain::Button4Click() { host_key_click(KEY_MINUS); }
 
 void TfrmMain::Timer1Timer()
 {
-    // The unit's timer tick goes here once the tick module is in the host core.
-    SyncMemo();
+    host_timer_tick();
+    SyncMemo();   // the tick echoes the altitude-output sentence
 }

@@ -23,6 +23,8 @@
 #include "host/window/frm_main.h"
 #include "host/window/gl_panel.h"
 #include "unitdata/sensor_inputs.h"
+#include "unitdata/settings.h"
+#include "unitdata/ticks.h"
 
 namespace {
 
@@ -190,6 +192,7 @@ TEST_F(Window, ClickOnAPictureKeyStoresTheKeyByTheKeyRule)
 
 TEST_F(Window, AlarmLampFollowsTheUnit)
 {
+    cfg_set_defaults();   // as power-on leaves the record
     g_alarm_led = 1;
     host_main_loop_pass();
     auto *lamp = child<TShape>("Shape1");
@@ -197,6 +200,18 @@ TEST_F(Window, AlarmLampFollowsTheUnit)
     g_alarm_led = 0;
     host_main_loop_pass();
     EXPECT_EQ(lamp->BrushColor(), QColor(128, 0, 0));
+}
+
+TEST_F(Window, TimerTicksEveryFiftyMillisecondsWhileTheUnitIsOff)
+{
+    auto *timer = s_form->findChild<QTimer *>("Timer1");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 50);
+    EXPECT_EQ(timer->timerType(), Qt::PreciseTimer);
+    uint32_t before = g_tick_count;
+    QTest::qWait(500);
+    EXPECT_GE(g_tick_count - before, 5u);
+    EXPECT_LE(g_tick_count - before, 11u);
 }
 
 // Runs last: the window closes once the main loop has returned.

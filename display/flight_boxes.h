@@ -1,0 +1,27 @@
+// The small readouts and annunciations of the flight display: altimeter setting, density
+// altitude, TAS, GS, G, OAT, volts, timers, wind, course deviation, CO, transponder and "AP".
+#pragma once
+#include <cstdint>
+
+// Device-link flags that nothing in this system sets, so their readouts carry red crosses.
+extern uint8_t g_co_link_ok;
+extern uint8_t g_xpdr_link_ok;
+extern int16_t g_xpdr_r_flag;
+
+extern uint16_t g_wind_speed;   // display speed unit
+
+void ins_baro_box(int16_t x);
+void ins_density_alt_box(int16_t x);
+void ins_pfd_tas_box();
+void ins_pfd_gs_box();
+void ins_pfd_gforce(int16_t x);
+void ins_pfd_oat_box(int16_t x, int16_t y);
+void ins_pfd_volts_box(int16_t x, int16_t y);
+void ins_format_stopwatch(char *buffer);   // at least 16 bytes
+void ins_pfd_timers();
+void ins_wind_calc(int16_t x, int16_t y);
+void ins_wind_draw(int16_t x, int16_t y, uint8_t large);
+void ins_pfd_cdi(int16_t cx);
+void ins_pfd_co_box(int16_t x);
+void ins_pfd_xpdr_box();
+void ins_pfd_ap_label();
