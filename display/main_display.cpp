@@ -1,12 +1,198 @@
 #include "display/main_display.h"
+
+#include "display/alarm_banner.h"
+#include "display/compass_rose.h"
+#include "display/engine_page.h"
+#include "display/flight_pages.h"
 #include "display/screen.h"
 #include "gfx/draw.h"
+#include "nav/routes.h"
+#include "unitdata/air_data.h"
+#include "unitdata/engine.h"
+#include "unitdata/hal.h"
+#include "unitdata/settings.h"
+#include "unitdata/ticks.h"
+#include "unitdata/unit_state.h"
 
 uint8_t g_main_page_index;
 uint8_t g_quick_menu_rows;
 uint8_t g_vfr_panel;
 
+namespace {
+
+// Altimeter-setting limits, exclusive: from 1013 hPa in whole steps the setting spans 941..1079.
+constexpr uint32_t QNH_UPPER = 1080250;
+constexpr uint32_t QNH_LOWER = 940250;
+constexpr uint32_t QNH_STEP_HPA = 1000;
+constexpr uint32_t QNH_STEP_INHG = 338;   // about 0.01 inHg
+
+void draw_page()
+{
+    switch (g_main_page_index) {
+    case 0:
+        scr_pfd_full();
+        break;
+    case 1:
+        scr_pfd_split();
+        ems_engine_strip();
+        break;
+    case 2:
+        scr_pfd_split();
+        ins_compass_rose(410, 80);
+        ins_nav_box(410, 150);
+        break;
+    case 4:
+        gfx_clear_screen();   // the VFR page joins here
+        ems_engine_strip();
+        break;
+    case 5:
+        scr_engine_page();
+        break;
+    case 8:
+        scr_info_display();
+        break;
+    default:
+        // The VFR, electrical and GPS pages join here as they are built.
+        gfx_clear_screen();
+        break;
+    }
+}
+
+void draw_overlays()
+{
+    if (g_compass_cal_active == 1)
+        ahrs_compass_cal_box();
+    if (g_popup2_timeout && g_popup2_screen)
+        g_popup2_screen();
+    if (g_popup_timeout && g_popup_screen)
+        g_popup_screen();
+    if (g_alarms_active == 1)
+        alarm_banner();
+    else
+        g_alarm_led = 0;   // with alarms off no alarm is shown, so the lamp goes out
+    if (g_ap_fault_active)
+        ap_message_banner();
+    else if (g_ap_advisory_active && g_settings.ap_pitch_servo)
+        ap_vertical_advisory();
+}
+
+// After a page change the engine graphs start afresh: lean-find and cruise end whichever key
+// turned the page, and the highlighted EGT and CHT channels go back to the first of each.
+void page_changed(uint8_t before)
+{
+    hal_idle_hook();
+    if (g_main_page_index != before) {
+        g_cruise_mode = 0;
+        g_lean_mode = 0;
+        g_strip_shows_cht = 0;
+    }
+    g_egt_scan_index = 0;
+    g_cht_scan_index = g_settings.egt_channels;
+}
+
+void page_back()
+{
+    uint8_t before = g_main_page_index;
+    g_main_page_index = g_main_page_index == 0 ? MAIN_PAGES - 1 : uint8_t(g_main_page_index - 1);
+    scr_page_prev_enabled();
+    page_changed(before);
+}
+
+void page_forward()
+{
+    uint8_t before = g_main_page_index;
+    g_main_page_index = g_main_page_index >= MAIN_PAGES - 1 ? 0 : uint8_t(g_main_page_index + 1);
+    scr_page_next_enabled();
+    page_changed(before);
+}
+
+void qnh_step(bool up)
+{
+    uint32_t step = g_settings.pressure_unit == 1 ? QNH_STEP_INHG : QNH_STEP_HPA;
+    if (up) {
+        if (g_qnh + step < QNH_UPPER)
+            g_qnh += step;
+    } else if (g_qnh > QNH_LOWER + step) {
+        g_qnh -= step;
+    }
+}
+
+void rotary(bool up)
+{
+    if (g_main_page_index <= 4)
+        qnh_step(up);
+    // Circuit selection (page 6) and checklist scrolling (page 8) join here.
+}
+
+void handle_key()
+{
+    switch (g_key_event) {
+    case KEY_SOFT1:
+        page_back();
+        break;
+    case KEY_SOFT5:
+        page_forward();
+        break;
+    case KEY_SOFT2:
+        g_route_edit_mode = 0;
+        // The GOTO/NEAREST list (with the card) and the circuit switch of page 6 join here.
+        break;
+    case KEY_SOFT4:
+        if (g_main_page_index == 3)
+            g_vfr_panel = g_vfr_panel == 0 ? 1 : 0;
+        else if (g_main_page_index == 4)
+            g_vfr_panel = g_vfr_panel >= 2 ? 0 : uint8_t(g_vfr_panel + 1);
+        // The autopilot window of pages 0 to 2 and the circuit reset of page 6 join here.
+        break;
+    case KEY_PLUS:
+        rotary(true);
+        break;
+    case KEY_MINUS:
+        rotary(false);
+        break;
+    default:
+        // The routes (key 3), the circuit switch of page 6 and the quick menus (push) join here.
+        break;
+    }
+}
+
+} // namespace
+
+// A page index from outside (a runner poke) is brought into range before the enable table is read.
+void scr_page_prev_enabled()
+{
+    int page = g_main_page_index % MAIN_PAGES;
+    for (int k = 0; k < MAIN_PAGES; k++) {
+        int candidate = page - k;
+        if (candidate < 0)
+            candidate += MAIN_PAGES;
+        if (g_settings.page_enabled[candidate] == 1) {
+            g_main_page_index = uint8_t(candidate);
+            return;
+        }
+    }
+}
+
+void scr_page_next_enabled()
+{
+    int page = g_main_page_index % MAIN_PAGES;
+    for (int k = 0; k < MAIN_PAGES; k++) {
+        int candidate = page + k;
+        if (candidate >= MAIN_PAGES)
+            candidate -= MAIN_PAGES;
+        if (g_settings.page_enabled[candidate] == 1) {
+            g_main_page_index = uint8_t(candidate);
+            return;
+        }
+    }
+}
+
 void scr_main_display()
 {
-    gfx_clear_screen();
+    draw_page();
+    draw_overlays();
+    if (g_key_event == KEY_NONE)
+        return;
+    handle_key();
+    g_key_event = KEY_NONE;
 }

@@ -1,5 +1,6 @@
 #include "unitdata/air_data.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -122,7 +123,7 @@ int32_t sens_pressure_altitude(uint32_t static_pressure, uint32_t reference)
 void sens_volts()
 {
     g_volts_filter = (3 * g_volts_filter + 4u * g_volts_adc) / 4;
-    g_volts = uint16_t((g_volts_filter / 4) * 800u * g_calibration.volts_cal / 1000000u);
+    g_volts = uint16_t(uint64_t(g_volts_filter / 4) * 800u * g_calibration.volts_cal / 1000000u);
     if (held_off())
         return;
     alarm_follow(ALARM_VOLTS, (g_settings.volts_high_alarm_on == 1 && g_volts > g_settings.volts_high_alarm) ||
@@ -145,11 +146,9 @@ void sens_oat()
 
 void sens_altitude()
 {
-    // A negative calibration offset on a low reading stops at zero counts instead of wrapping
-    // round to a full-scale pressure.
-    int32_t counts = int32_t(g_sensor_altitude) + g_calibration.altitude_cal;
-    if (counts < 0)
-        counts = 0;
+    // A calibration offset stops at the ends of the count range instead of wrapping round to
+    // the other end of the pressure scale.
+    int32_t counts = std::clamp(int32_t(g_sensor_altitude) + g_calibration.altitude_cal, 0, 0xFFFF);
     float volts = float(uint16_t(counts)) * 0.001221001221f;
     float kpa = (volts * 0.2f + 0.095f) * 111.111111f;
     g_static_pressure = uint32_t(kpa * 10000.0f);

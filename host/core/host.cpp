@@ -285,7 +285,13 @@ void host_main_loop_pass()
     // 9. electrical unit receive
     // 10. GPS sentences
     // 11. navigation
-    // 12. alarm pop-up over other screens
+    // 12. alarm pop-up over other screens; the main display runs the banner itself.
+    if (g_current_screen != scr_main_display) {
+        if (g_alarms_active == 1)
+            alarm_banner();
+        else
+            g_alarm_led = 0;
+    }
     // 13.
     present_frame();
 }

@@ -318,6 +318,7 @@ bool open_for(TBaudRate rate, bool raise_dtr, uint8_t gps_mode)
     if (s_port->Connected())
         return true;
     try {
+        s_port->SetPort(host_serial_port());
         s_port->SetBaudRate(rate);
         s_port->Open();
         if (raise_dtr)
@@ -357,15 +358,6 @@ TComPort &host_com_port()
 bool host_serial_connected()
 {
     return s_port && s_port->Connected();
-}
-
-void host_serial_set_device(const std::string &device)
-{
-    try {
-        host_com_port().SetPort(device);
-    } catch (const EComPort &e) {
-        ComReportException(e);
-    }
 }
 
 bool host_serial_ahrs_connect()

@@ -2,8 +2,8 @@
 // the receive side, which frames NMEA sentences for the GPS parser or decodes the attitude/compass
 // unit's frames into the unit's inputs.
 #pragma once
+#include <cstddef>
 #include <cstdint>
-#include <string>
 
 class TComPort;
 
@@ -26,10 +26,8 @@ void host_serial_create();
 void host_serial_destroy();
 TComPort &host_com_port();
 bool host_serial_connected();
-// The device the connect buttons open: "COMn" or an absolute path (the window's command line).
-void host_serial_set_device(const std::string &device);
-
-// "&AHRS Connect", "&GPS Connect", "&Disconnect". A port that cannot be opened is reported
+// "&AHRS Connect", "&GPS Connect", "&Disconnect". The connect buttons open host_serial_port()
+// ("COMn" or an absolute device path). A port that cannot be opened is reported
 // through the application's exception report; the result says whether the port is open.
 bool host_serial_ahrs_connect();
 bool host_serial_gps_connect();

@@ -295,6 +295,7 @@ const ScreenName kScreens[] = {
     SCREEN_FN(menu_main),
     SCREEN_FN(menu_area_pending),
     SCREEN_FN(scr_msg_done),
+    SCREEN_FN(scr_msg_insert_sd_card),
 };
 
 // Fields of the packed settings record sit at odd addresses: copy bytes, never dereference.

@@ -105,6 +105,8 @@ std::string value_of(const std::string &name)
         return *v;
     if (name == "Caption")
         return host_caption();
+    if (name == "Shape1")
+        return host_alarm_lamp_red() ? "red" : "maroon";
     if (auto label = host_control_label(name))
         return *label;
     if (auto position = host_control_position(name))

@@ -32,6 +32,10 @@ void reset_link_state()
     g_ahrs_rx_state = 0;
     g_ahrs_ack = 0;
     g_compass_heading_seen = g_compass_heading_frame = g_compass_mag_frame = 0;
+    g_compass_cal_state = 0;
+    g_compass_ew = g_compass_ew_min = g_compass_ew_max = 0;
+    g_compass_ns = g_compass_ns_min = g_compass_ns_max = 0;
+    g_compass_z = g_compass_z_min = g_compass_z_max = 0;
     g_compass_present = g_ahrs_present = 0;
     g_compass_timeout = g_ahrs_timeout = 0;
     g_pitch = g_bank = g_slip = g_turn_rate = g_gforce_raw = 0;
@@ -416,7 +420,7 @@ TEST_F(PtyTest, ConnectButtonsOpenTheDeviceAtTheirRatesAndBytesFlowBothWays)
 {
     reset_link_state();
     host_serial_create();
-    host_serial_set_device(device_);
+    host_set_serial_port(device_);
 
     ASSERT_TRUE(host_serial_gps_connect());
     EXPECT_EQ(g_gps_mode, 1);
@@ -443,7 +447,8 @@ TEST_F(PtyTest, ConnectButtonsOpenTheDeviceAtTheirRatesAndBytesFlowBothWays)
 
     host_serial_disconnect();
     host_serial_disconnect();   // nothing to close
-    host_serial_set_device("/dev/no-such-serial-device");
+    host_set_serial_port("/dev/no-such-serial-device");
     EXPECT_FALSE(host_serial_gps_connect());   // reported, not raised
     host_serial_destroy();
+    host_set_serial_port("COM1");
 }
