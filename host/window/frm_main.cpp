@@ -28,6 +28,7 @@
 #include "host/core/controls.h"
 #include "host/core/host.h"
 #include "host/core/palette.h"
+#include "host/core/serial_link.h"
 #include "host/core/timer_tick.h"
 #include "host/window/face_image.h"
 #include "host/window/gl_panel.h"
@@ -285,6 +286,26 @@ void TfrmMain::BuildSensorTabs()
             next_y[col] += height_of(g) + GAP;
         }
     }
+
+    // The serial connect buttons are hidden in the form; the port is a developer's tool.
+    struct Button {
+        const char *name;
+        const char *text;
+        int x;
+        void (TfrmMain::*click)();
+    };
+    const Button serial_buttons[] = {
+        {"Button11", "&AHRS Connect", MARGIN, &TfrmMain::Button11Click},
+        {"Button5", "&GPS Connect", MARGIN + 100, &TfrmMain::Button5Click},
+        {"Button12", "&Disconnect", MARGIN + 200, &TfrmMain::Button12Click},
+    };
+    for (const auto &b : serial_buttons) {
+        auto *button = new QPushButton(b.text, PageControl1->widget(0));
+        button->setObjectName(b.name);
+        button->setGeometry(b.x, sheet_height - MARGIN - 25, 95, 25);
+        button->hide();
+        connect(button, &QPushButton::clicked, this, b.click);
+    }
 }
 
 QWidget *TfrmMain::BuildControlRow(QWidget *parent, const ControlDef &c, int x, int y, int width)
@@ -517,6 +538,21 @@ void TfrmMain::Button1Click()
 void TfrmMain::Button2Click()
 {
     host_request_power_off();
+}
+
+void TfrmMain::Button11Click()
+{
+    host_serial_ahrs_connect();
+}
+
+void TfrmMain::Button5Click()
+{
+    host_serial_gps_connect();
+}
+
+void TfrmMain::Button12Click()
+{
+    host_serial_disconnect();
 }
 
 void TfrmMain::Exit1Click()

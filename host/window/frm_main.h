@@ -66,6 +66,9 @@ public slots:
     void Button2Click();     // "&Off"
     void Button3Click();     // rotary '+'
     void Button4Click();     // rotary '-'
+    void Button11Click();    // "&AHRS Connect" (hidden)
+    void Button5Click();     // "&GPS Connect" (hidden)
+    void Button12Click();    // "&Disconnect" (hidden)
     void Exit1Click();
     void Image2Click();
     void Image3Click();
