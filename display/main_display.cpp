@@ -4,6 +4,7 @@
 #include "display/compass_rose.h"
 #include "display/engine_page.h"
 #include "display/flight_pages.h"
+#include "display/quick_menus.h"
 #include "display/screen.h"
 #include "gfx/draw.h"
 #include "nav/routes.h"
@@ -150,8 +151,11 @@ void handle_key()
     case KEY_MINUS:
         rotary(false);
         break;
+    case KEY_PUSH:
+        pop_quick_menu_open();
+        break;
     default:
-        // The routes (key 3), the circuit switch of page 6 and the quick menus (push) join here.
+        // The routes (key 3) and the circuit switch of page 6 join here.
         break;
     }
 }

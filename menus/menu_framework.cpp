@@ -135,6 +135,11 @@ void menu_scroll_to_cursor()
     g_menu_top = g_menu_pos < MENU_ROWS_VISIBLE ? 0 : uint8_t(g_menu_pos - (MENU_ROWS_VISIBLE - 1));
 }
 
+const char *menu_choice_text(const char *const *texts, uint8_t count, uint8_t index)
+{
+    return index < count ? texts[index] : "?";
+}
+
 void menu_leave()
 {
     g_current_screen = scr_main_display;
@@ -213,7 +218,8 @@ void menu_msg_dismiss()
 {
     if (g_key_event == KEY_NONE)
         return;
-    g_current_screen = g_return_screen;
+    // A box installed without a return screen goes home rather than to nowhere.
+    g_current_screen = g_return_screen ? g_return_screen : scr_main_display;
     g_key_event = KEY_NONE;
 }
 

@@ -28,6 +28,8 @@ void menu_scrollbar(uint8_t pos, uint8_t count);
 void menu_line(int8_t row, const char *label, const char *value);
 void menu_action_line(int8_t row, const char *text);
 void menu_scroll_to_cursor();
+// The text of a choice; a value outside the table (a damaged setting) shows as "?".
+const char *menu_choice_text(const char *const *texts, uint8_t count, uint8_t index);
 void menu_leave();
 void menu_enter(uint8_t pos);
 void menu_softkey_bracket(uint8_t n);

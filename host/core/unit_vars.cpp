@@ -8,9 +8,12 @@
 #include "display/heading_tape.h"
 #include "display/horizon.h"
 #include "display/main_display.h"
+#include "display/popups.h"
+#include "display/quick_menus.h"
 #include "display/screen.h"
 #include "display/tapes.h"
 #include "host/core/serial_link.h"
+#include "menus/fuel_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
 #include "nav/nav_state.h"
@@ -182,6 +185,9 @@ const UnitVar kVars[] = {
     VAR(U16, g_menu_step),
     VAR(U8, g_menu_pending_entry),
     VAR(U8, g_route_edit_mode),
+    VAR(U8, g_quick_menu_rows),
+    VAR(U32, g_timer_preset),
+    VAR(U16, g_settings.flow1_kfactor),
     VAR(U8, g_xpdr_mode),
     VAR(U8, g_xpdr_ident),
     VAR(I16, g_heading_bug),
@@ -295,8 +301,23 @@ const ScreenName kScreens[] = {
     SCREEN_FN(scr_main_display),
     SCREEN_FN(menu_main),
     SCREEN_FN(menu_area_pending),
+    SCREEN_FN(menu_fuel_setup),
     SCREEN_FN(scr_msg_done),
     SCREEN_FN(scr_msg_insert_sd_card),
+    SCREEN_FN(pop_quick_menu_std),
+    SCREEN_FN(pop_quick_menu_ems),
+    SCREEN_FN(pop_quick_menu_mode34),
+    SCREEN_FN(pop_quick_menu_engine),
+    SCREEN_FN(pop_quick_menu_short),
+    SCREEN_FN(pop_quick_menu_checklist),
+    SCREEN_FN(pop_heading_bug),
+    SCREEN_FN(pop_altitude_bug),
+    SCREEN_FN(pop_xpdr_squawk),
+    SCREEN_FN(pop_timer),
+    SCREEN_FN(pop_backlight),
+    SCREEN_FN(pop_lean_mode),
+    SCREEN_FN(pop_cruise_mode),
+    SCREEN_FN(pop_wigwag),
 };
 
 // Fields of the packed settings record sit at odd addresses: copy bytes, never dereference.

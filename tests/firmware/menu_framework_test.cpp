@@ -193,6 +193,17 @@ TEST_F(MenuFrameworkTest, ConfirmationNoReturnsWithoutActingAndYesActsThenDoneRe
     EXPECT_EQ(g_key_event, KEY_NONE);
 }
 
+TEST_F(MenuFrameworkTest, MessageBoxWithoutAReturnScreenGoesToTheMainDisplay)
+{
+    ScreenFn saved = g_return_screen;
+    g_return_screen = nullptr;
+    g_current_screen = scr_msg_done;
+    g_key_event = KEY_PUSH;
+    g_current_screen();
+    EXPECT_EQ(g_current_screen, scr_main_display);
+    g_return_screen = saved;
+}
+
 TEST_F(MenuFrameworkTest, ConfirmationMarksTheChosenAnswerRed)
 {
     g_menu_pos = 1;
