@@ -4,6 +4,8 @@
 
 #include "unitdata/engine.h"
 #include "unitdata/fuel_system.h"
+#include "unitdata/engine.h"
+#include "unitdata/fuel_system.h"
 #include "unitdata/hal.h"
 #include "unitdata/ticks.h"
 

@@ -3,6 +3,7 @@
 #include "display/main_display.h"
 #include "display/screen.h"
 #include "unitdata/air_data.h"
+#include "unitdata/engine.h"
 #include "unitdata/hal.h"
 #include "unitdata/settings.h"
 #include "unitdata/ticks.h"
@@ -171,8 +172,7 @@ void slow_tick()
     if (g_alarm_holdoff)
         g_alarm_holdoff--;
     // wiring point: with alt_out_enabled, ser_alt_output() once the altitude output lands
-    const int32_t rpm = 0;   // wiring point: g_rpm once the engine module lands
-    host_unit_timers_tick(rpm, g_ias);
+    host_unit_timers_tick(g_rpm, g_ias);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "unitdata/engine.h"
 #include "unitdata/settings.h"
 
 namespace {
@@ -289,6 +290,13 @@ TEST(FactoryDefaults, NamedFieldsHoldTheirDefaults)
     EXPECT_STREQ(g_settings.registration, "REG NO  ");
     EXPECT_EQ(+g_settings.hobbs_code, 0);
     EXPECT_EQ(+g_settings.doc_file[0], 0);
+}
+
+TEST(FactoryDefaults, RpmConstantFollowsSixPulsesARevolution)
+{
+    g_rpm_constant = 0;
+    cfg_set_defaults();
+    EXPECT_EQ(g_rpm_constant, 1558600);
 }
 
 TEST(FactoryDefaults, CalibrationRecordStartsCentredAtOneHundredPercent)

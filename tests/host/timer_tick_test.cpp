@@ -5,6 +5,7 @@
 #include "display/main_display.h"
 #include "display/screen.h"
 #include "host/core/timer_tick.h"
+#include "unitdata/engine.h"
 #include "unitdata/settings.h"
 #include "unitdata/ticks.h"
 #include "unitdata/unit_state.h"
@@ -267,11 +268,18 @@ TEST_F(TimerTick, AirframeTimerRunsAtTheFlightDetectSpeed)
 
 TEST_F(TimerTick, SlowTickRunsTheUnitTimers)
 {
+    g_kova_on = 1;
+    g_rpm = 2400;
+    g_maint_timer = 1;
     g_airframe_timer = 1;
     g_settings.flight_detect_asi = 0;   // counts at any speed
     slow_ticks(60);
     EXPECT_EQ(g_airframe_timer, 0);
     EXPECT_EQ(g_airframe_minutes, 59);
+    EXPECT_EQ(g_maint_timer, 0);
+    EXPECT_EQ(g_maint_minutes, 59);
+    EXPECT_EQ(g_hobbs_hundredths, 1);
+    g_rpm = 0;
 }
 
 } // namespace
