@@ -32,6 +32,7 @@
 #include "host/core/timer_tick.h"
 #include "host/window/face_image.h"
 #include "host/window/gl_panel.h"
+#include "serial/qt_dispatch.h"
 
 namespace {
 
@@ -133,6 +134,12 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent), FRgba(GFX_PIXELS, g_p
     Timer1->setInterval(TIMER_TICK_MS);
     connect(Timer1, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
     Timer1->start();
+
+    // Serial events reach the main thread through this window's event loop; what the port
+    // reports goes to the application's exception display.
+    auto *dispatcher = new TQtComDispatcher(this);
+    connect(dispatcher, &TQtComDispatcher::exceptionRaised, this,
+            [this](const QString &message) { QMessageBox::critical(this, QApplication::applicationName(), message); });
 
     FormCreate();
     adjustSize();

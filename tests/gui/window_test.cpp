@@ -1,6 +1,9 @@
 // The real simulator window, under a virtual X server.
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -20,8 +23,10 @@
 #include "host/core/controls.h"
 #include "host/core/host.h"
 #include "host/core/palette.h"
+#include "host/core/serial_link.h"
 #include "host/window/frm_main.h"
 #include "host/window/gl_panel.h"
+#include "unitdata/nmea_buffers.h"
 #include "unitdata/sensor_inputs.h"
 #include "unitdata/settings.h"
 #include "unitdata/ticks.h"
@@ -218,6 +223,28 @@ TEST_F(Window, TimerTicksEveryFiftyMillisecondsWhileTheUnitIsOff)
     QTest::qWait(500);
     EXPECT_GE(g_tick_count - before, 5u);
     EXPECT_LE(g_tick_count - before, 11u);
+}
+
+TEST_F(Window, GpsConnectReceivesSentencesThroughTheWindowsEventLoop)
+{
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    host_set_serial_port(name);
+    s_form->Button5Click();   // "&GPS Connect"
+    ASSERT_TRUE(host_serial_connected());
+    g_nmea_rmc_ready = 0;
+    const char sentence[] = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n";
+    ASSERT_EQ(write(master, sentence, sizeof sentence - 1), ssize_t(sizeof sentence - 1));
+    for (int i = 0; i < 100 && !g_nmea_rmc_ready; i++)
+        QTest::qWait(10);
+    EXPECT_EQ(g_nmea_rmc_ready, 1);
+    s_form->Button12Click();  // "&Disconnect"
+    EXPECT_FALSE(host_serial_connected());
+    g_nmea_rmc_ready = 0;
+    close(slave);
+    close(master);
+    host_set_serial_port("COM1");
 }
 
 // Runs last: the window closes once the main loop has returned.
