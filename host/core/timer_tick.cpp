@@ -1,5 +1,7 @@
 #include "host/core/timer_tick.h"
 
+#include "host/core/serial_link.h"
+
 #include "display/main_display.h"
 #include "display/screen.h"
 #include "unitdata/air_data.h"
@@ -208,6 +210,7 @@ void host_timer_tick()
 {
     g_ahrs_wait_ticks++;
     g_tick_count++;
+    host_serial_rx_tick();
     if (g_blink_count >= BLINK_TICKS) {
         g_blink_count = 0;
         g_blink ^= 1;

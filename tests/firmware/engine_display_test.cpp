@@ -25,6 +25,13 @@ protected:
         g_blink = 1;
     }
 
+    void TearDown() override
+    {
+        EngineTest::TearDown();
+        g_main_page_index = 0;
+        g_rotor_rpm = g_rotor_percent = 0;
+    }
+
     static uint8_t at(int x, int y) { return g_frame_buffer[x + GFX_WIDTH * y]; }
 
     static int count(uint8_t colour, int x0, int y0, int x1, int y1)

@@ -45,6 +45,24 @@ protected:
         ems_fuel_flow_init();
     }
 
+    // Later tests of other modules find the engine inputs quiet and the factory settings.
+    void TearDown() override
+    {
+        g_hw_variant = 0;
+        g_sensor_rpm = 0;
+        g_sensor_map = 0;
+        g_sensor_tank1 = g_sensor_tank2 = 0;
+        g_sensor_flow1 = g_sensor_flow2 = 0;
+        g_sensor_aux1 = g_sensor_aux2 = g_sensor_aux3 = g_sensor_aux4 = 0;
+        g_sensor_fuel_press = g_sensor_current = 0;
+        std::memset(g_sensor_tc, 0, sizeof g_sensor_tc);
+        g_lean_mode = g_cruise_mode = 0;
+        g_goto_active = 0;
+        cfg_calibration_defaults();
+        cfg_set_defaults();
+        g_alarm_flags = g_alarm_ack = 0;
+    }
+
     static bool alarm(uint32_t bit) { return (g_alarm_flags & bit) != 0; }
 
     // The engine steps of one main-loop pass.

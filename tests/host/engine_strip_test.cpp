@@ -50,6 +50,13 @@ protected:
             g_sensor_tc[i] = tc[i];
     }
 
+    void TearDown() override
+    {
+        EngineTest::TearDown();
+        g_main_page_index = 0;
+        g_rotor_rpm = g_rotor_percent = 0;
+    }
+
     static void settle()
     {
         for (int i = 0; i < 60; i++) {
