@@ -1,5 +1,6 @@
 #include "host/core/unit_vars.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "display/alarm_banner.h"
@@ -379,6 +380,18 @@ bool unit_var_set(const std::string &name, int64_t value)
     case Kind::SCREEN: return false;
     }
     return false;
+}
+
+bool unit_var_set_text(const std::string &name, const std::string &text)
+{
+    const UnitVar *v = find(name);
+    if (!v || v->kind != Kind::TEXT)
+        return false;
+    char *dest = static_cast<char *>(v->ptr);
+    const size_t n = std::min(text.size(), v->text_size - 1);
+    std::memcpy(dest, text.data(), n);
+    std::memset(dest + n, 0, v->text_size - n);
+    return true;
 }
 
 const char *unit_screen_name(ScreenFn fn)

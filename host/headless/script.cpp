@@ -186,7 +186,7 @@ public:
             need(a, 2, 2);
             if (ScreenFn fn = unit_screen_by_name(a[1]); fn && a[0] == "g_current_screen")
                 g_current_screen = fn;
-            else if (!unit_var_set(a[0], to_long(a[1], -2147483648L, 4294967295L)))
+            else if (!unit_var_set_text(a[0], a[1]) && !unit_var_set(a[0], to_long(a[1], -2147483648L, 4294967295L)))
                 throw ScriptError{"unknown or read-only name '" + a[0] + "'"};
         } else if (cmd == "expect") {
             need(a, 2, 2);

@@ -3,6 +3,7 @@
 #include "display/alarm_banner.h"
 #include "display/main_display.h"
 #include "display/screen.h"
+#include "nav/routes.h"
 #include "tests/firmware/frame_fixture.h"
 #include "unitdata/air_data.h"
 #include "unitdata/alarm_words.h"
@@ -98,6 +99,13 @@ TEST_F(MainDisplayTest, KeysWithoutAnActionAreConsumed)
         EXPECT_EQ(g_main_page_index, 5);
         EXPECT_EQ(g_qnh, qnh) << "the engine page does not turn the altimeter";
     }
+}
+
+TEST_F(MainDisplayTest, Key2EndsAnyRouteEditing)
+{
+    g_route_edit_mode = 6;
+    press(KEY_SOFT2);
+    EXPECT_EQ(g_route_edit_mode, 0);
 }
 
 TEST_F(MainDisplayTest, VfrPanelKeyCyclesItsPanels)
