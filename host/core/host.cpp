@@ -5,8 +5,10 @@
 #include <ctime>
 
 #include "display/alarm_banner.h"
+#include "display/heading_tape.h"
 #include "display/main_display.h"
 #include "display/screen.h"
+#include "display/tapes.h"
 #include "gfx/draw.h"
 #include "gfx/mif.h"
 #include "gfx/text.h"
@@ -177,6 +179,8 @@ void host_power_on()
     cfg_set_defaults();
     // 4. altimeter setting, bugs, fuel totals, unit timers
     g_qnh = QNH_STANDARD;
+    g_heading_bug = 0;
+    g_altitude_bug = 1000;
     g_pitch_offset = 0;
     g_fuel_used1 = 0;
     g_fuel_used2 = 0;
