@@ -599,6 +599,5 @@ void TfrmMain::Button4Click() { host_key_click(KEY_MINUS); }
 void TfrmMain::Timer1Timer()
 {
     host_timer_tick();
-    host_serial_rx_tick();
     SyncMemo();   // the tick echoes the altitude-output sentence
 }
