@@ -27,6 +27,7 @@
 #include "unitdata/flight_log.h"
 #include "unitdata/fuel_system.h"
 #include "unitdata/gps.h"
+#include "unitdata/minmax.h"
 #include "unitdata/nmea_buffers.h"
 #include "unitdata/rtc.h"
 #include "unitdata/sensor_inputs.h"
@@ -213,6 +214,17 @@ const UnitVar kVars[] = {
     VAR(U8, g_settings.ap_pitch_servo),
     VAR(U8, g_main_page_index),
     VAR(U8, g_vfr_panel),
+    VAR(I16, g_vsi_disp),
+    VAR(I16, g_minmax.gforce_min),
+    VAR(I16, g_minmax.gforce_max),
+    VAR(I32, g_fuel_at_destination),
+    VAR(U16, g_settings.asi_span),
+    VAR(U8, g_settings.vsi_unit),
+    VAR(U8, g_settings.vsi_scale),
+    VAR(U8, g_settings.nav_gforce_display),
+    VAR(U8, g_settings.compass_display),
+    VAR(U8, g_settings.wind_display),
+    VAR(U8, g_settings.co_monitor),
     VAR(U8, g_alarm_led),
     VAR(U32, g_qnh),
     VAR(U16, g_volts),
