@@ -33,6 +33,20 @@ extern uint8_t g_tank1_fault, g_tank2_fault;     // sender reading above 4000 co
 extern uint32_t g_tank1_filter_state, g_tank2_filter_state;
 extern uint16_t g_tank1_level, g_tank2_level;    // contents in the fuel unit
 
+// Status of an electronically controlled engine as its control unit last sent it. No link to
+// such a control unit is fitted, so it stays zero.
+struct EngineDataRecord {
+    uint8_t lanes;                 // bit 0: lane A data present, bit 1: lane B
+    uint32_t engine_status;
+    float engine_hours;
+    float ecu_hours;
+    uint32_t sensor_status_a, sensor_status_b;
+    uint32_t device_status_a, device_status_b;
+    int32_t throttle_position;     // percent
+    int32_t ambient_pressure;      // hPa
+};
+extern EngineDataRecord g_engine_data;
+
 // The sensor steps' common patterns: a condition that holds raises its alarm bit, one that ends
 // clears it in both alarm words (callers skip this while alarms are held off); a MIN/MAX entry
 // that moves tells the idle hook.
