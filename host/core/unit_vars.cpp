@@ -16,9 +16,11 @@
 #include "display/screen.h"
 #include "display/tapes.h"
 #include "host/core/serial_link.h"
+#include "menus/ems_setup.h"
 #include "menus/fuel_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
+#include "menus/misc_setup.h"
 #include "nav/nav_state.h"
 #include "nav/routes.h"
 #include "unitdata/ahrs_link.h"
@@ -189,6 +191,8 @@ const UnitVar kVars[] = {
     VAR(U8, g_menu_edit),
     VAR(U16, g_menu_step),
     VAR(U8, g_menu_pending_entry),
+    VAR(U8, g_cur_aux_slot),
+    VAR(U8, g_aux_alt_input),
     VAR(U8, g_route_edit_mode),
     VAR(U8, g_quick_menu_rows),
     VAR(U32, g_timer_preset),
@@ -304,6 +308,12 @@ const UnitVar kVars[] = {
     VAR(I16, g_aux_current[3]),
     VAR(I16, g_fuel_pressure),
     VAR(I16, g_current),
+    // set-up pages
+    VAR(U8, g_settings.wind_display),
+    VAR(U8, g_settings.gforce_display),
+    VAR(U8, g_settings.kova_protocol),
+    VAR(U8, g_settings.nav_gforce_display),
+    TEXT(g_settings.registration),
     // MIN/MAX window
     VAR(U16, g_minmax.ias_max),
     VAR(U16, g_minmax.volts_min),
@@ -367,7 +377,12 @@ const ScreenName kScreens[] = {
     SCREEN_FN(menu_main),
     SCREEN_FN(menu_area_pending),
     SCREEN_FN(menu_fuel_setup),
+    SCREEN_FN(menu_ems_setup),
+    SCREEN_FN(menu_rotax912is_data),
     SCREEN_FN(scr_msg_done),
+    SCREEN_FN(scr_msg_file_error),
+    SCREEN_FN(menu_misc_setup),
+    SCREEN_FN(menu_registration_entry),
     SCREEN_FN(scr_msg_insert_sd_card),
     SCREEN_FN(pop_quick_menu_std),
     SCREEN_FN(pop_quick_menu_ems),
