@@ -16,6 +16,7 @@
 #include "menus/fuel_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
+#include "nav/infopages.h"
 #include "nav/nav_state.h"
 #include "nav/routes.h"
 #include "unitdata/ahrs_link.h"
@@ -288,6 +289,19 @@ const UnitVar kVars[] = {
     VAR(I16, g_aux_current[3]),
     VAR(I16, g_fuel_pressure),
     VAR(I16, g_current),
+    // info pages and checklists
+    VAR(U8, g_infolist_kind),
+    VAR(U16, g_infolist_count),
+    VAR(U16, g_infolist_dir_entries),
+    VAR(U16, g_infolist_index),
+    TEXT(g_infolist_names[0]),
+    TEXT(g_infolist_names[10]),
+    VAR(U8, g_info_display_mode),
+    VAR(U8, g_checklist_count),
+    VAR(U8, g_checklist_scroll),
+    TEXT(g_checklist_lines[0]),
+    VAR(U8, g_settings.doc_kind),
+    TEXT(g_settings.doc_file),
 };
 
 struct ScreenName {
@@ -318,6 +332,8 @@ const ScreenName kScreens[] = {
     SCREEN_FN(pop_lean_mode),
     SCREEN_FN(pop_cruise_mode),
     SCREEN_FN(pop_wigwag),
+    SCREEN_FN(pop_info_list),
+    SCREEN_FN(scr_msg_no_files),
 };
 
 // Fields of the packed settings record sit at odd addresses: copy bytes, never dereference.
