@@ -6,6 +6,7 @@
 #include "display/flight_pages.h"
 #include "display/quick_menus.h"
 #include "display/screen.h"
+#include "display/vfr_pages.h"
 #include "gfx/draw.h"
 #include "nav/infopages.h"
 #include "nav/routes.h"
@@ -43,8 +44,11 @@ void draw_page()
         ins_compass_rose(410, 80);
         ins_nav_box(410, 150);
         break;
+    case 3:
+        scr_vfr_page();
+        break;
     case 4:
-        gfx_clear_screen();   // the VFR page joins here
+        scr_vfr_engine_page();
         ems_engine_strip();
         break;
     case 5:
@@ -54,7 +58,7 @@ void draw_page()
         scr_info_display();
         break;
     default:
-        // The VFR, electrical and GPS pages join here as they are built.
+        // The electrical and GPS pages join here as they are built.
         gfx_clear_screen();
         break;
     }

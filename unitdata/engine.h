@@ -33,14 +33,6 @@ extern uint8_t g_tank1_fault, g_tank2_fault;     // sender reading above 4000 co
 extern uint32_t g_tank1_filter_state, g_tank2_filter_state;
 extern uint16_t g_tank1_level, g_tank2_level;    // contents in the fuel unit
 
-// The sensor steps' common patterns: a condition that holds raises its alarm bit, one that ends
-// clears it in both alarm words (callers skip this while alarms are held off); a MIN/MAX entry
-// that moves tells the idle hook.
-void ems_alarm_follow(uint32_t bit, bool condition);
-void ems_minmax_raise(int16_t &entry, int16_t value);
-void ems_minmax_raise(int32_t &entry, int32_t value);
-void ems_minmax_lower(int16_t &entry, int16_t value);
-
 // Thermocouple conversions through the ITS-90 tables (type 0 K, 1 J, 2 E; others read as K).
 int32_t sens_tc_mv_from_temp(int16_t t, uint8_t type);   // whole degrees C to microvolts
 int32_t sens_tc_temp_from_mv(int32_t uv, uint8_t type);  // junction microvolts to 0.1 C
