@@ -1,6 +1,7 @@
 #include "display/main_display.h"
 
 #include "display/alarm_banner.h"
+#include "display/autopilot_popup.h"
 #include "display/compass_rose.h"
 #include "display/engine_page.h"
 #include "display/flight_pages.h"
@@ -11,6 +12,7 @@
 #include "nav/infopages.h"
 #include "nav/routes.h"
 #include "unitdata/air_data.h"
+#include "unitdata/autopilot.h"
 #include "unitdata/engine.h"
 #include "unitdata/hal.h"
 #include "unitdata/settings.h"
@@ -142,6 +144,16 @@ void rotary(bool up)
     // Circuit selection (page 6) joins here.
 }
 
+// Only a unit with a servo has an autopilot to show.
+void open_autopilot()
+{
+    if (!g_settings.ap_bank_servo && !g_settings.ap_pitch_servo)
+        return;
+    g_ap_fail_reason = AP_OK;
+    g_popup_timeout = 10;
+    g_popup_screen = pop_autopilot;
+}
+
 void handle_key()
 {
     switch (g_key_event) {
@@ -156,11 +168,13 @@ void handle_key()
         // The GOTO/NEAREST list (with the card) and the circuit switch of page 6 join here.
         break;
     case KEY_SOFT4:
-        if (g_main_page_index == 3)
+        if (g_main_page_index <= 2)
+            open_autopilot();
+        else if (g_main_page_index == 3)
             g_vfr_panel = g_vfr_panel == 0 ? 1 : 0;
         else if (g_main_page_index == 4)
             g_vfr_panel = g_vfr_panel >= 2 ? 0 : uint8_t(g_vfr_panel + 1);
-        // The autopilot window of pages 0 to 2 and the circuit reset of page 6 join here.
+        // The circuit reset of page 6 joins here.
         break;
     case KEY_PLUS:
         rotary(true);

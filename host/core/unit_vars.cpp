@@ -4,10 +4,13 @@
 #include <cstring>
 
 #include "display/alarm_banner.h"
+#include "display/autopilot_popup.h"
 #include "display/flight_boxes.h"
+#include "display/fuel_popups.h"
 #include "display/heading_tape.h"
 #include "display/horizon.h"
 #include "display/main_display.h"
+#include "display/minmax_page.h"
 #include "display/popups.h"
 #include "display/quick_menus.h"
 #include "display/screen.h"
@@ -23,11 +26,13 @@
 #include "unitdata/ahrs_replies.h"
 #include "unitdata/air_data.h"
 #include "unitdata/alarm_words.h"
+#include "unitdata/autopilot.h"
 #include "unitdata/aux_inputs.h"
 #include "unitdata/engine.h"
 #include "unitdata/flight_log.h"
 #include "unitdata/fuel_system.h"
 #include "unitdata/gps.h"
+#include "unitdata/minmax.h"
 #include "unitdata/nmea_buffers.h"
 #include "unitdata/rtc.h"
 #include "unitdata/sensor_inputs.h"
@@ -302,6 +307,55 @@ const UnitVar kVars[] = {
     TEXT(g_checklist_lines[0]),
     VAR(U8, g_settings.doc_kind),
     TEXT(g_settings.doc_file),
+    // MIN/MAX window
+    VAR(U16, g_minmax.ias_max),
+    VAR(U16, g_minmax.volts_min),
+    VAR(U16, g_minmax.volts_max),
+    VAR(I32, g_minmax.altitude_max),
+    VAR(I16, g_minmax.oat_min),
+    VAR(I16, g_minmax.oat_max),
+    VAR(I16, g_minmax.gforce_min),
+    VAR(I16, g_minmax.gforce_max),
+    VAR(I32, g_minmax.rpm_max),
+    VAR(I16, g_minmax.tc_max[0]),
+    VAR(I16, g_minmax.tc_max[11]),
+    VAR(I16, g_minmax.current_min),
+    VAR(I16, g_minmax.current_max),
+    VAR(U8, g_settings.gforce_display),
+    VAR(U8, g_settings.oat_unit),
+    // fuel windows
+    VAR(U8, g_settings.fuel_unit),
+    VAR(U8, g_settings.tank_litre_resolution),
+    VAR(U16, g_settings.tank1_size),
+    VAR(U16, g_settings.tank2_size),
+    VAR(U16, g_settings.flow2_kfactor),
+    VAR(I32, g_fuel_entry1),
+    VAR(I32, g_fuel_entry2),
+    VAR(I32, g_fuel_remaining1),
+    VAR(I32, g_fuel_remaining2),
+    VAR(I32, g_fuel_used1),
+    VAR(I32, g_fuel_used2),
+    VAR(U32, g_fuel_used2_disp),
+    // autopilot
+    VAR(U8, g_ap_engaged),
+    VAR(U8, g_ap_fail_reason),
+    VAR(U8, g_ap_nav_mode),
+    VAR(U8, g_ap_pitch_servo_status),
+    VAR(U8, g_ap_bank_servo_status),
+    VAR(U32, g_ap_pitch_servo_tick),
+    VAR(U32, g_ap_bank_servo_tick),
+    VAR(I16, g_bank_servo_pos),
+    VAR(I16, g_pitch_servo_pos),
+    VAR(U8, g_ap_servo_sel),
+    VAR(U8, g_ap_test_active),
+    VAR(U8, g_ap_preflight_step),
+    VAR(U32, g_ap_preflight_tick),
+    VAR(U16, g_ias_mph),
+    VAR(U8, g_settings.heading_mode),
+    VAR(I16, g_settings.ap_bank_left_limit),
+    VAR(I16, g_settings.ap_bank_right_limit),
+    VAR(I16, g_settings.ap_pitch_up_limit),
+    VAR(I16, g_settings.ap_pitch_down_limit),
 };
 
 struct ScreenName {
@@ -334,6 +388,12 @@ const ScreenName kScreens[] = {
     SCREEN_FN(pop_wigwag),
     SCREEN_FN(pop_info_list),
     SCREEN_FN(scr_msg_no_files),
+    SCREEN_FN(pop_minmax),
+    SCREEN_FN(pop_fuel_level_tank1),
+    SCREEN_FN(pop_fuel_level_tank2),
+    SCREEN_FN(pop_fuel_totals),
+    SCREEN_FN(pop_autopilot),
+    SCREEN_FN(pop_ap_preflight),
 };
 
 // Fields of the packed settings record sit at odd addresses: copy bytes, never dereference.
