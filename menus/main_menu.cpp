@@ -6,6 +6,7 @@
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
 #include "menus/menu_images.h"
+#include "menus/misc_setup.h"
 
 uint8_t g_menu_pending_entry;
 
@@ -38,7 +39,7 @@ const MainMenuEntry kEntries[MAIN_MENU_ENTRIES] = {
     {"CO MONITOR", "SETUP", nullptr, "CO MONITOR SETUP", nullptr, nullptr},
     {"DATA REC", "SETUP", &g_icon_data_rec_mif, "DATA REC SETUP", nullptr, nullptr},
     {"DISPLAY", "SETUP", &g_icon_display_mif, "DISPLAY SETUP", nullptr, nullptr},
-    {"MISC", "SETUP", &g_confirm_icon_mif, "MISC SETUP", nullptr, nullptr},
+    {"MISC", "SETUP", &g_confirm_icon_mif, "MISC SETUP", menu_misc_setup, nullptr},
     {"TRANSPONDER", "SETUP", &g_icon_transponder_mif, "TRANSPONDER SETUP", nullptr, nullptr},
     {"AUTOPILOT", "SETUP", nullptr, "AUTOPILOT SETUP", nullptr, nullptr},
     {"ADC", "VALUES", &g_icon_adc_values_mif, "ADC VALUES", nullptr, nullptr},

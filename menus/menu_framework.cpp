@@ -230,6 +230,13 @@ void scr_msg_done()
     menu_msg_dismiss();
 }
 
+void scr_msg_file_error()
+{
+    menu_msg_frame(60, 115);
+    gfx_text(260, 120, "FILE ERROR", 0, 20, 0, WHITE);
+    menu_msg_dismiss();
+}
+
 void ems_draw_probe_icon(uint8_t is_cht, int16_t x, int16_t y)
 {
     for (int16_t dy : {0, 1, 29, 30})

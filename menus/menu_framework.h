@@ -46,6 +46,7 @@ MenuConfirm menu_confirm(const char *title, const char *name, const char *questi
 void menu_msg_frame(int16_t icon_x, int16_t icon_y);
 void menu_msg_dismiss();
 void scr_msg_done();
+void scr_msg_file_error();   // a card file that could not be read or written
 
 void ems_draw_probe_icon(uint8_t is_cht, int16_t x, int16_t y);
 // Appends the 32 bits of word, most significant first, in groups of eight: 35 characters.

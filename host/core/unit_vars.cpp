@@ -19,6 +19,7 @@
 #include "menus/fuel_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
+#include "menus/misc_setup.h"
 #include "nav/infopages.h"
 #include "nav/nav_state.h"
 #include "nav/routes.h"
@@ -305,6 +306,12 @@ const UnitVar kVars[] = {
     VAR(I16, g_aux_current[3]),
     VAR(I16, g_fuel_pressure),
     VAR(I16, g_current),
+    // set-up pages
+    VAR(U8, g_settings.wind_display),
+    VAR(U8, g_settings.gforce_display),
+    VAR(U8, g_settings.kova_protocol),
+    VAR(U8, g_settings.nav_gforce_display),
+    TEXT(g_settings.registration),
     // info pages and checklists
     VAR(U8, g_infolist_kind),
     VAR(U16, g_infolist_count),
@@ -382,6 +389,9 @@ const ScreenName kScreens[] = {
     SCREEN_FN(menu_area_pending),
     SCREEN_FN(menu_fuel_setup),
     SCREEN_FN(scr_msg_done),
+    SCREEN_FN(scr_msg_file_error),
+    SCREEN_FN(menu_misc_setup),
+    SCREEN_FN(menu_registration_entry),
     SCREEN_FN(scr_msg_insert_sd_card),
     SCREEN_FN(pop_quick_menu_std),
     SCREEN_FN(pop_quick_menu_ems),
