@@ -4,6 +4,7 @@
 #include "gfx/draw.h"
 #include "gfx/mif.h"
 #include "gfx/text.h"
+#include "menus/ems_setup.h"
 #include "menus/menu_framework.h"
 #include "menus/menu_images.h"
 #include "menus/misc_setup.h"
@@ -30,7 +31,7 @@ const MainMenuEntry kEntries[MAIN_MENU_ENTRIES] = {
     {"WAYPOINT", "SETUP", &g_icon_waypoint_mif, "WAYPOINT SETUP", nullptr, nullptr},
     {"ROUTE", "SETUP", &g_icon_route_mif, "ROUTE SETUP", nullptr, nullptr},
     {"EFIS", "SETUP", &g_icon_efis_mif, "EFIS SETUP", nullptr, nullptr},
-    {"EMS", "SETUP", &g_icon_ems_mif, "EMS SETUP", nullptr, nullptr},
+    {"EMS", "SETUP", &g_icon_ems_mif, "EMS SETUP", menu_ems_setup, nullptr},
     {"COMPASS", "SETUP", &g_icon_compass_mif, "COMPASS SETUP", nullptr, nullptr},
     {"HORIZON", "SETUP", &g_icon_horizon_mif, "HORIZON SETUP", nullptr, nullptr},
     {"GPS", "SETUP", &g_icon_gps_mif, "GPS SETUP", nullptr, nullptr},

@@ -16,6 +16,7 @@
 #include "display/screen.h"
 #include "display/tapes.h"
 #include "host/core/serial_link.h"
+#include "menus/ems_setup.h"
 #include "menus/fuel_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
@@ -191,6 +192,8 @@ const UnitVar kVars[] = {
     VAR(U8, g_menu_edit),
     VAR(U16, g_menu_step),
     VAR(U8, g_menu_pending_entry),
+    VAR(U8, g_cur_aux_slot),
+    VAR(U8, g_aux_alt_input),
     VAR(U8, g_route_edit_mode),
     VAR(U8, g_quick_menu_rows),
     VAR(U32, g_timer_preset),
@@ -388,6 +391,8 @@ const ScreenName kScreens[] = {
     SCREEN_FN(menu_main),
     SCREEN_FN(menu_area_pending),
     SCREEN_FN(menu_fuel_setup),
+    SCREEN_FN(menu_ems_setup),
+    SCREEN_FN(menu_rotax912is_data),
     SCREEN_FN(scr_msg_done),
     SCREEN_FN(scr_msg_file_error),
     SCREEN_FN(menu_misc_setup),
