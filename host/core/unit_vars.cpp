@@ -28,6 +28,7 @@
 #include "unitdata/ahrs_replies.h"
 #include "unitdata/air_data.h"
 #include "unitdata/alarm_words.h"
+#include "unitdata/alt_output.h"
 #include "unitdata/autopilot.h"
 #include "unitdata/aux_inputs.h"
 #include "unitdata/engine.h"
@@ -131,6 +132,10 @@ const UnitVar kVars[] = {
     VAR(U8, g_settings.egt_scan_time),
     VAR(U8, g_settings.cht_scan_time),
     VAR(U8, g_settings.alt_out_enabled),
+    VAR(U8, g_settings.alt_out_protocol),
+    VAR(U8, g_settings.alt_out_resolution),
+    TEXT(g_alt_out_text),
+    VAR(I32, g_encoder_test_alt),
     VAR(U32, g_settings.hobbs_min_rpm),
     VAR(U16, g_settings.flight_detect_asi),
     VAR(I16, g_settings.utc_offset),
