@@ -12,6 +12,8 @@ TempChannelSettings *g_aux_temp_cfg = &g_settings.aux_temperature[0];
 PressureChannelSettings *g_aux_press_cfg = &g_settings.aux_pressure[0];
 CurrentChannelSettings *g_aux_current_cfg = &g_settings.aux_current[0];
 
+uint8_t g_aux_alt_input;
+
 uint16_t g_aux_adc[AUX_SLOTS];
 int16_t g_aux_press[AUX_SLOTS];
 int16_t g_aux_temp[AUX_SLOTS];

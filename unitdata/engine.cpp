@@ -37,6 +37,8 @@ uint8_t g_tank1_fault, g_tank2_fault;
 uint32_t g_tank1_filter_state, g_tank2_filter_state;
 uint16_t g_tank1_level, g_tank2_level;
 
+EngineDataRecord g_engine_data;
+
 namespace {
 
 const TcTable &tc_table(uint8_t type)

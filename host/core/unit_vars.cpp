@@ -16,15 +16,19 @@
 #include "display/screen.h"
 #include "display/tapes.h"
 #include "host/core/serial_link.h"
+#include "menus/ems_setup.h"
 #include "menus/fuel_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
+#include "menus/misc_setup.h"
+#include "nav/infopages.h"
 #include "nav/nav_state.h"
 #include "nav/routes.h"
 #include "unitdata/ahrs_link.h"
 #include "unitdata/ahrs_replies.h"
 #include "unitdata/air_data.h"
 #include "unitdata/alarm_words.h"
+#include "unitdata/alt_output.h"
 #include "unitdata/autopilot.h"
 #include "unitdata/aux_inputs.h"
 #include "unitdata/engine.h"
@@ -128,6 +132,10 @@ const UnitVar kVars[] = {
     VAR(U8, g_settings.egt_scan_time),
     VAR(U8, g_settings.cht_scan_time),
     VAR(U8, g_settings.alt_out_enabled),
+    VAR(U8, g_settings.alt_out_protocol),
+    VAR(U8, g_settings.alt_out_resolution),
+    TEXT(g_alt_out_text),
+    VAR(I32, g_encoder_test_alt),
     VAR(U32, g_settings.hobbs_min_rpm),
     VAR(U16, g_settings.flight_detect_asi),
     VAR(I16, g_settings.utc_offset),
@@ -189,6 +197,8 @@ const UnitVar kVars[] = {
     VAR(U8, g_menu_edit),
     VAR(U16, g_menu_step),
     VAR(U8, g_menu_pending_entry),
+    VAR(U8, g_cur_aux_slot),
+    VAR(U8, g_aux_alt_input),
     VAR(U8, g_route_edit_mode),
     VAR(U8, g_quick_menu_rows),
     VAR(U32, g_timer_preset),
@@ -218,6 +228,17 @@ const UnitVar kVars[] = {
     VAR(U8, g_settings.ap_pitch_servo),
     VAR(U8, g_main_page_index),
     VAR(U8, g_vfr_panel),
+    VAR(I16, g_vsi_disp),
+    VAR(I16, g_minmax.gforce_min),
+    VAR(I16, g_minmax.gforce_max),
+    VAR(I32, g_fuel_at_destination),
+    VAR(U16, g_settings.asi_span),
+    VAR(U8, g_settings.vsi_unit),
+    VAR(U8, g_settings.vsi_scale),
+    VAR(U8, g_settings.nav_gforce_display),
+    VAR(U8, g_settings.compass_display),
+    VAR(U8, g_settings.wind_display),
+    VAR(U8, g_settings.co_monitor),
     VAR(U8, g_alarm_led),
     VAR(U32, g_qnh),
     VAR(U16, g_volts),
@@ -293,6 +314,25 @@ const UnitVar kVars[] = {
     VAR(I16, g_aux_current[3]),
     VAR(I16, g_fuel_pressure),
     VAR(I16, g_current),
+    // set-up pages
+    VAR(U8, g_settings.wind_display),
+    VAR(U8, g_settings.gforce_display),
+    VAR(U8, g_settings.kova_protocol),
+    VAR(U8, g_settings.nav_gforce_display),
+    TEXT(g_settings.registration),
+    // info pages and checklists
+    VAR(U8, g_infolist_kind),
+    VAR(U16, g_infolist_count),
+    VAR(U16, g_infolist_dir_entries),
+    VAR(U16, g_infolist_index),
+    TEXT(g_infolist_names[0]),
+    TEXT(g_infolist_names[10]),
+    VAR(U8, g_info_display_mode),
+    VAR(U8, g_checklist_count),
+    VAR(U8, g_checklist_scroll),
+    TEXT(g_checklist_lines[0]),
+    VAR(U8, g_settings.doc_kind),
+    TEXT(g_settings.doc_file),
     // MIN/MAX window
     VAR(U16, g_minmax.ias_max),
     VAR(U16, g_minmax.volts_min),
@@ -356,7 +396,12 @@ const ScreenName kScreens[] = {
     SCREEN_FN(menu_main),
     SCREEN_FN(menu_area_pending),
     SCREEN_FN(menu_fuel_setup),
+    SCREEN_FN(menu_ems_setup),
+    SCREEN_FN(menu_rotax912is_data),
     SCREEN_FN(scr_msg_done),
+    SCREEN_FN(scr_msg_file_error),
+    SCREEN_FN(menu_misc_setup),
+    SCREEN_FN(menu_registration_entry),
     SCREEN_FN(scr_msg_insert_sd_card),
     SCREEN_FN(pop_quick_menu_std),
     SCREEN_FN(pop_quick_menu_ems),
@@ -372,6 +417,8 @@ const ScreenName kScreens[] = {
     SCREEN_FN(pop_lean_mode),
     SCREEN_FN(pop_cruise_mode),
     SCREEN_FN(pop_wigwag),
+    SCREEN_FN(pop_info_list),
+    SCREEN_FN(scr_msg_no_files),
     SCREEN_FN(pop_minmax),
     SCREEN_FN(pop_fuel_level_tank1),
     SCREEN_FN(pop_fuel_level_tank2),
