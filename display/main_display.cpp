@@ -4,6 +4,7 @@
 #include "display/compass_rose.h"
 #include "display/engine_page.h"
 #include "display/flight_pages.h"
+#include "display/gps_page.h"
 #include "display/quick_menus.h"
 #include "display/screen.h"
 #include "gfx/draw.h"
@@ -49,11 +50,14 @@ void draw_page()
     case 5:
         scr_engine_page();
         break;
+    case 7:
+        scr_gps_page();
+        break;
     case 8:
         scr_info_display();
         break;
     default:
-        // The VFR, electrical and GPS pages join here as they are built.
+        // The VFR and electrical pages join here as they are built.
         gfx_clear_screen();
         break;
     }
