@@ -7,6 +7,7 @@
 #include "display/quick_menus.h"
 #include "display/screen.h"
 #include "gfx/draw.h"
+#include "nav/goto_list.h"
 #include "nav/routes.h"
 #include "unitdata/air_data.h"
 #include "unitdata/engine.h"
@@ -136,7 +137,9 @@ void handle_key()
         break;
     case KEY_SOFT2:
         g_route_edit_mode = 0;
-        // The GOTO/NEAREST list (with the card) and the circuit switch of page 6 join here.
+        // The circuit switch of page 6 joins here.
+        if (g_main_page_index != 6 && g_sd_card_mounted == 1)
+            nav_goto_list_open(g_current_screen);
         break;
     case KEY_SOFT4:
         if (g_main_page_index == 3)

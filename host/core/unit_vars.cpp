@@ -16,7 +16,9 @@
 #include "menus/fuel_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
+#include "nav/goto_list.h"
 #include "nav/nav_state.h"
+#include "nav/navdb.h"
 #include "nav/routes.h"
 #include "unitdata/ahrs_link.h"
 #include "unitdata/ahrs_replies.h"
@@ -202,6 +204,18 @@ const UnitVar kVars[] = {
     VAR(I32, g_nav_xtrack),
     VAR(I16, g_nav_bearing),
     VAR(I16, g_nav_bearing_mag),
+    VAR(U32, g_nearest_count),
+    VAR(U8, g_navdata_open),
+    VAR(U8, g_user_wpt_open),
+    VAR(U32, g_wpt_count),
+    VAR(U8, g_wpt_page_rows),
+    VAR(U8, g_route_active),
+    VAR(U8, g_search_len),
+    VAR(U8, g_search_cursor),
+    VAR(U8, g_search_list_mode),
+    VAR(U8, g_search_pending),
+    VAR(U8, g_search_match_count),
+    TEXT(g_search_text),
     VAR(U16, g_settings.squawk),
     VAR(U16, g_settings.vfr_squawk),
     VAR(U8, g_settings.xpdr_type),
@@ -303,6 +317,8 @@ const ScreenName kScreens[] = {
     SCREEN_FN(menu_area_pending),
     SCREEN_FN(menu_fuel_setup),
     SCREEN_FN(scr_msg_done),
+    SCREEN_FN(scr_waypoint_select),
+    SCREEN_FN(scr_waypoint_search),
     SCREEN_FN(scr_msg_insert_sd_card),
     SCREEN_FN(pop_quick_menu_std),
     SCREEN_FN(pop_quick_menu_ems),
