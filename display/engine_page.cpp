@@ -207,28 +207,12 @@ Layout dial_area()
 
 void endurance_and_range()
 {
-    uint8_t type = g_fuel_system_type;
-    if (!(type == 0 || type == 1 || (type >= 10 && type <= 14)))
+    if (!ems_fuel_has_endurance())
         return;
     const SettingsRecord &s = g_settings;
     int16_t y0 = s.fuel_press_display == 1 ? 243 : 235;
     int16_t y1 = int16_t(y0 + 15);
-    char text[16];
-    ems_label(288, y0, "TIME REMAIN:", GFX_ALIGN_LEFT, EMS_GREY);
-    if (g_fuel_endurance == FUEL_NOT_AVAILABLE)
-        snprintf(text, sizeof text, "?:??");
-    else
-        snprintf(text, sizeof text, "%u:%02u", g_fuel_endurance / 60u, g_fuel_endurance % 60u);
-    ems_label(403, y0, text, GFX_ALIGN_LEFT, EMS_WHITE);
-    ems_label(288, y1, "RANGE:", GFX_ALIGN_LEFT, EMS_GREY);
-    if (g_fuel_range == FUEL_NOT_AVAILABLE)
-        snprintf(text, sizeof text, "?");
-    else
-        snprintf(text, sizeof text, "%u", unsigned(g_fuel_range));
-    int16_t end = gfx_text(355, y1, text, 0, 8, GFX_ALIGN_LEFT, EMS_WHITE);
-    static const char units[3][3] = {"sm", "nm", "km"};
-    if (s.fuel_unit <= 5)
-        ems_label(int16_t(end + 2), y1, units[s.fuel_unit / 2], GFX_ALIGN_LEFT, EMS_GREY);
+    ems_endurance_rows(288, y0, "TIME REMAIN:", 403, y1, "RANGE:", 355);
     if (s.speed_source == 1)
         ins_gps_fix_label(450, y1);
 }
@@ -527,4 +511,32 @@ void ems_engine_strip()
     }
     if (g_kova_on == 0)
         red_cross(370, 25, 450, 246);
+}
+
+bool ems_fuel_has_endurance()
+{
+    const uint8_t type = g_fuel_system_type;
+    return type == 0 || type == 1 || (type >= 10 && type <= 14);
+}
+
+void ems_endurance_rows(int16_t label_x, int16_t y0, const char *endurance_label, int16_t endurance_x, int16_t y1,
+                        const char *range_label, int16_t range_x)
+{
+    char text[16];
+    ems_label(label_x, y0, endurance_label, GFX_ALIGN_LEFT, EMS_GREY);
+    if (g_fuel_endurance == FUEL_NOT_AVAILABLE)
+        snprintf(text, sizeof text, "?:??");
+    else
+        snprintf(text, sizeof text, "%u:%02u", g_fuel_endurance / 60u, g_fuel_endurance % 60u);
+    ems_label(endurance_x, y0, text, GFX_ALIGN_LEFT, EMS_WHITE);
+    ems_label(label_x, y1, range_label, GFX_ALIGN_LEFT, EMS_GREY);
+    if (g_fuel_range == FUEL_NOT_AVAILABLE)
+        snprintf(text, sizeof text, "?");
+    else
+        snprintf(text, sizeof text, "%u", unsigned(g_fuel_range));
+    int16_t end = gfx_text(range_x, y1, text, 0, 8, GFX_ALIGN_LEFT, EMS_WHITE);
+    static const char units[3][3] = {"sm", "nm", "km"};
+    const uint8_t unit = g_settings.fuel_unit;
+    if (unit <= 5)
+        ems_label(int16_t(end + 2), y1, units[unit / 2], GFX_ALIGN_LEFT, EMS_GREY);
 }

@@ -8,6 +8,7 @@
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "nav/nav_state.h"
+#include "unitdata/autopilot.h"
 #include "unitdata/settings.h"
 
 namespace {
@@ -102,7 +103,8 @@ void pfd(const PfdLayout &l)
         ins_pfd_co_box(l.co_x);
     if (s.xpdr_type != 0)
         ins_pfd_xpdr_box();
-    // The "AP" label (a servo fitted and the autopilot engaged) joins here with the autopilot.
+    if ((s.ap_bank_servo || s.ap_pitch_servo) && g_ap_engaged == 1)
+        ins_pfd_ap_label();
 
     ins_attitude_exceeded(l.cx);
 }

@@ -1,15 +1,18 @@
 #include "display/main_display.h"
 
 #include "display/alarm_banner.h"
+#include "display/autopilot_popup.h"
 #include "display/compass_rose.h"
 #include "display/engine_page.h"
 #include "display/flight_pages.h"
 #include "display/quick_menus.h"
 #include "display/screen.h"
+#include "display/vfr_pages.h"
 #include "gfx/draw.h"
 #include "nav/goto_list.h"
 #include "nav/routes.h"
 #include "unitdata/air_data.h"
+#include "unitdata/autopilot.h"
 #include "unitdata/engine.h"
 #include "unitdata/hal.h"
 #include "unitdata/settings.h"
@@ -43,8 +46,11 @@ void draw_page()
         ins_compass_rose(410, 80);
         ins_nav_box(410, 150);
         break;
+    case 3:
+        scr_vfr_page();
+        break;
     case 4:
-        gfx_clear_screen();   // the VFR page joins here
+        scr_vfr_engine_page();
         ems_engine_strip();
         break;
     case 5:
@@ -54,7 +60,7 @@ void draw_page()
         scr_info_display();
         break;
     default:
-        // The VFR, electrical and GPS pages join here as they are built.
+        // The electrical and GPS pages join here as they are built.
         gfx_clear_screen();
         break;
     }
@@ -126,6 +132,16 @@ void rotary(bool up)
     // Circuit selection (page 6) and checklist scrolling (page 8) join here.
 }
 
+// Only a unit with a servo has an autopilot to show.
+void open_autopilot()
+{
+    if (!g_settings.ap_bank_servo && !g_settings.ap_pitch_servo)
+        return;
+    g_ap_fail_reason = AP_OK;
+    g_popup_timeout = 10;
+    g_popup_screen = pop_autopilot;
+}
+
 void handle_key()
 {
     switch (g_key_event) {
@@ -142,11 +158,13 @@ void handle_key()
             nav_goto_list_open(g_current_screen);
         break;
     case KEY_SOFT4:
-        if (g_main_page_index == 3)
+        if (g_main_page_index <= 2)
+            open_autopilot();
+        else if (g_main_page_index == 3)
             g_vfr_panel = g_vfr_panel == 0 ? 1 : 0;
         else if (g_main_page_index == 4)
             g_vfr_panel = g_vfr_panel >= 2 ? 0 : uint8_t(g_vfr_panel + 1);
-        // The autopilot window of pages 0 to 2 and the circuit reset of page 6 join here.
+        // The circuit reset of page 6 joins here.
         break;
     case KEY_PLUS:
         rotary(true);

@@ -419,16 +419,7 @@ void ahrs_realign()
 {
     if (g_gforce_source == 0) {
         // Sent once a tick for up to a second, until the attitude unit answers.
-        g_ahrs_ack = 0;
-        g_ahrs_wait_ticks = 0;
-        uint8_t last_sent = 100;
-        while (g_ahrs_ack == 0 && g_ahrs_wait_ticks < 10) {
-            if (g_ahrs_wait_ticks != last_sent) {
-                ahrs_send_command(16, 0, 0);
-                last_sent = g_ahrs_wait_ticks;
-            }
-            hal_process_messages();
-        }
+        ahrs_command_wait_ticks(16, 0, 0, 10);
     }
     g_popup_timeout = 0;
     g_attitude_exceeded = 0;

@@ -1,7 +1,10 @@
 #include "display/quick_menus.h"
 
 #include "display/alarm_banner.h"
+#include "display/autopilot_popup.h"
+#include "display/fuel_popups.h"
 #include "display/main_display.h"
+#include "display/minmax_page.h"
 #include "display/popups.h"
 #include "display/screen.h"
 #include "gfx/draw.h"
@@ -45,7 +48,24 @@ void act_altitude_bug() { open_bug_popup(pop_altitude_bug); }
 void act_wigwag() { open_bug_popup(pop_wigwag); }
 void act_cruise_mode() { open_popup(pop_cruise_mode); }
 void act_lean_mode() { open_popup(pop_lean_mode); }
+void act_minmax() { open_popup(pop_minmax); }
+void act_fuel_totals() { open_popup(pop_fuel_totals); }
 void act_exit() { g_popup_timeout = 0; }
+
+void act_fuel_refill()
+{
+    if (g_settings.tank1_mode == 1)
+        pop_fuel_level_tank1_open();
+    else if (g_settings.tank2_mode == 1)
+        pop_fuel_level_tank2_open();
+}
+
+// The bank steps come first when there is a bank servo to test.
+void act_ap_preflight()
+{
+    g_ap_preflight_step = g_settings.ap_bank_servo ? 0 : 4;
+    open_popup(pop_ap_preflight);
+}
 
 void act_start_stop()
 {
@@ -58,18 +78,18 @@ void act_start_stop()
 void (*const kActions[QR_KINDS])() = {
     pop_quick_menu_open_main_menu, // QR_MENU
     act_backlight,                 // QR_BACKLIGHT
-    nullptr,                       // QR_MINMAX
+    act_minmax,                    // QR_MINMAX
     pop_timer_open,                // QR_TIMER
     act_heading_bug,               // QR_HEADING_BUG
     act_altitude_bug,              // QR_ALTITUDE_BUG
     ahrs_level_pitch,              // QR_LEVEL_PITCH
     ahrs_realign,                  // QR_REALIGN_AHRS
-    nullptr,                       // QR_AP_PREFLIGHT
+    act_ap_preflight,              // QR_AP_PREFLIGHT
     act_start_stop,                // QR_START_STOP
     nav_mark_waypoint,             // QR_MARK_WAYPT
     pop_xpdr_squawk_open,          // QR_TRANSPONDER
-    nullptr,                       // QR_FUEL_TOTALS
-    nullptr,                       // QR_FUEL_REFILL
+    act_fuel_totals,               // QR_FUEL_TOTALS
+    act_fuel_refill,               // QR_FUEL_REFILL
     act_cruise_mode,               // QR_CRUISE_MODE
     act_lean_mode,                 // QR_LEAN_MODE
     act_wigwag,                    // QR_WIGWAG

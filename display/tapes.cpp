@@ -14,6 +14,8 @@
 #include "unitdata/ticks.h"
 
 int32_t g_altitude_bug = 1000;
+const char ALTITUDE_UNIT_TEXTS[2][3] = {"ft", "m"};
+const char SPEED_UNIT_TEXTS[3][5] = {"mph", "km/h", "kts"};
 
 namespace {
 
@@ -192,8 +194,8 @@ void ins_altitude_tape(int16_t x)
     altitude_scale(x, alt);
     altitude_window(x);
     altitude_digits(x, alt);
-    static const char *const UNITS[2] = {"ft", "m"};
-    gfx_text(int16_t(x + (narrow() ? 37 : 22)), 155, UNITS[g_settings.altitude_unit ? 1 : 0], 0, 8, 0, WHITE);
+    gfx_text(int16_t(x + (narrow() ? 37 : 22)), 155, ALTITUDE_UNIT_TEXTS[g_settings.altitude_unit ? 1 : 0], 0, 8, 0,
+             WHITE);
 }
 
 // ---- vertical speed ---------------------------------------------------------------------
@@ -346,6 +348,5 @@ void ins_asi_tape()
         ins_asi_box(BLACK);
         ins_asi_digits(text, WHITE);
     }
-    static const char *const UNITS[3] = {"mph", "km/h", "kts"};
-    gfx_text(85, 155, UNITS[s.speed_unit < 3 ? s.speed_unit : 0], 0, 8, 0, WHITE);
+    gfx_text(85, 155, SPEED_UNIT_TEXTS[s.speed_unit < 3 ? s.speed_unit : 0], 0, 8, 0, WHITE);
 }

@@ -6,6 +6,10 @@
 
 extern int32_t g_altitude_bug;   // altitude unit
 
+// Unit texts by SettingsRecord.altitude_unit and SettingsRecord.speed_unit.
+extern const char ALTITUDE_UNIT_TEXTS[2][3];
+extern const char SPEED_UNIT_TEXTS[3][5];
+
 void ins_altitude_tape(int16_t x);
 void ins_alt_bug_marker(int16_t x, uint8_t colour, int16_t row);
 void ins_vsi_tape(int16_t x);

@@ -3,8 +3,7 @@
 #include <cstdio>
 
 #include "display/screen.h"
-#include "gfx/text.h"
-#include "menus/main_menu.h"
+#include "menus/ems_setup.h"
 #include "menus/menu_framework.h"
 #include "unitdata/fuel_system.h"
 #include "unitdata/settings.h"
@@ -14,7 +13,6 @@ uint8_t g_fuel_setup_row;
 namespace {
 
 constexpr uint8_t MAX_ROWS = 12;
-constexpr uint8_t MAIN_MENU_EMS_ENTRY = 4;
 
 const char *const kUnits[] = {"LITRE/SM", "GAL/SM", "LITRE/NM", "GAL/NM", "LITRE/KM", "GAL/KM"};
 const char *const kSpeedSources[] = {"AIRSPEED-TAS", "GPS-GROUND SPEED"};
@@ -38,24 +36,9 @@ bool flow_sender_on()
     return g_settings.flow1_on == 1 || g_settings.flow2_on == 1;
 }
 
-uint8_t cycle(uint8_t v, uint8_t count, bool up)
-{
-    if (up)
-        return v + 1 >= count ? 0 : uint8_t(v + 1);
-    return v == 0 || v >= count ? uint8_t(count - 1) : uint8_t(v - 1);
-}
-
-uint8_t toggled(uint8_t v)
-{
-    return v ? 0 : 1;
-}
-
 uint16_t kfactor_stepped(uint16_t v, bool up)
 {
-    uint32_t step = g_menu_step;
-    if (up)
-        return v + step > KFACTOR_MAX ? KFACTOR_MIN : uint16_t(v + step);
-    return v < KFACTOR_MIN + step ? KFACTOR_MAX : uint16_t(v - step);
+    return uint16_t(menu_step_wrap(v, up ? g_menu_step : -int32_t(g_menu_step), KFACTOR_MIN, KFACTOR_MAX));
 }
 
 void draw_row(uint8_t row, uint8_t kind)
@@ -136,19 +119,19 @@ void menu_fuel_setup_item(uint8_t kind, uint8_t row)
     bool up = g_key_event == KEY_PLUS;
     SettingsRecord &s = g_settings;
     switch (kind) {
-    case FUEL_ITEM_UNIT: s.fuel_unit = cycle(s.fuel_unit, 6, up); break;
-    case FUEL_ITEM_SPEED: s.speed_source = toggled(s.speed_source); break;
-    case FUEL_ITEM_FLOW1: s.flow1_on = toggled(s.flow1_on); break;
-    case FUEL_ITEM_FLOW2: s.flow2_on = toggled(s.flow2_on); break;
+    case FUEL_ITEM_UNIT: s.fuel_unit = menu_cycle(s.fuel_unit, 6, up); break;
+    case FUEL_ITEM_SPEED: s.speed_source = menu_toggle(s.speed_source); break;
+    case FUEL_ITEM_FLOW1: s.flow1_on = menu_toggle(s.flow1_on); break;
+    case FUEL_ITEM_FLOW2: s.flow2_on = menu_toggle(s.flow2_on); break;
     case FUEL_ITEM_KFACTOR1: s.flow1_kfactor = kfactor_stepped(s.flow1_kfactor, up); break;
     case FUEL_ITEM_KFACTOR2: s.flow2_kfactor = kfactor_stepped(s.flow2_kfactor, up); break;
     case FUEL_ITEM_MODE:
-        s.fuel_mode = toggled(s.fuel_mode);
+        s.fuel_mode = menu_toggle(s.fuel_mode);
         if (s.fuel_mode == 1)   // an injector has no return line to tell apart
             s.flow_mode = 0;
         break;
-    case FUEL_ITEM_INJECTOR: s.injector = toggled(s.injector); break;
-    case FUEL_ITEM_FLOW_MODE: s.flow_mode = cycle(s.flow_mode, 3, up); break;
+    case FUEL_ITEM_INJECTOR: s.injector = menu_toggle(s.injector); break;
+    case FUEL_ITEM_FLOW_MODE: s.flow_mode = menu_cycle(s.flow_mode, 3, up); break;
     default: break;
     }
 }
@@ -173,7 +156,7 @@ void menu_fuel_setup()
     if (cursor_kind == FUEL_ITEM_KFACTOR1 || cursor_kind == FUEL_ITEM_KFACTOR2) {
         char step[8];
         std::snprintf(step, sizeof step, "X%u", unsigned(g_menu_step));
-        gfx_text(186, 254, step, 0, 8, 0, 15);
+        menu_step_label(step);
     }
 
     switch (g_key_event) {
@@ -182,26 +165,16 @@ void menu_fuel_setup()
         ems_fuel_system_type_update();
         break;
     case KEY_SOFT2:
-        // Back to the main menu's EMS entry while this unit has no EMS SETUP page (whose
-        // fuel entry, 4, would take the cursor).
-        menu_enter(MAIN_MENU_EMS_ENTRY);
+        g_menu_pos = EMS_ENTRY_FUEL;
+        g_menu_edit = 0;
+        g_current_screen = menu_ems_setup;
         ems_fuel_system_type_update();
         break;
     case KEY_SOFT3:
         g_menu_step = g_menu_step < 100 ? uint16_t(g_menu_step * 10) : 1;
         break;
-    case KEY_PUSH:
-        g_menu_edit = g_menu_edit ? 0 : 1;
-        break;
-    case KEY_PLUS:
-        if (!g_menu_edit)
-            g_menu_pos = g_menu_pos + 1 >= count ? 0 : uint8_t(g_menu_pos + 1);
-        break;
-    case KEY_MINUS:
-        if (!g_menu_edit)
-            g_menu_pos = g_menu_pos == 0 ? uint8_t(count - 1) : uint8_t(g_menu_pos - 1);
-        break;
     default:
+        menu_cursor_keys(count);
         break;
     }
     g_key_event = KEY_NONE;

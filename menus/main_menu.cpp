@@ -4,8 +4,10 @@
 #include "gfx/draw.h"
 #include "gfx/mif.h"
 #include "gfx/text.h"
+#include "menus/ems_setup.h"
 #include "menus/menu_framework.h"
 #include "menus/menu_images.h"
+#include "menus/misc_setup.h"
 
 uint8_t g_menu_pending_entry;
 
@@ -29,7 +31,7 @@ const MainMenuEntry kEntries[MAIN_MENU_ENTRIES] = {
     {"WAYPOINT", "SETUP", &g_icon_waypoint_mif, "WAYPOINT SETUP", nullptr, nullptr},
     {"ROUTE", "SETUP", &g_icon_route_mif, "ROUTE SETUP", nullptr, nullptr},
     {"EFIS", "SETUP", &g_icon_efis_mif, "EFIS SETUP", nullptr, nullptr},
-    {"EMS", "SETUP", &g_icon_ems_mif, "EMS SETUP", nullptr, nullptr},
+    {"EMS", "SETUP", &g_icon_ems_mif, "EMS SETUP", menu_ems_setup, nullptr},
     {"COMPASS", "SETUP", &g_icon_compass_mif, "COMPASS SETUP", nullptr, nullptr},
     {"HORIZON", "SETUP", &g_icon_horizon_mif, "HORIZON SETUP", nullptr, nullptr},
     {"GPS", "SETUP", &g_icon_gps_mif, "GPS SETUP", nullptr, nullptr},
@@ -38,7 +40,7 @@ const MainMenuEntry kEntries[MAIN_MENU_ENTRIES] = {
     {"CO MONITOR", "SETUP", nullptr, "CO MONITOR SETUP", nullptr, nullptr},
     {"DATA REC", "SETUP", &g_icon_data_rec_mif, "DATA REC SETUP", nullptr, nullptr},
     {"DISPLAY", "SETUP", &g_icon_display_mif, "DISPLAY SETUP", nullptr, nullptr},
-    {"MISC", "SETUP", &g_confirm_icon_mif, "MISC SETUP", nullptr, nullptr},
+    {"MISC", "SETUP", &g_confirm_icon_mif, "MISC SETUP", menu_misc_setup, nullptr},
     {"TRANSPONDER", "SETUP", &g_icon_transponder_mif, "TRANSPONDER SETUP", nullptr, nullptr},
     {"AUTOPILOT", "SETUP", nullptr, "AUTOPILOT SETUP", nullptr, nullptr},
     {"ADC", "VALUES", &g_icon_adc_values_mif, "ADC VALUES", nullptr, nullptr},

@@ -140,6 +140,47 @@ const char *menu_choice_text(const char *const *texts, uint8_t count, uint8_t in
     return index < count ? texts[index] : "?";
 }
 
+uint8_t menu_cycle(uint8_t value, uint8_t count, bool up)
+{
+    if (count == 0)
+        return 0;
+    if (up)
+        return value + 1 >= count ? 0 : uint8_t(value + 1);
+    return value == 0 || value >= count ? uint8_t(count - 1) : uint8_t(value - 1);
+}
+
+uint8_t menu_toggle(uint8_t value)
+{
+    return value ? 0 : 1;
+}
+
+int64_t menu_step_wrap(int64_t value, int64_t delta, int64_t lo, int64_t hi)
+{
+    int64_t v = value + delta;
+    if (delta >= 0)
+        return v > hi ? lo : v < lo ? lo : v;
+    return v < lo ? hi : v > hi ? hi : v;
+}
+
+int64_t menu_step_clamp(int64_t value, int64_t delta, int64_t lo, int64_t hi)
+{
+    int64_t v = value + delta;
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
+void menu_cursor_keys(uint8_t count)
+{
+    if (g_key_event == KEY_PUSH)
+        g_menu_edit = menu_toggle(g_menu_edit);
+    else if (!g_menu_edit && (g_key_event == KEY_PLUS || g_key_event == KEY_MINUS))
+        g_menu_pos = menu_cycle(g_menu_pos, count, g_key_event == KEY_PLUS);
+}
+
+void menu_step_label(const char *text)
+{
+    gfx_text(186, SOFTKEY_TEXT_Y, text, 0, 8, 0, WHITE);
+}
+
 void menu_leave()
 {
     g_current_screen = scr_main_display;
@@ -227,6 +268,13 @@ void scr_msg_done()
 {
     menu_msg_frame(145, 115);
     gfx_text(285, 120, "DONE", 0, 20, 0, WHITE);
+    menu_msg_dismiss();
+}
+
+void scr_msg_file_error()
+{
+    menu_msg_frame(60, 115);
+    gfx_text(260, 120, "FILE ERROR", 0, 20, 0, WHITE);
     menu_msg_dismiss();
 }
 

@@ -30,6 +30,21 @@ void menu_action_line(int8_t row, const char *text);
 void menu_scroll_to_cursor();
 // The text of a choice; a value outside the table (a damaged setting) shows as "?".
 const char *menu_choice_text(const char *const *texts, uint8_t count, uint8_t index);
+// Value steps of the set-up pages. A choice of `count` entries wraps both ways; a value already
+// outside the list (a damaged setting) comes back into it.
+uint8_t menu_cycle(uint8_t value, uint8_t count, bool up);
+uint8_t menu_toggle(uint8_t value);
+// value + delta, jumping to the other bound past either end; a value already outside lo..hi
+// (a unit switched under it) comes back inside.
+int64_t menu_step_wrap(int64_t value, int64_t delta, int64_t lo, int64_t hi);
+// value + delta, stopping at the bounds.
+int64_t menu_step_clamp(int64_t value, int64_t delta, int64_t lo, int64_t hi);
+// Keys 6, 7 and 8 of a value page: the push toggles editing; out of editing '+' and '-' move
+// the cursor over `count` rows, wrapping. The key is left for the page to clear.
+void menu_cursor_keys(uint8_t count);
+// The step multiplier in soft key 3's cell.
+void menu_step_label(const char *text);
+
 void menu_leave();
 void menu_enter(uint8_t pos);
 void menu_softkey_bracket(uint8_t n);
@@ -45,6 +60,7 @@ MenuConfirm menu_confirm(const char *title, const char *name, const char *questi
 void menu_msg_frame(int16_t icon_x, int16_t icon_y);
 void menu_msg_dismiss();
 void scr_msg_done();
+void scr_msg_file_error();   // a card file that could not be read or written
 
 void ems_draw_probe_icon(uint8_t is_cht, int16_t x, int16_t y);
 // Appends the 32 bits of word, most significant first, in groups of eight: 35 characters.

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes menus/images/*.mif: the 50 x 50 pictures of the main menu, the message boxes and
-the confirmation screens, as MIF images (width, height, run-length packets). The build embeds
+"""Writes menus/images/*.mif: the pictures of the main menu, the EMS set-up menu, the message
+boxes and the confirmation screens (50 x 50, the manifold picture 50 x 42), as MIF images (width, height, run-length packets). The build embeds
 every menus/images/NAME.mif as `g_NAME_mif` (menus/menu_images.h).
 
 Each picture is drawn here with a few shapes on a palette-index canvas; the images are the truth
@@ -32,17 +32,18 @@ DARK_RED = cube(8, 0, 0)   # 0xa00000
 
 
 class Canvas:
-    def __init__(self):
-        self.px = [[BLACK] * SIZE for _ in range(SIZE)]
+    def __init__(self, width=SIZE, height=SIZE):
+        self.width, self.height = width, height
+        self.px = [[BLACK] * width for _ in range(height)]
 
     def set(self, x, y, c):
-        if 0 <= x < SIZE and 0 <= y < SIZE:
+        if 0 <= x < self.width and 0 <= y < self.height:
             self.px[y][x] = c
 
     def fill(self, inside, c):
         """Every pixel whose centre satisfies inside(x, y)."""
-        for y in range(SIZE):
-            for x in range(SIZE):
+        for y in range(self.height):
+            for x in range(self.width):
                 if inside(x + 0.5, y + 0.5):
                     self.px[y][x] = c
 
@@ -259,6 +260,63 @@ def icon_adc_values(k):
         k.rect(9 + 8 * i, 43 - h, 14 + 8 * i, 43, (GREEN, CYAN, GREEN, YELLOW, GREEN)[i])
 
 
+def icon_rpm(k):
+    # A two-blade propeller on its spinner, with the arc of its turning.
+    k.fill(lambda x, y: 21 ** 2 <= (x - 25) ** 2 + (y - 25) ** 2 <= 23 ** 2 and
+           not (x > 25 and y < 25), GREY)
+    k.polygon([(40, 8), (44, 12), (28, 29), (22, 23)], WHITE)
+    k.polygon([(10, 42), (6, 38), (22, 21), (28, 27)], WHITE)
+    k.polygon([(39, 4), (46, 11), (44, 13), (37, 6)], YELLOW)
+    k.polygon([(11, 46), (4, 39), (6, 37), (13, 44)], YELLOW)
+    k.disc(25, 25, 5.5, RED)
+    k.polygon([(47, 20), (41, 25), (38, 17)], GREY)
+
+
+def icon_fuel(k):
+    # A fuel can with its spout and a drop.
+    k.polygon([(6, 14), (14, 6), (38, 6), (38, 47), (6, 47)], RED)
+    k.frame(6, 6, 38, 47, WHITE)
+    k.rect(17, 10, 32, 13, BLACK)
+    k.line(9, 20, 34, 44, DARK_RED, 3)
+    k.line(34, 20, 9, 44, DARK_RED, 3)
+    k.line(38, 12, 45, 5, GREY, 3)
+    k.fill(lambda x, y: (x - 45) ** 2 + (y - 27) ** 2 <= 3.5 ** 2 or
+           (y < 27 and abs(x - 45) < (y - 20) * 0.5), SKY)
+
+
+def icon_manifold(k):
+    # An intake manifold: the plenum and four runners down to the engine.
+    k.rect(2, 4, 47, 14, LIGHT_GREY)
+    k.frame(2, 4, 47, 14, WHITE)
+    for i in range(4):
+        x = 6 + 11 * i
+        k.rect(x, 15, x + 6, 33, LIGHT_GREY)
+        k.rect(x - 2, 33, x + 8, 36, WHITE)
+    k.rect(2, 38, 47, 41, GREY)
+    k.disc(25, 9, 3, SKY)
+
+
+def icon_gauge(k):
+    # A round instrument: green band, yellow and red ends and the needle.
+    k.ring(25, 26, 23, 2, WHITE)
+    def band(a0, a1, c):
+        k.fill(lambda x, y: 15 ** 2 <= (x - 25) ** 2 + (y - 26) ** 2 <= 19 ** 2 and
+               a0 <= (math.degrees(math.atan2(y - 26, x - 25)) % 360) <= a1, c)
+    band(135, 170, RED)
+    band(170, 200, YELLOW)
+    band(200, 320, GREEN)
+    band(320, 360, YELLOW)
+    band(0, 45, RED)
+    k.line(25, 26, 14, 13, WHITE, 2.5)
+    k.disc(25, 26, 3.5, GREY)
+
+
+def icon_current(k):
+    # A lightning bolt in a ring: the current sensor.
+    k.ring(25, 25, 23, 2, WHITE)
+    k.polygon([(29, 5), (13, 28), (23, 28), (19, 45), (37, 20), (27, 20), (33, 5)], YELLOW)
+
+
 ICONS = [
     ("msg_icon", icon_msg),
     ("confirm_icon", icon_confirm),
@@ -275,13 +333,22 @@ ICONS = [
     ("icon_display", icon_display),
     ("icon_transponder", icon_transponder),
     ("icon_adc_values", icon_adc_values),
+    ("icon_rpm", icon_rpm),
+    ("icon_fuel", icon_fuel),
+    ("icon_manifold", icon_manifold),
+    ("icon_gauge", icon_gauge),
+    ("icon_current", icon_current),
 ]
+
+# Pictures other than 50 x 50: (width, height).
+SIZES = {"icon_manifold": (50, 42)}
 
 
 def encode_mif(px):
     """Header, then each row as packets that end at the row's end: runs of three or more equal
     pixels as run packets, the rest as literals."""
-    out = [SIZE & 0xff, SIZE >> 8, SIZE & 0xff, SIZE >> 8]
+    width, height = len(px[0]), len(px)
+    out = [width & 0xff, width >> 8, height & 0xff, height >> 8]
     for row in px:
         x, literal = 0, []
 
@@ -292,9 +359,9 @@ def encode_mif(px):
                 out.append(len(chunk))
                 out.extend(chunk)
 
-        while x < SIZE:
+        while x < width:
             n = 1
-            while x + n < SIZE and row[x + n] == row[x] and n < 127:
+            while x + n < width and row[x + n] == row[x] and n < 127:
                 n += 1
             if n >= 3:
                 flush()
@@ -310,7 +377,7 @@ def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else "menus/images"
     os.makedirs(out_dir, exist_ok=True)
     for name, draw in ICONS:
-        k = Canvas()
+        k = Canvas(*SIZES.get(name, (SIZE, SIZE)))
         draw(k)
         with open(os.path.join(out_dir, name + ".mif"), "wb") as f:
             f.write(bytes(encode_mif(k.px)))

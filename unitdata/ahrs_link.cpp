@@ -3,6 +3,9 @@
 #include "unitdata/air_data.h"
 #include "unitdata/gps.h"
 #include "unitdata/hal.h"
+#include "unitdata/ticks.h"
+
+#include <climits>
 
 AhrsFrame g_ahrs_tx;
 uint8_t g_ahrs_rx_state;
@@ -12,6 +15,14 @@ namespace {
 
 constexpr uint8_t ADDRESS_AHRS = 0xE4;
 constexpr uint8_t ADDRESS_COMPASS = 0xE6;
+constexpr uint8_t LINE_CLAIMED = 0x80;     // frame state while our frame owns the line
+constexpr int SEND_ATTEMPTS = 5;
+constexpr int CLAIM_BACKOFF_PAUSES = 5;
+// Longer than the host takes to abandon a half-received frame, so a stalled receiver is cleared
+// before we give up.
+constexpr uint32_t IDLE_WAIT_TICKS = 40;
+constexpr uint8_t WAIT_SEND_TICKS = 10;    // a waited command goes out once a tick this long
+constexpr uint8_t WAIT_TICKS = 20;
 
 // The pause the far end needs around a frame.
 void ahrs_delay()
@@ -69,14 +80,23 @@ void ahrs_send_command(uint8_t type, uint8_t a, uint8_t b)
     ahrs_send_frame();
 }
 
-void ahrs_send_frame()
+namespace {
+
+// The receiver and the tick run only inside hal_process_messages, and they are what return the
+// frame state to idle.
+bool wait_receiver_idle()
 {
-    // Only the receiver and the tick return the state to idle, so let them run. They run only
-    // inside hal_process_messages, so once idle the line stays ours for the whole frame.
-    while (g_ahrs_rx_state != 0)
+    uint32_t start = g_tick_count;
+    while (g_ahrs_rx_state != 0) {
+        if (g_tick_count - start >= IDLE_WAIT_TICKS)
+            return false;
         hal_process_messages();
-    hal_serial_send_byte(0xE5);
-    ahrs_delay();
+    }
+    return true;
+}
+
+void send_body()
+{
     hal_serial_send_byte(0x82);
     hal_serial_send_byte(g_ahrs_tx.address);
     hal_serial_send_byte(g_ahrs_tx.length);
@@ -85,4 +105,63 @@ void ahrs_send_frame()
     hal_serial_send_byte(ahrs_frame_checksum(g_ahrs_tx));
     hal_serial_send_byte(0x83);
     ahrs_delay();
+}
+
+} // namespace
+
+void ahrs_send_frame()
+{
+    for (int attempt = 0; attempt < SEND_ATTEMPTS; attempt++) {
+        if (!wait_receiver_idle())
+            return;
+        // The wake byte makes the far end listen. The claim guards against a receiver that runs
+        // beside the sender; if one took the line meanwhile, its frame goes first.
+        hal_serial_send_byte(0xE5);
+        ahrs_delay();
+        g_ahrs_rx_state = LINE_CLAIMED;
+        if (g_ahrs_rx_state == LINE_CLAIMED) {
+            g_ahrs_rx_state = 0;
+            send_body();
+            return;
+        }
+        for (int i = 0; i < CLAIM_BACKOFF_PAUSES; i++)
+            ahrs_delay();
+    }
+}
+
+uint8_t ahrs_command_wait_ticks(uint8_t type, uint8_t a, uint8_t b, uint8_t ticks)
+{
+    g_ahrs_ack = 0;
+    g_ahrs_wait_ticks = 0;
+    uint8_t last_sent = 100;   // no tick value the wait reaches
+    while (g_ahrs_ack == 0 && g_ahrs_wait_ticks < ticks) {
+        if (g_ahrs_wait_ticks != last_sent && g_ahrs_wait_ticks < WAIT_SEND_TICKS) {
+            ahrs_send_command(type, a, b);
+            last_sent = g_ahrs_wait_ticks;
+        }
+        hal_process_messages();
+    }
+    return g_ahrs_ack;
+}
+
+uint8_t ahrs_command_wait(uint8_t type, uint8_t a, uint8_t b)
+{
+    return ahrs_command_wait_ticks(type, a, b, WAIT_TICKS);
+}
+
+long util_atol(const char *text)
+{
+    while (*text == ' ' || *text == '\t')
+        text++;
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        text++;
+    long value = 0;
+    for (; *text >= '0' && *text <= '9'; text++) {
+        int digit = *text - '0';
+        if (negative ? value < (LONG_MIN + digit) / 10 : value > (LONG_MAX - digit) / 10)
+            return negative ? LONG_MIN : LONG_MAX;
+        value = value * 10 + (negative ? -digit : digit);
+    }
+    return value;
 }

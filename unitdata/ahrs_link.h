@@ -18,5 +18,18 @@ extern uint8_t g_ahrs_ack;                 // set by the receiver when an acknow
 // Builds command `type` (0..20) with its arguments and sends it; any other type re-sends the
 // frame last built.
 void ahrs_send_command(uint8_t type, uint8_t a, uint8_t b);
+// Puts g_ahrs_tx on the line once the receiver is idle. A receiver that stays busy for two
+// seconds (a line full of noise) costs the frame, not the unit.
 void ahrs_send_frame();
 uint8_t ahrs_frame_checksum(const AhrsFrame &frame);
+
+// Sends the command once a tick for the first 10 ticks until it is acknowledged; gives up after
+// 20 ticks. Returns g_ahrs_ack (1: acknowledged).
+uint8_t ahrs_command_wait(uint8_t type, uint8_t a, uint8_t b);
+// The same with a shorter wait: the command goes out once a tick while fewer than `ticks` ticks
+// (at most 10 sends) have passed.
+uint8_t ahrs_command_wait_ticks(uint8_t type, uint8_t a, uint8_t b, uint8_t ticks);
+
+// Decimal text to a number: leading blanks, an optional sign, then digits up to the first
+// other character. Saturates instead of overflowing; no digits give 0.
+long util_atol(const char *text);

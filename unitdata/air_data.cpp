@@ -52,14 +52,6 @@ bool held_off()
     return g_alarm_holdoff != 0;
 }
 
-void alarm_follow(uint32_t bit, bool condition)
-{
-    if (condition)
-        alarm_set(bit);
-    else
-        alarm_clear(bit);
-}
-
 int32_t feet_to_metres(int32_t ft)
 {
     return ft * 1000 / 3281;

@@ -35,3 +35,13 @@ inline void alarm_clear(uint32_t bit)
     g_alarm_flags &= ~bit;
     g_alarm_ack &= ~bit;
 }
+
+// The sensor steps' pattern: a condition that holds raises its bit, one that ends clears it
+// (callers skip this while alarms are held off).
+inline void alarm_follow(uint32_t bit, bool condition)
+{
+    if (condition)
+        alarm_set(bit);
+    else
+        alarm_clear(bit);
+}

@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "unitdata/air_data.h"
+#include "unitdata/alarm_words.h"
 #include "unitdata/flight_log.h"
 #include "unitdata/hal.h"
 #include "unitdata/settings.h"
+#include "unitdata/unit_state.h"
 
 uint8_t g_ap_bank_cmd[SERVO_CMD_BYTES];
 uint8_t g_ap_pitch_cmd[SERVO_CMD_BYTES];
@@ -13,6 +15,15 @@ uint8_t g_ap_servo_sel;
 uint8_t g_ap_test_active;
 uint8_t g_ap_bank_dir;
 uint8_t g_ap_pitch_dir;
+uint8_t g_ap_engaged;
+uint8_t g_ap_fail_reason;
+uint8_t g_ap_nav_mode;
+uint8_t g_ap_pitch_servo_status;
+uint8_t g_ap_bank_servo_status;
+uint32_t g_ap_pitch_servo_tick;
+uint32_t g_ap_bank_servo_tick;
+int16_t g_bank_servo_pos;
+int16_t g_pitch_servo_pos;
 
 namespace {
 
@@ -50,7 +61,39 @@ void test_drive_between(int32_t c)
     ap_servo_test_drive(uint16_t(ap_servo_interpolate(l.l1, l.l2, c)));
 }
 
+// A servo silent for too long reads as faulty whatever its last status said.
+bool servo_failed(uint8_t status, uint32_t last_answer)
+{
+    if (last_answer + AP_SERVO_SILENT_TICKS < g_tick_count)
+        status = AP_SERVO_FAULT;
+    return (status & AP_SERVO_FAULT) != 0;
+}
+
 } // namespace
+
+void ap_engage()
+{
+    g_ap_fail_reason = AP_OK;
+    if (g_ap_engaged) {
+        g_ap_engaged = 0;
+        return;
+    }
+    const SettingsRecord &s = g_settings;
+    if (s.attitude_source >= 2 || (s.attitude_source == 0 && g_ahrs_present == 0))
+        g_ap_fail_reason = AP_FAIL_NO_AHRS;
+    else if (s.attitude_source == 1)
+        g_ap_fail_reason = AP_FAIL_GPS_AHRS;
+    // A silent pitch servo is named even when the attitude source failed as well.
+    if (s.ap_pitch_servo && servo_failed(g_ap_pitch_servo_status, g_ap_pitch_servo_tick))
+        g_ap_fail_reason = AP_FAIL_PITCH_SERVO;
+    if (g_ap_fail_reason == AP_OK && s.ap_bank_servo && servo_failed(g_ap_bank_servo_status, g_ap_bank_servo_tick))
+        g_ap_fail_reason = AP_FAIL_BANK_SERVO;
+    if (g_ap_fail_reason == AP_OK) {
+        ap_servo_directions();
+        g_ap_engaged = 1;
+    }
+    alarm_follow(ALARM_AUTOPILOT, g_ap_fail_reason != AP_OK);
+}
 
 void ap_servo_command(uint8_t servo, uint8_t engage, uint16_t position, uint8_t torque)
 {

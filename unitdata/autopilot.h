@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "unitdata/ticks.h"
+
 constexpr int SERVO_CMD_BYTES = 5;
 constexpr int32_t SERVO_TURN = 4096;
 constexpr int32_t SERVO_HALF_TURN = 2048;
@@ -17,6 +19,28 @@ extern uint8_t g_ap_servo_sel;      // servo under test: SERVO_BANK or SERVO_PIT
 extern uint8_t g_ap_test_active;    // 1 while a test position is driven
 extern uint8_t g_ap_bank_dir;       // servo direction flags
 extern uint8_t g_ap_pitch_dir;
+
+// Engaged state and the checks' outcome. Status bytes, answer ticks and reported positions are
+// the servos' answers on the bus; no servo answers in this unit, so they stay 0.
+enum : uint8_t { AP_OK = 0, AP_FAIL_NO_AHRS = 1, AP_FAIL_GPS_AHRS = 2, AP_FAIL_PITCH_SERVO = 3, AP_FAIL_BANK_SERVO = 4 };
+constexpr uint8_t AP_SERVO_FAULT = 0x80;               // status bit
+enum : uint8_t { AP_NAV_BUGS = 0, AP_NAV_WAYPOINT = 1 };
+extern uint8_t g_ap_engaged;
+extern uint8_t g_ap_fail_reason;           // AP_FAIL_..., shown by the autopilot window
+extern uint8_t g_ap_nav_mode;              // lateral mode: AP_NAV_BUGS or AP_NAV_WAYPOINT
+extern uint8_t g_ap_pitch_servo_status;
+extern uint8_t g_ap_bank_servo_status;
+extern uint32_t g_ap_pitch_servo_tick;     // g_tick_count of the servo's last answer
+extern uint32_t g_ap_bank_servo_tick;
+extern int16_t g_bank_servo_pos;           // position the servo reports
+extern int16_t g_pitch_servo_pos;
+
+// A servo that has not answered for this long counts as failed.
+constexpr uint32_t AP_SERVO_SILENT_TICKS = 100 * SLOW_TICK_TICKS;   // 100 s
+
+// Disengages when engaged; otherwise engages when the attitude source and every fitted servo
+// pass their checks, else leaves the reason in g_ap_fail_reason and raises the autopilot alarm.
+void ap_engage();
 
 void ap_servo_command(uint8_t servo, uint8_t engage, uint16_t position, uint8_t torque);
 void ap_servo_clear();

@@ -12,6 +12,8 @@ TempChannelSettings *g_aux_temp_cfg = &g_settings.aux_temperature[0];
 PressureChannelSettings *g_aux_press_cfg = &g_settings.aux_pressure[0];
 CurrentChannelSettings *g_aux_current_cfg = &g_settings.aux_current[0];
 
+uint8_t g_aux_alt_input;
+
 uint16_t g_aux_adc[AUX_SLOTS];
 int16_t g_aux_press[AUX_SLOTS];
 int16_t g_aux_temp[AUX_SLOTS];
@@ -293,9 +295,9 @@ void ems_aux_temp(int slot)
     g_aux_temp[slot] = t;
     if (g_alarm_holdoff != 0)
         return;
-    ems_minmax_raise(g_minmax.aux_temp_max[slot], t);
-    ems_alarm_follow(ALARM_AUX0 << slot, outside_alarms<int16_t>(t, cfg.low_alarm, cfg.low_alarm_on, cfg.high_alarm,
-                                                             cfg.high_alarm_on));
+    sens_minmax_raise(g_minmax.aux_temp_max[slot], t);
+    alarm_follow(ALARM_AUX0 << slot, outside_alarms<int16_t>(t, cfg.low_alarm, cfg.low_alarm_on, cfg.high_alarm,
+                                                         cfg.high_alarm_on));
 }
 
 void ems_aux_press(int slot)
@@ -308,9 +310,9 @@ void ems_aux_press(int slot)
     g_aux_press[slot] = p;
     if (g_alarm_holdoff != 0)
         return;
-    ems_minmax_raise(g_minmax.aux_press_max[slot], p);
-    ems_alarm_follow(ALARM_AUX0 << slot, outside_alarms<int16_t>(p, cfg.low_alarm, cfg.low_alarm_on, cfg.high_alarm,
-                                                             cfg.high_alarm_on));
+    sens_minmax_raise(g_minmax.aux_press_max[slot], p);
+    alarm_follow(ALARM_AUX0 << slot, outside_alarms<int16_t>(p, cfg.low_alarm, cfg.low_alarm_on, cfg.high_alarm,
+                                                         cfg.high_alarm_on));
 }
 
 void ems_aux_current(int slot)
@@ -324,10 +326,10 @@ void ems_aux_current(int slot)
     g_aux_current[slot] = a;
     if (g_alarm_holdoff != 0)
         return;
-    ems_alarm_follow(ALARM_AUX0 << slot, outside_alarms<int16_t>(a, cfg.low_alarm, cfg.low_alarm_on, cfg.high_alarm,
-                                                             cfg.high_alarm_on));
-    ems_minmax_lower(g_minmax.aux_current_min[slot], a);
-    ems_minmax_raise(g_minmax.aux_current_max[slot], a);
+    alarm_follow(ALARM_AUX0 << slot, outside_alarms<int16_t>(a, cfg.low_alarm, cfg.low_alarm_on, cfg.high_alarm,
+                                                         cfg.high_alarm_on));
+    sens_minmax_lower(g_minmax.aux_current_min[slot], a);
+    sens_minmax_raise(g_minmax.aux_current_max[slot], a);
 }
 
 void ems_fuel_press()
@@ -337,9 +339,9 @@ void ems_fuel_press()
     g_fuel_pressure = p;
     if (g_alarm_holdoff != 0)
         return;
-    ems_minmax_raise(g_minmax.fuel_press_max, p);
-    ems_alarm_follow(ALARM_FUEL_PRESS, outside_alarms<int16_t>(p, cfg.low_alarm, cfg.low_alarm_on, cfg.high_alarm,
-                                                           cfg.high_alarm_on));
+    sens_minmax_raise(g_minmax.fuel_press_max, p);
+    alarm_follow(ALARM_FUEL_PRESS, outside_alarms<int16_t>(p, cfg.low_alarm, cfg.low_alarm_on, cfg.high_alarm,
+                                                       cfg.high_alarm_on));
 }
 
 void ems_current()
@@ -349,10 +351,10 @@ void ems_current()
     g_current = int16_t(g_current_tenths / 10);
     if (g_alarm_holdoff != 0)
         return;
-    ems_alarm_follow(ALARM_CURRENT, outside_alarms<int16_t>(g_current, cfg.low_alarm, cfg.low_alarm_on, cfg.high_alarm,
-                                                        cfg.high_alarm_on));
-    ems_minmax_lower(g_minmax.current_min, g_current);
-    ems_minmax_raise(g_minmax.current_max, g_current);
+    alarm_follow(ALARM_CURRENT, outside_alarms<int16_t>(g_current, cfg.low_alarm, cfg.low_alarm_on, cfg.high_alarm,
+                                                    cfg.high_alarm_on));
+    sens_minmax_lower(g_minmax.current_min, g_current);
+    sens_minmax_raise(g_minmax.current_max, g_current);
 }
 
 void ems_aux_slots_pass()

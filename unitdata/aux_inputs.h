@@ -10,6 +10,10 @@ extern TempChannelSettings *g_aux_temp_cfg;
 extern PressureChannelSettings *g_aux_press_cfg;
 extern CurrentChannelSettings *g_aux_current_cfg;
 
+// Non-zero: slot 2 is the coolant temperature of an engine with its own control unit. Only a
+// link to that control unit would set it; none is fitted.
+extern uint8_t g_aux_alt_input;
+
 extern uint16_t g_aux_adc[AUX_SLOTS];            // latched counts
 extern int16_t g_aux_press[AUX_SLOTS];           // display unit
 extern int16_t g_aux_temp[AUX_SLOTS];            // display unit

@@ -37,6 +37,8 @@ uint8_t g_tank1_fault, g_tank2_fault;
 uint32_t g_tank1_filter_state, g_tank2_filter_state;
 uint16_t g_tank1_level, g_tank2_level;
 
+EngineDataRecord g_engine_data;
+
 namespace {
 
 const TcTable &tc_table(uint8_t type)
@@ -151,42 +153,10 @@ void tank_level(const TankIo &t)
         t.level = tank_level_from_counts(int32_t(v), t.cal, t.size);
     }
     if (g_alarm_holdoff == 0)
-        ems_alarm_follow(t.alarm_bit, t.mode != 2 && t.low_alarm_on == 1 && t.level < t.low_alarm);
+        alarm_follow(t.alarm_bit, t.mode != 2 && t.low_alarm_on == 1 && t.level < t.low_alarm);
 }
 
 } // namespace
-
-void ems_alarm_follow(uint32_t bit, bool condition)
-{
-    if (condition)
-        alarm_set(bit);
-    else
-        alarm_clear(bit);
-}
-
-void ems_minmax_raise(int16_t &entry, int16_t value)
-{
-    if (value > entry) {
-        entry = value;
-        hal_idle_hook();
-    }
-}
-
-void ems_minmax_raise(int32_t &entry, int32_t value)
-{
-    if (value > entry) {
-        entry = value;
-        hal_idle_hook();
-    }
-}
-
-void ems_minmax_lower(int16_t &entry, int16_t value)
-{
-    if (value < entry) {
-        entry = value;
-        hal_idle_hook();
-    }
-}
 
 int32_t sens_tc_mv_from_temp(int16_t t, uint8_t type)
 {
@@ -260,10 +230,10 @@ void ems_tc_channel(int i)
     }
 
     // peaks are kept even while alarms are held off
-    ems_minmax_raise(g_minmax.tc_max[i], g_tc_temp[i]);
+    sens_minmax_raise(g_minmax.tc_max[i], g_tc_temp[i]);
 
     if (g_alarm_holdoff == 0 && i == TC_CHANNELS - 1)
-        ems_alarm_follow(ALARM_EGT_CHT, egt_cht_alarm_condition());
+        alarm_follow(ALARM_EGT_CHT, egt_cht_alarm_condition());
 
     if (g_lean_mode == 1 && egt)
         lean_find(i);
@@ -289,11 +259,11 @@ void ems_map()
     g_map = g_settings.map_unit == 1 ? int16_t(int32_t(g_map_base) * 100000 / 338638) : g_map_base;
     if (g_alarm_holdoff != 0)
         return;
-    ems_minmax_raise(g_minmax.map_max, g_map);
-    ems_minmax_lower(g_minmax.map_min, g_map);
+    sens_minmax_raise(g_minmax.map_max, g_map);
+    sens_minmax_lower(g_minmax.map_min, g_map);
     if (g_settings.map_display == 1)
-        ems_alarm_follow(ALARM_MAP, (g_settings.map_low_alarm_on == 1 && g_map < g_settings.map_low_alarm) ||
-                                    (g_settings.map_high_alarm_on == 1 && g_map > g_settings.map_high_alarm));
+        alarm_follow(ALARM_MAP, (g_settings.map_low_alarm_on == 1 && g_map < g_settings.map_low_alarm) ||
+                                (g_settings.map_high_alarm_on == 1 && g_map > g_settings.map_high_alarm));
     else
         alarm_clear(ALARM_MAP);
 }
@@ -334,11 +304,11 @@ void ems_rpm()
     }
     if (g_alarm_holdoff != 0)
         return;
-    ems_minmax_raise(g_minmax.rpm_max, g_rpm);
+    sens_minmax_raise(g_minmax.rpm_max, g_rpm);
     int64_t rpm = g_rpm;
-    ems_alarm_follow(ALARM_RPM, g_settings.rpm1_display != 2 &&
-                                ((g_settings.rpm1_low_alarm_on == 1 && rpm < int64_t(g_settings.rpm1_low_alarm)) ||
-                                 (g_settings.rpm1_high_alarm_on == 1 && rpm > int64_t(g_settings.rpm1_high_alarm))));
+    alarm_follow(ALARM_RPM, g_settings.rpm1_display != 2 &&
+                            ((g_settings.rpm1_low_alarm_on == 1 && rpm < int64_t(g_settings.rpm1_low_alarm)) ||
+                             (g_settings.rpm1_high_alarm_on == 1 && rpm > int64_t(g_settings.rpm1_high_alarm))));
 }
 
 void ems_tank1_level()

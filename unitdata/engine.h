@@ -33,13 +33,19 @@ extern uint8_t g_tank1_fault, g_tank2_fault;     // sender reading above 4000 co
 extern uint32_t g_tank1_filter_state, g_tank2_filter_state;
 extern uint16_t g_tank1_level, g_tank2_level;    // contents in the fuel unit
 
-// The sensor steps' common patterns: a condition that holds raises its alarm bit, one that ends
-// clears it in both alarm words (callers skip this while alarms are held off); a MIN/MAX entry
-// that moves tells the idle hook.
-void ems_alarm_follow(uint32_t bit, bool condition);
-void ems_minmax_raise(int16_t &entry, int16_t value);
-void ems_minmax_raise(int32_t &entry, int32_t value);
-void ems_minmax_lower(int16_t &entry, int16_t value);
+// Status of an electronically controlled engine as its control unit last sent it. No link to
+// such a control unit is fitted, so it stays zero.
+struct EngineDataRecord {
+    uint8_t lanes;                 // bit 0: lane A data present, bit 1: lane B
+    uint32_t engine_status;
+    float engine_hours;
+    float ecu_hours;
+    uint32_t sensor_status_a, sensor_status_b;
+    uint32_t device_status_a, device_status_b;
+    int32_t throttle_position;     // percent
+    int32_t ambient_pressure;      // hPa
+};
+extern EngineDataRecord g_engine_data;
 
 // Thermocouple conversions through the ITS-90 tables (type 0 K, 1 J, 2 E; others read as K).
 int32_t sens_tc_mv_from_temp(int16_t t, uint8_t type);   // whole degrees C to microvolts

@@ -31,12 +31,6 @@ int64_t s_carry_a, s_carry_b, s_carry_c, s_carry_d;
 uint16_t s_shown_level1, s_shown_level2;
 uint32_t s_shown_used1, s_shown_used2;
 
-// Levels and totals are in tenths for gallons and for litres with litre resolution.
-bool tenths_unit()
-{
-    return ems_fuel_in_gallons() || g_settings.tank_litre_resolution != 0;
-}
-
 // Pulses of one increment over `elapsed_ms`: scale x flow / 9000 for each reference period.
 int32_t increment(int32_t scale, uint16_t flow, uint32_t elapsed_ms, int64_t &carry)
 {
@@ -72,7 +66,7 @@ uint16_t level_from_remaining(int32_t remaining, int32_t scale, uint16_t size)
 {
     if (scale <= 0)
         return 0;
-    int64_t per = tenths_unit() ? 100 : 10;
+    int64_t per = ems_fuel_in_tenths() ? 100 : 10;
     int64_t level = sens_round_tenths(int32_t(int64_t(remaining) * per / scale));
     return level > size ? size : uint16_t(level);
 }
@@ -141,7 +135,7 @@ void range_and_endurance()
     } else if (flow == 0) {
         g_fuel_range = FUEL_NOT_AVAILABLE;
         g_fuel_endurance = FUEL_NOT_AVAILABLE;
-    } else if (!tenths_unit()) {
+    } else if (!ems_fuel_in_tenths()) {
         g_fuel_range = clamp_available(v * fuel * 10 / flow);
         g_fuel_endurance = clamp_available(int64_t(fuel) * 600 / flow);
     } else {
@@ -160,6 +154,11 @@ void range_and_endurance()
 bool ems_fuel_in_gallons()
 {
     return g_settings.fuel_unit % 2 == 1;
+}
+
+bool ems_fuel_in_tenths()
+{
+    return ems_fuel_in_gallons() || g_settings.tank_litre_resolution != 0;
 }
 
 void ems_fuel_system_type_update()
@@ -284,7 +283,7 @@ void ems_fuel_computer()
         g_tank1_level = level_from_remaining(g_fuel_remaining1, scale1, st.tank1_size);
     }
 
-    int32_t per = tenths_unit() ? 10 : 1;
+    int32_t per = ems_fuel_in_tenths() ? 10 : 1;
     g_fuel_used1 = add_saturating(g_fuel_used1, int64_t(a) * per);
     g_fuel_used2 = add_saturating(g_fuel_used2, int64_t(b) * per);
     g_fuel_used1_disp = scale1 > 0 ? uint32_t(g_fuel_used1 / scale1) : 0;

@@ -24,6 +24,8 @@ constexpr uint32_t FUEL_TICK_MS = 50;   // period of g_tick_count
 void ems_fuel_system_type_update();
 // Odd fuel units are gallons, even ones litres.
 bool ems_fuel_in_gallons();
+// Levels, sizes and totals are in tenths for gallons and for litres with litre resolution.
+bool ems_fuel_in_tenths();
 // Sender pulses per litre, or per gallon for the gallon units; x10 for injector duty.
 int32_t ems_fuel_volume_scale(int32_t kfactor);
 // Power-on: time base and the clock the integrators run by.

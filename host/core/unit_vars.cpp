@@ -4,18 +4,23 @@
 #include <cstring>
 
 #include "display/alarm_banner.h"
+#include "display/autopilot_popup.h"
 #include "display/flight_boxes.h"
+#include "display/fuel_popups.h"
 #include "display/heading_tape.h"
 #include "display/horizon.h"
 #include "display/main_display.h"
+#include "display/minmax_page.h"
 #include "display/popups.h"
 #include "display/quick_menus.h"
 #include "display/screen.h"
 #include "display/tapes.h"
 #include "host/core/serial_link.h"
+#include "menus/ems_setup.h"
 #include "menus/fuel_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
+#include "menus/misc_setup.h"
 #include "nav/goto_list.h"
 #include "nav/nav_state.h"
 #include "nav/navdb.h"
@@ -24,11 +29,13 @@
 #include "unitdata/ahrs_replies.h"
 #include "unitdata/air_data.h"
 #include "unitdata/alarm_words.h"
+#include "unitdata/autopilot.h"
 #include "unitdata/aux_inputs.h"
 #include "unitdata/engine.h"
 #include "unitdata/flight_log.h"
 #include "unitdata/fuel_system.h"
 #include "unitdata/gps.h"
+#include "unitdata/minmax.h"
 #include "unitdata/nmea_buffers.h"
 #include "unitdata/rtc.h"
 #include "unitdata/sensor_inputs.h"
@@ -186,6 +193,8 @@ const UnitVar kVars[] = {
     VAR(U8, g_menu_edit),
     VAR(U16, g_menu_step),
     VAR(U8, g_menu_pending_entry),
+    VAR(U8, g_cur_aux_slot),
+    VAR(U8, g_aux_alt_input),
     VAR(U8, g_route_edit_mode),
     VAR(U8, g_quick_menu_rows),
     VAR(U32, g_timer_preset),
@@ -227,6 +236,17 @@ const UnitVar kVars[] = {
     VAR(U8, g_settings.ap_pitch_servo),
     VAR(U8, g_main_page_index),
     VAR(U8, g_vfr_panel),
+    VAR(I16, g_vsi_disp),
+    VAR(I16, g_minmax.gforce_min),
+    VAR(I16, g_minmax.gforce_max),
+    VAR(I32, g_fuel_at_destination),
+    VAR(U16, g_settings.asi_span),
+    VAR(U8, g_settings.vsi_unit),
+    VAR(U8, g_settings.vsi_scale),
+    VAR(U8, g_settings.nav_gforce_display),
+    VAR(U8, g_settings.compass_display),
+    VAR(U8, g_settings.wind_display),
+    VAR(U8, g_settings.co_monitor),
     VAR(U8, g_alarm_led),
     VAR(U32, g_qnh),
     VAR(U16, g_volts),
@@ -302,6 +322,61 @@ const UnitVar kVars[] = {
     VAR(I16, g_aux_current[3]),
     VAR(I16, g_fuel_pressure),
     VAR(I16, g_current),
+    // set-up pages
+    VAR(U8, g_settings.wind_display),
+    VAR(U8, g_settings.gforce_display),
+    VAR(U8, g_settings.kova_protocol),
+    VAR(U8, g_settings.nav_gforce_display),
+    TEXT(g_settings.registration),
+    // MIN/MAX window
+    VAR(U16, g_minmax.ias_max),
+    VAR(U16, g_minmax.volts_min),
+    VAR(U16, g_minmax.volts_max),
+    VAR(I32, g_minmax.altitude_max),
+    VAR(I16, g_minmax.oat_min),
+    VAR(I16, g_minmax.oat_max),
+    VAR(I16, g_minmax.gforce_min),
+    VAR(I16, g_minmax.gforce_max),
+    VAR(I32, g_minmax.rpm_max),
+    VAR(I16, g_minmax.tc_max[0]),
+    VAR(I16, g_minmax.tc_max[11]),
+    VAR(I16, g_minmax.current_min),
+    VAR(I16, g_minmax.current_max),
+    VAR(U8, g_settings.gforce_display),
+    VAR(U8, g_settings.oat_unit),
+    // fuel windows
+    VAR(U8, g_settings.fuel_unit),
+    VAR(U8, g_settings.tank_litre_resolution),
+    VAR(U16, g_settings.tank1_size),
+    VAR(U16, g_settings.tank2_size),
+    VAR(U16, g_settings.flow2_kfactor),
+    VAR(I32, g_fuel_entry1),
+    VAR(I32, g_fuel_entry2),
+    VAR(I32, g_fuel_remaining1),
+    VAR(I32, g_fuel_remaining2),
+    VAR(I32, g_fuel_used1),
+    VAR(I32, g_fuel_used2),
+    VAR(U32, g_fuel_used2_disp),
+    // autopilot
+    VAR(U8, g_ap_engaged),
+    VAR(U8, g_ap_fail_reason),
+    VAR(U8, g_ap_nav_mode),
+    VAR(U8, g_ap_pitch_servo_status),
+    VAR(U8, g_ap_bank_servo_status),
+    VAR(U32, g_ap_pitch_servo_tick),
+    VAR(U32, g_ap_bank_servo_tick),
+    VAR(I16, g_bank_servo_pos),
+    VAR(I16, g_pitch_servo_pos),
+    VAR(U8, g_ap_servo_sel),
+    VAR(U8, g_ap_test_active),
+    VAR(U8, g_ap_preflight_step),
+    VAR(U32, g_ap_preflight_tick),
+    VAR(U16, g_ias_mph),
+    VAR(U8, g_settings.heading_mode),
+    VAR(I16, g_settings.ap_bank_left_limit),
+    VAR(I16, g_settings.ap_bank_right_limit),
+    VAR(I16, g_settings.ap_pitch_up_limit),
+    VAR(I16, g_settings.ap_pitch_down_limit),
 };
 
 struct ScreenName {
@@ -316,9 +391,14 @@ const ScreenName kScreens[] = {
     SCREEN_FN(menu_main),
     SCREEN_FN(menu_area_pending),
     SCREEN_FN(menu_fuel_setup),
+    SCREEN_FN(menu_ems_setup),
+    SCREEN_FN(menu_rotax912is_data),
     SCREEN_FN(scr_msg_done),
     SCREEN_FN(scr_waypoint_select),
     SCREEN_FN(scr_waypoint_search),
+    SCREEN_FN(scr_msg_file_error),
+    SCREEN_FN(menu_misc_setup),
+    SCREEN_FN(menu_registration_entry),
     SCREEN_FN(scr_msg_insert_sd_card),
     SCREEN_FN(pop_quick_menu_std),
     SCREEN_FN(pop_quick_menu_ems),
@@ -334,6 +414,12 @@ const ScreenName kScreens[] = {
     SCREEN_FN(pop_lean_mode),
     SCREEN_FN(pop_cruise_mode),
     SCREEN_FN(pop_wigwag),
+    SCREEN_FN(pop_minmax),
+    SCREEN_FN(pop_fuel_level_tank1),
+    SCREEN_FN(pop_fuel_level_tank2),
+    SCREEN_FN(pop_fuel_totals),
+    SCREEN_FN(pop_autopilot),
+    SCREEN_FN(pop_ap_preflight),
 };
 
 // Fields of the packed settings record sit at odd addresses: copy bytes, never dereference.

@@ -1,5 +1,6 @@
 #include "host/headless/script.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -24,6 +25,27 @@
 namespace {
 
 std::deque<uint8_t> s_key_queue;
+
+// Bytes that reach the serial receive handler while the firmware waits, after a number of its
+// waiting calls (one tick each).
+struct LateRx {
+    long waits_left;
+    std::vector<uint8_t> bytes;
+};
+std::vector<LateRx> s_late_rx;
+
+void serve_late_rx()
+{
+    for (auto it = s_late_rx.begin(); it != s_late_rx.end();) {
+        if (--it->waits_left > 0) {
+            ++it;
+            continue;
+        }
+        std::vector<uint8_t> bytes = std::move(it->bytes);
+        it = s_late_rx.erase(it);
+        host_serial_rx(bytes.data(), bytes.size());
+    }
+}
 
 // A capture waits for the N-th frame presented from the moment it was asked for.
 struct Capture {
@@ -59,8 +81,10 @@ void front_present()
 // gets one timer tick a call, so every wait that counts ticks comes to its end.
 void front_process_messages(bool waiting)
 {
-    if (waiting)
+    if (waiting) {
         host_timer_tick();
+        serve_late_rx();
+    }
     if (!s_key_queue.empty() && g_key_event == 0) {
         host_key_click(s_key_queue.front());
         s_key_queue.pop_front();
@@ -82,6 +106,15 @@ long to_long(const std::string &s, long lo, long hi)
     if (s.empty() || *end || errno || v < lo || v > hi)
         throw ScriptError{"bad number '" + s + "' (expected " + std::to_string(lo) + " to " + std::to_string(hi) + ")"};
     return v;
+}
+
+std::vector<uint8_t> hex_bytes(std::vector<std::string>::const_iterator from,
+                               std::vector<std::string>::const_iterator to)
+{
+    std::vector<uint8_t> bytes;
+    for (auto h = from; h != to; ++h)
+        bytes.push_back(uint8_t(to_long(h->rfind("0x", 0) == 0 ? *h : "0x" + *h, 0, 255)));
+    return bytes;
 }
 
 void need(const std::vector<std::string> &args, size_t lo, size_t hi)
@@ -111,6 +144,8 @@ std::string value_of(const std::string &name)
         return *label;
     if (auto position = host_control_position(name))
         return std::to_string(*position);
+    if (name == "Memo1.lines")
+        return std::to_string(host_memo_lines().size());
     if (name == "Memo1") {
         const auto &lines = host_memo_lines();
         return lines.empty() ? std::string() : lines.back();
@@ -170,10 +205,11 @@ public:
                 throw ScriptError{"cannot write " + a[0]};
         } else if (cmd == "rx") {
             need(a, 1, 100000);
-            std::vector<uint8_t> bytes;
-            for (const auto &h : a)
-                bytes.push_back(uint8_t(to_long(h.rfind("0x", 0) == 0 ? h : "0x" + h, 0, 255)));
+            std::vector<uint8_t> bytes = hex_bytes(a.begin(), a.end());
             host_serial_rx(bytes.data(), bytes.size());
+        } else if (cmd == "rx-after") {
+            need(a, 2, 100000);
+            s_late_rx.push_back({to_long(a[0], 1, 100000000), hex_bytes(a.begin() + 1, a.end())});
         } else if (cmd == "link") {
             need(a, 1, 1);
             if (a[0] != "gps" && a[0] != "ahrs")
@@ -193,6 +229,12 @@ public:
             std::string v = value_of(a[0]);
             if (v != a[1])
                 fail(a[0] + " is '" + v + "', expected '" + a[1] + "'");
+        } else if (cmd == "memo-clear") {
+            need(a, 0, 0);
+            host_memo_clear();
+        } else if (cmd == "expect-memo") {
+            need(a, 1, 100000);
+            expect_memo(a);
         } else if (cmd == "expect-pixel") {
             need(a, 3, 3);
             long x = to_long(a[0], 0, GFX_WIDTH - 1), y = to_long(a[1], 0, GFX_HEIGHT - 1);
@@ -233,6 +275,19 @@ private:
     {
         err_ << where_ << ": " << what << '\n';
         failures++;
+    }
+
+    // The memo's last lines, oldest first.
+    void expect_memo(const std::vector<std::string> &want)
+    {
+        const auto &lines = host_memo_lines();
+        std::vector<std::string> got(lines.end() - long(std::min(want.size(), lines.size())), lines.end());
+        if (got == want)
+            return;
+        std::string text;
+        for (const auto &l : got)
+            text += (text.empty() ? "" : " ") + l;
+        fail("Memo1 ends in '" + text + "'");
     }
 
     // Golden image: the frame through the palette must match the PNG pixel for pixel.

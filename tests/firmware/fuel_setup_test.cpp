@@ -2,6 +2,7 @@
 
 #include "display/main_display.h"
 #include "display/screen.h"
+#include "menus/ems_setup.h"
 #include "menus/fuel_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
@@ -175,7 +176,7 @@ TEST_F(FuelSetupTest, ExitAndBackDeriveTheFuelSystemType)
     g_current_screen = menu_fuel_setup;
     g_settings.tank2_mode = 2;
     press(KEY_SOFT2);
-    EXPECT_EQ(g_current_screen, menu_main);
+    EXPECT_EQ(g_current_screen, menu_ems_setup);
     EXPECT_EQ(g_menu_pos, 4);
     EXPECT_EQ(g_fuel_system_type, 0);
 }

@@ -212,4 +212,28 @@ TEST_F(MenuFrameworkTest, ConfirmationMarksTheChosenAnswerRed)
     EXPECT_EQ(colours_in(290, 200, 330, 215), std::set<int>{247});   // "YES"
 }
 
+TEST_F(MenuFrameworkTest, ValuesWrapOrStopAtTheirBoundsAndComeBackIntoRange)
+{
+    struct Case { int64_t value, delta, lo, hi, wrapped, clamped; };
+    const Case cases[] = {
+        {295, 10, 80, 300, 80, 300},   {80, -1, 80, 300, 300, 80},   {150, 10, 80, 300, 160, 160},
+        {0, -1000, 0, 99000, 99000, 0}, {99000, 10, 100, 99000, 100, 99000},
+        {2000, -1, 0, 1200, 1200, 1200},   // a unit switched under the value: back inside
+        {-100, 1, -50, 150, -50, -50},
+    };
+    for (auto c : cases) {
+        EXPECT_EQ(menu_step_wrap(c.value, c.delta, c.lo, c.hi), c.wrapped) << c.value << " " << c.delta;
+        EXPECT_EQ(menu_step_clamp(c.value, c.delta, c.lo, c.hi), c.clamped) << c.value << " " << c.delta;
+    }
+}
+
+TEST_F(MenuFrameworkTest, ChoicesWrapBothWaysAndDamagedOnesComeBackIntoTheList)
+{
+    struct Case { uint8_t value, count; bool up; uint8_t result; };
+    const Case cases[] = {{2, 3, true, 0}, {0, 3, false, 2}, {1, 3, true, 2}, {9, 3, true, 0},
+                          {9, 3, false, 2}, {0, 0, true, 0}};
+    for (auto c : cases)
+        EXPECT_EQ(menu_cycle(c.value, c.count, c.up), c.result) << int(c.value) << " of " << int(c.count);
+}
+
 } // namespace

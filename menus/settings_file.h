@@ -1,0 +1,13 @@
+// The settings file on the card: the raw 1288-byte image of g_settings, saved and recalled from
+// MISCELLANEOUS SETUP. Both routines end on a message box that returns to g_return_screen,
+// which the caller sets; they are called only while the card is present.
+#pragma once
+
+constexpr const char *SETTINGS_FILE_PATH = "SDCARD\\SETTINGS.VQ";
+
+// Writes the record to a temporary file and puts it in place of the old one only once it is
+// complete; "DONE" on success, "FILE ERROR" otherwise (the old file is then left as it was).
+void cfg_save_settings_file();
+// Reads a file of exactly the record's size, checks it and derives what depends on it; "DONE"
+// on success, "FILE ERROR" for a missing, unreadable or wrongly sized file (nothing changes).
+void cfg_recall_settings_file();

@@ -1,0 +1,356 @@
+// MISCELLANEOUS SETUP and the settings file: save and recall round trips, damaged and hostile
+// files, a card that refuses the write, the page's rows and the registration entry.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "display/alarm_banner.h"
+#include "display/main_display.h"
+#include "display/screen.h"
+#include "host/core/card.h"
+#include "menus/menu_framework.h"
+#include "menus/misc_setup.h"
+#include "menus/settings_file.h"
+#include "tests/firmware/frame_fixture.h"
+#include "unitdata/engine.h"
+#include "unitdata/fuel_system.h"
+#include "unitdata/hal.h"
+#include "unitdata/settings.h"
+#include "unitdata/unit_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+class MiscSetupTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        old_root_ = card_root();
+        old_hal_ = g_hal_host;
+        dir_ = fs::temp_directory_path() / ("misc_setup_test_" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+        card_set_root(dir_.string());
+        card_install_hal();
+        cfg_set_defaults();
+        g_sd_card_mounted = 1;
+        g_current_screen = menu_misc_setup;
+        g_return_screen = nullptr;
+        g_key_event = KEY_NONE;
+        g_menu_pos = 0;
+        g_menu_top = 0;
+        g_menu_edit = 0;
+        g_menu_step = 1;
+    }
+    void TearDown() override
+    {
+        fs::remove_all(dir_);
+        card_set_root(old_root_);
+        g_hal_host = old_hal_;
+        cfg_set_defaults();
+        ems_rpm_constant_update();
+        ems_fuel_system_type_update();
+    }
+
+    void press(uint8_t key)
+    {
+        g_key_event = key;
+        g_current_screen();
+    }
+
+    // Runs SAVE or RECALL from the page as the user would.
+    void card_row(uint8_t row)
+    {
+        g_current_screen = menu_misc_setup;
+        g_menu_pos = row;
+        g_menu_edit = 0;
+        press(KEY_PUSH);
+    }
+
+    fs::path file() const { return dir_ / "SETTINGS.VQ"; }
+
+    void write_file(const Bytes &bytes) const
+    {
+        std::ofstream out(file(), std::ios::binary);
+        out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+    Bytes read_file() const
+    {
+        std::ifstream in(file(), std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+
+    static Bytes record()
+    {
+        Bytes b(SETTINGS_SIZE);
+        std::memcpy(b.data(), &g_settings, SETTINGS_SIZE);
+        return b;
+    }
+
+    // Only the settings file itself is left on the card after a save, whatever happened.
+    std::vector<std::string> card_names() const
+    {
+        std::vector<std::string> names;
+        for (const auto &e : fs::directory_iterator(dir_))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    std::string old_root_;
+    HalHost old_hal_{};
+    fs::path dir_;
+};
+
+constexpr uint8_t ROW_SAVE = 3;
+constexpr uint8_t ROW_RECALL = 4;
+
+TEST_F(MiscSetupTest, SaveThenRecallGivesBackTheRecordByteForByte)
+{
+    std::memcpy(g_settings.registration, "G-TALV  ", 8);
+    g_settings.hobbs_code = 352;
+    g_settings.wind_display = 1;
+    g_settings.vne = 181;
+    g_settings.utc_offset = -330;
+    Bytes saved = record();
+
+    card_row(ROW_SAVE);
+    EXPECT_EQ(g_current_screen, scr_msg_done);
+    EXPECT_EQ(g_return_screen, menu_misc_setup);
+    EXPECT_EQ(read_file(), saved) << "the file is the record's 1288 bytes, nothing more";
+    EXPECT_EQ(card_names(), std::vector<std::string>{"SETTINGS.VQ"});
+
+    cfg_set_defaults();
+    card_row(ROW_RECALL);
+    EXPECT_EQ(g_current_screen, scr_msg_done);
+    EXPECT_EQ(record(), saved);
+
+    press(KEY_SOFT5);   // any key leaves the box
+    EXPECT_EQ(g_current_screen, menu_misc_setup);
+}
+
+TEST_F(MiscSetupTest, SaveReplacesAnEarlierFile)
+{
+    write_file(Bytes(SETTINGS_SIZE, 0x55));
+    card_row(ROW_SAVE);
+    EXPECT_EQ(g_current_screen, scr_msg_done);
+    EXPECT_EQ(read_file(), record());
+    EXPECT_EQ(card_names(), std::vector<std::string>{"SETTINGS.VQ"});
+}
+
+TEST_F(MiscSetupTest, RecallRefusesAFileOfTheWrongSizeAndChangesNothing)
+{
+    struct Case { const char *what; size_t size; };
+    const Case cases[] = {{"empty", 0}, {"ten bytes", 10}, {"one byte short", SETTINGS_SIZE - 1},
+                          {"one byte long", SETTINGS_SIZE + 1}, {"twice the size", 2 * SETTINGS_SIZE}};
+    g_settings.wind_display = 1;
+    Bytes before = record();
+    for (auto c : cases) {
+        write_file(Bytes(c.size, 0x01));
+        card_row(ROW_RECALL);
+        EXPECT_EQ(g_current_screen, scr_msg_file_error) << c.what;
+        EXPECT_EQ(record(), before) << c.what;
+    }
+
+    fs::remove(file());
+    card_row(ROW_RECALL);
+    EXPECT_EQ(g_current_screen, scr_msg_file_error) << "no file";
+    EXPECT_EQ(record(), before);
+    press(KEY_PUSH);
+    EXPECT_EQ(g_current_screen, menu_misc_setup);
+}
+
+// A recalled record is checked before anything uses it; the check is what the pages and the
+// sensor steps rely on, so a second check finds nothing left to mend.
+void expect_checked_record(const char *what)
+{
+    EXPECT_EQ(g_settings.version, SETTINGS_VERSION) << what;
+    EXPECT_EQ(g_settings.registration[8], 0) << what;
+    EXPECT_EQ(g_settings.callsign[8], 0) << what;
+    EXPECT_EQ(g_settings.doc_file[sizeof g_settings.doc_file - 1], 0) << what;
+    EXPECT_LE(g_settings.egt_channels + g_settings.cht_channels, TC_CHANNELS) << what;
+    EXPECT_GE(+g_settings.rpm1_pulses_per_rev, 1) << what;
+    EXPECT_LE(+g_settings.hobbs_code, 9999) << what;
+    EXPECT_LE(g_settings.wind_display, 1) << what;
+    EXPECT_LE(g_fuel_system_type, 14) << what;
+    SettingsRecord again;
+    std::memcpy(&again, &g_settings, sizeof again);
+    cfg_check(again);
+    EXPECT_EQ(std::memcmp(&again, &g_settings, sizeof again), 0) << what;
+}
+
+TEST_F(MiscSetupTest, RecallOfAllOnesOrRandomBytesGivesACheckedRecord)
+{
+    write_file(Bytes(SETTINGS_SIZE, 0xFF));
+    card_row(ROW_RECALL);
+    EXPECT_EQ(g_current_screen, scr_msg_done);
+    expect_checked_record("all 0xFF");
+
+    std::mt19937 rng(1288);
+    for (int round = 0; round < 20; round++) {
+        Bytes hostile(SETTINGS_SIZE);
+        for (auto &b : hostile)
+            b = uint8_t(rng());
+        write_file(hostile);
+        card_row(ROW_RECALL);
+        std::string what = "random record " + std::to_string(round);
+        EXPECT_EQ(g_current_screen, scr_msg_done) << what;
+        expect_checked_record(what.c_str());
+        // The pages draw whatever the record now holds.
+        g_current_screen = menu_misc_setup;
+        g_current_screen();
+        g_current_screen = menu_registration_entry;
+        g_current_screen();
+    }
+}
+
+TEST_F(MiscSetupTest, RecallForcesTheVersionWord)
+{
+    cfg_set_defaults();
+    Bytes image = record();
+    image[0] = 99;
+    image[1] = 0;
+    write_file(image);
+    g_settings.version = 0;
+    card_row(ROW_RECALL);
+    EXPECT_EQ(g_current_screen, scr_msg_done);
+    EXPECT_EQ(g_settings.version, SETTINGS_VERSION);
+}
+
+// Card services that fail where a real card might: the write, the open, the rename.
+// The file is created on the card, but nothing written to it arrives.
+FILE *open_full_card(const char *unit_path, const char *mode)
+{
+    if (!std::strchr(mode, 'w'))
+        return card_open(unit_path, mode);
+    if (FILE *created = card_open(unit_path, mode))
+        std::fclose(created);
+    return std::fopen("/dev/full", "wb");
+}
+
+FILE *open_read_only_card(const char *unit_path, const char *mode)
+{
+    return std::strchr(mode, 'w') ? nullptr : card_open(unit_path, mode);
+}
+
+int refuse_rename(const char *, const char *)
+{
+    return -1;
+}
+
+TEST_F(MiscSetupTest, SaveThatTheCardRefusesShowsFileErrorAndKeepsTheOldFile)
+{
+    struct Case { const char *what; FILE *(*open)(const char *, const char *); int (*rename)(const char *, const char *); };
+    const Case cases[] = {
+        {"card full", open_full_card, card_rename},
+        {"card write-protected", open_read_only_card, card_rename},
+        {"rename refused", card_open, refuse_rename},
+    };
+    Bytes old_file(SETTINGS_SIZE, 0x55);
+    g_settings.wind_display = 1;
+    for (auto c : cases) {
+        write_file(old_file);
+        g_hal_host.card_open = c.open;
+        g_hal_host.card_rename = c.rename;
+        card_row(ROW_SAVE);
+        EXPECT_EQ(g_current_screen, scr_msg_file_error) << c.what;
+        EXPECT_EQ(g_return_screen, menu_misc_setup) << c.what;
+        EXPECT_EQ(read_file(), old_file) << c.what;
+        EXPECT_EQ(card_names(), std::vector<std::string>{"SETTINGS.VQ"}) << c.what;
+    }
+}
+
+TEST_F(MiscSetupTest, WithoutACardSaveAndRecallAskForIt)
+{
+    g_sd_card_mounted = 0;
+    for (uint8_t row : {ROW_SAVE, ROW_RECALL}) {
+        card_row(row);
+        EXPECT_EQ(g_current_screen, scr_msg_insert_sd_card) << "row " << int(row);
+        press(KEY_SOFT3);
+        EXPECT_EQ(g_current_screen, menu_misc_setup);
+        EXPECT_EQ(g_menu_pos, row);
+    }
+    EXPECT_FALSE(fs::exists(file()));
+}
+
+TEST_F(MiscSetupTest, RowsToggleTheirChoiceAndTheCursorWraps)
+{
+    struct Case { uint8_t row; uint8_t SettingsRecord::*field; };
+    const Case cases[] = {{0, &SettingsRecord::wind_display}, {1, &SettingsRecord::gforce_display},
+                          {5, &SettingsRecord::kova_protocol}, {6, &SettingsRecord::nav_gforce_display}};
+    for (auto c : cases) {
+        g_menu_pos = c.row;
+        uint8_t before = g_settings.*c.field;
+        press(KEY_PUSH);
+        EXPECT_EQ(g_menu_edit, 1) << "row " << int(c.row);
+        press(KEY_PLUS);
+        EXPECT_EQ(g_settings.*c.field, before ? 0 : 1) << "row " << int(c.row);
+        press(KEY_MINUS);
+        EXPECT_EQ(g_settings.*c.field, before) << "row " << int(c.row);
+        press(KEY_PUSH);
+        EXPECT_EQ(g_menu_edit, 0);
+        EXPECT_EQ(g_menu_pos, c.row);
+    }
+
+    g_menu_pos = 6;
+    press(KEY_PLUS);
+    EXPECT_EQ(g_menu_pos, 0);
+    press(KEY_MINUS);
+    EXPECT_EQ(g_menu_pos, 6);
+
+    press(KEY_SOFT2);
+    EXPECT_EQ(g_menu_pos, MAIN_MENU_MISC_ENTRY);
+    g_current_screen = menu_misc_setup;
+    press(KEY_SOFT1);
+    EXPECT_EQ(g_current_screen, scr_main_display);
+}
+
+TEST_F(MiscSetupTest, RegistrationCharactersWrapBetweenBlankAndTilde)
+{
+    struct Case { char from; uint8_t key; char to; };
+    const Case cases[] = {{'~', KEY_PLUS, ' '}, {' ', KEY_MINUS, '~'}, {'A', KEY_PLUS, 'B'}, {'!', KEY_MINUS, ' '},
+                          {'\x10', KEY_MINUS, '~'}, {'\x10', KEY_PLUS, ' '}, {'\x7f', KEY_PLUS, ' '},
+                          {'\0', KEY_MINUS, '~'}};
+    g_current_screen = menu_registration_entry;
+    for (auto c : cases) {
+        g_menu_pos = 3;
+        g_settings.registration[3] = c.from;
+        press(c.key);
+        EXPECT_EQ(g_settings.registration[3], c.to) << "from " << int(c.from) << " key " << int(c.key);
+    }
+}
+
+TEST_F(MiscSetupTest, PushOnTheEighthCharacterReturnsToAircraftRegistration)
+{
+    g_menu_pos = 2;
+    press(KEY_PUSH);
+    EXPECT_EQ(g_current_screen, menu_registration_entry);
+    EXPECT_EQ(g_menu_pos, 0);
+    for (int i = 0; i < 7; i++)
+        press(KEY_PUSH);
+    EXPECT_EQ(g_current_screen, menu_registration_entry);
+    EXPECT_EQ(g_menu_pos, 7);
+    press(KEY_PUSH);
+    EXPECT_EQ(g_current_screen, menu_misc_setup);
+    EXPECT_EQ(g_menu_pos, 2);
+
+    // BACK keeps what was changed.
+    press(KEY_PUSH);
+    press(KEY_PLUS);
+    press(KEY_SOFT2);
+    EXPECT_EQ(g_current_screen, menu_misc_setup);
+    EXPECT_EQ(g_menu_pos, 2);
+    EXPECT_EQ(g_settings.registration[0], 'S');
+}
+
+} // namespace
