@@ -1,10 +1,12 @@
 #include "host/core/timer_tick.h"
 
+#include "host/core/host.h"
 #include "host/core/serial_link.h"
 
 #include "display/main_display.h"
 #include "display/screen.h"
 #include "unitdata/air_data.h"
+#include "unitdata/alt_output.h"
 #include "unitdata/engine.h"
 #include "unitdata/hal.h"
 #include "unitdata/settings.h"
@@ -165,7 +167,9 @@ void slow_tick()
         g_popup_timeout--;
     scan_step();
     flash_step();
-    // wiring point: with alt_out_enabled, host_memo_add(g_alt_out_text) once the altitude output lands
+    // The sentence built on the previous slow tick goes to the communications window.
+    if (g_settings.alt_out_enabled == 1)
+        host_memo_add(g_alt_out_text);
     stopwatch_step();
     if (g_compass_timeout == 0)
         g_compass_present = 0;
@@ -173,7 +177,8 @@ void slow_tick()
         g_compass_timeout--;
     if (g_alarm_holdoff)
         g_alarm_holdoff--;
-    // wiring point: with alt_out_enabled, ser_alt_output() once the altitude output lands
+    if (g_settings.alt_out_enabled == 1)
+        ser_alt_output();
     host_unit_timers_tick(g_rpm, g_ias);
 }
 

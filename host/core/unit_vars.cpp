@@ -22,12 +22,14 @@
 #include "menus/menu_framework.h"
 #include "menus/volts_oat_setup.h"
 #include "menus/misc_setup.h"
+#include "nav/infopages.h"
 #include "nav/nav_state.h"
 #include "nav/routes.h"
 #include "unitdata/ahrs_link.h"
 #include "unitdata/ahrs_replies.h"
 #include "unitdata/air_data.h"
 #include "unitdata/alarm_words.h"
+#include "unitdata/alt_output.h"
 #include "unitdata/autopilot.h"
 #include "unitdata/aux_inputs.h"
 #include "unitdata/engine.h"
@@ -131,6 +133,10 @@ const UnitVar kVars[] = {
     VAR(U8, g_settings.egt_scan_time),
     VAR(U8, g_settings.cht_scan_time),
     VAR(U8, g_settings.alt_out_enabled),
+    VAR(U8, g_settings.alt_out_protocol),
+    VAR(U8, g_settings.alt_out_resolution),
+    TEXT(g_alt_out_text),
+    VAR(I32, g_encoder_test_alt),
     VAR(U32, g_settings.hobbs_min_rpm),
     VAR(U16, g_settings.flight_detect_asi),
     VAR(I16, g_settings.utc_offset),
@@ -319,6 +325,19 @@ const UnitVar kVars[] = {
     VAR(U8, g_settings.kova_protocol),
     VAR(U8, g_settings.nav_gforce_display),
     TEXT(g_settings.registration),
+    // info pages and checklists
+    VAR(U8, g_infolist_kind),
+    VAR(U16, g_infolist_count),
+    VAR(U16, g_infolist_dir_entries),
+    VAR(U16, g_infolist_index),
+    TEXT(g_infolist_names[0]),
+    TEXT(g_infolist_names[10]),
+    VAR(U8, g_info_display_mode),
+    VAR(U8, g_checklist_count),
+    VAR(U8, g_checklist_scroll),
+    TEXT(g_checklist_lines[0]),
+    VAR(U8, g_settings.doc_kind),
+    TEXT(g_settings.doc_file),
     // MIN/MAX window
     VAR(U16, g_minmax.ias_max),
     VAR(U16, g_minmax.volts_min),
@@ -405,6 +424,8 @@ const ScreenName kScreens[] = {
     SCREEN_FN(pop_lean_mode),
     SCREEN_FN(pop_cruise_mode),
     SCREEN_FN(pop_wigwag),
+    SCREEN_FN(pop_info_list),
+    SCREEN_FN(scr_msg_no_files),
     SCREEN_FN(pop_minmax),
     SCREEN_FN(pop_fuel_level_tank1),
     SCREEN_FN(pop_fuel_level_tank2),

@@ -4,7 +4,10 @@
 
 #include "display/main_display.h"
 #include "display/screen.h"
+#include "host/core/host.h"
 #include "host/core/timer_tick.h"
+#include "unitdata/air_data.h"
+#include "unitdata/alt_output.h"
 #include "unitdata/engine.h"
 #include "unitdata/settings.h"
 #include "unitdata/ticks.h"
@@ -280,6 +283,38 @@ TEST_F(TimerTick, SlowTickRunsTheUnitTimers)
     EXPECT_EQ(g_maint_minutes, 59);
     EXPECT_EQ(g_hobbs_hundredths, 1);
     g_rpm = 0;
+}
+
+TEST_F(TimerTick, AltitudeSentenceEveryTwoSecondsIsEchoedToTheMemoOneSlowTickLater)
+{
+    host_memo_clear();
+    g_alt_out_text[0] = 0;
+    g_settings.alt_out_protocol = 2;
+    g_press_alt = 1250;
+
+    slow_ticks(1);   // output off: nothing built, nothing shown
+    EXPECT_TRUE(host_memo_lines().empty());
+    EXPECT_STREQ(g_alt_out_text, "");
+
+    g_settings.alt_out_enabled = 1;
+    ticks(19);
+    EXPECT_STREQ(g_alt_out_text, "");
+    ticks(1);
+    EXPECT_STREQ(g_alt_out_text, "ALT 01250\r");
+    ASSERT_EQ(host_memo_lines().size(), 1u);
+    EXPECT_EQ(host_memo_lines().back(), "") << "the first echo shows the sentence not yet built";
+
+    g_press_alt = -120;
+    slow_ticks(1);
+    EXPECT_EQ(host_memo_lines().back(), "ALT 01250\r");
+    EXPECT_STREQ(g_alt_out_text, "ALT -0120\r");
+    slow_ticks(1);
+    EXPECT_EQ(host_memo_lines().back(), "ALT -0120\r");
+    EXPECT_EQ(host_memo_lines().size(), 3u);
+
+    g_press_alt = 0;
+    g_settings.alt_out_enabled = 0;
+    host_memo_clear();
 }
 
 } // namespace
