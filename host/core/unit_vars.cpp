@@ -22,10 +22,13 @@
 #include "menus/fuel_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
+#include "menus/volts_oat_setup.h"
 #include "menus/misc_setup.h"
 #include "menus/timers_setup.h"
+#include "nav/goto_list.h"
 #include "nav/infopages.h"
 #include "nav/nav_state.h"
+#include "nav/navdb.h"
 #include "nav/routes.h"
 #include "unitdata/ahrs_link.h"
 #include "unitdata/ahrs_replies.h"
@@ -227,6 +230,10 @@ const UnitVar kVars[] = {
     VAR(U16, g_menu_step),
     VAR(U8, g_menu_pending_entry),
     VAR(U8, g_cur_aux_slot),
+    VAR(U16, g_settings.volts_display_max),
+    VAR(U8, g_calibration.volts_cal),
+    VAR(I16, g_settings.oat_display_max),
+    VAR(I8, g_calibration.oat_cal),
     VAR(U8, g_aux_alt_input),
     VAR(U8, g_route_edit_mode),
     VAR(U8, g_quick_menu_rows),
@@ -246,6 +253,18 @@ const UnitVar kVars[] = {
     VAR(I32, g_nav_xtrack),
     VAR(I16, g_nav_bearing),
     VAR(I16, g_nav_bearing_mag),
+    VAR(U32, g_nearest_count),
+    VAR(U8, g_navdata_open),
+    VAR(U8, g_user_wpt_open),
+    VAR(U32, g_wpt_count),
+    VAR(U8, g_wpt_page_rows),
+    VAR(U8, g_route_active),
+    VAR(U8, g_search_len),
+    VAR(U8, g_search_cursor),
+    VAR(U8, g_search_list_mode),
+    VAR(U8, g_search_pending),
+    VAR(U8, g_search_match_count),
+    TEXT(g_search_text),
     VAR(U16, g_settings.squawk),
     VAR(U16, g_settings.vfr_squawk),
     VAR(U8, g_settings.xpdr_type),
@@ -451,7 +470,11 @@ const ScreenName kScreens[] = {
     SCREEN_FN(menu_fuel_setup),
     SCREEN_FN(menu_ems_setup),
     SCREEN_FN(menu_rotax912is_data),
+    SCREEN_FN(menu_volts_setup),
+    SCREEN_FN(menu_oat_setup),
     SCREEN_FN(scr_msg_done),
+    SCREEN_FN(scr_waypoint_select),
+    SCREEN_FN(scr_waypoint_search),
     SCREEN_FN(scr_msg_file_error),
     SCREEN_FN(menu_misc_setup),
     SCREEN_FN(menu_registration_entry),
