@@ -5,6 +5,7 @@
 #include "display/compass_rose.h"
 #include "display/engine_page.h"
 #include "display/flight_pages.h"
+#include "display/gps_page.h"
 #include "display/quick_menus.h"
 #include "display/screen.h"
 #include "display/vfr_pages.h"
@@ -56,11 +57,14 @@ void draw_page()
     case 5:
         scr_engine_page();
         break;
+    case 7:
+        scr_gps_page();
+        break;
     case 8:
         scr_info_display();
         break;
     default:
-        // The electrical and GPS pages join here as they are built.
+        // The electrical page joins here as it is built.
         gfx_clear_screen();
         break;
     }
