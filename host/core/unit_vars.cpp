@@ -22,6 +22,7 @@
 #include "menus/fuel_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
+#include "menus/volts_oat_setup.h"
 #include "menus/misc_setup.h"
 #include "nav/infopages.h"
 #include "nav/nav_state.h"
@@ -226,6 +227,10 @@ const UnitVar kVars[] = {
     VAR(U16, g_menu_step),
     VAR(U8, g_menu_pending_entry),
     VAR(U8, g_cur_aux_slot),
+    VAR(U16, g_settings.volts_display_max),
+    VAR(U8, g_calibration.volts_cal),
+    VAR(I16, g_settings.oat_display_max),
+    VAR(I8, g_calibration.oat_cal),
     VAR(U8, g_aux_alt_input),
     VAR(U8, g_route_edit_mode),
     VAR(U8, g_quick_menu_rows),
@@ -442,6 +447,8 @@ const ScreenName kScreens[] = {
     SCREEN_FN(menu_fuel_setup),
     SCREEN_FN(menu_ems_setup),
     SCREEN_FN(menu_rotax912is_data),
+    SCREEN_FN(menu_volts_setup),
+    SCREEN_FN(menu_oat_setup),
     SCREEN_FN(scr_msg_done),
     SCREEN_FN(scr_msg_file_error),
     SCREEN_FN(menu_misc_setup),
