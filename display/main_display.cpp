@@ -3,6 +3,7 @@
 #include "display/alarm_banner.h"
 #include "display/autopilot_popup.h"
 #include "display/compass_rose.h"
+#include "display/elec_page.h"
 #include "display/engine_page.h"
 #include "display/flight_pages.h"
 #include "display/quick_menus.h"
@@ -55,11 +56,14 @@ void draw_page()
     case 5:
         scr_engine_page();
         break;
+    case 6:
+        scr_elec_page();
+        break;
     case 8:
         scr_info_display();
         break;
     default:
-        // The electrical and GPS pages join here as they are built.
+        // The GPS page joins here as it is built.
         gfx_clear_screen();
         break;
     }
@@ -128,7 +132,9 @@ void rotary(bool up)
 {
     if (g_main_page_index <= 4)
         qnh_step(up);
-    // Circuit selection (page 6) and checklist scrolling (page 8) join here.
+    else if (g_main_page_index == 6)
+        scr_elec_select_step(up);
+    // Checklist scrolling (page 8) joins here.
 }
 
 // Only a unit with a servo has an autopilot to show.
@@ -152,7 +158,9 @@ void handle_key()
         break;
     case KEY_SOFT2:
         g_route_edit_mode = 0;
-        // The GOTO/NEAREST list (with the card) and the circuit switch of page 6 join here.
+        if (g_main_page_index == 6)
+            scr_elec_circuit_key(KEY_SOFT2);
+        // The GOTO/NEAREST list (with the card) joins here.
         break;
     case KEY_SOFT4:
         if (g_main_page_index <= 2)
@@ -161,7 +169,8 @@ void handle_key()
             g_vfr_panel = g_vfr_panel == 0 ? 1 : 0;
         else if (g_main_page_index == 4)
             g_vfr_panel = g_vfr_panel >= 2 ? 0 : uint8_t(g_vfr_panel + 1);
-        // The circuit reset of page 6 joins here.
+        else if (g_main_page_index == 6)
+            scr_elec_circuit_key(KEY_SOFT4);
         break;
     case KEY_PLUS:
         rotary(true);
@@ -172,8 +181,12 @@ void handle_key()
     case KEY_PUSH:
         pop_quick_menu_open();
         break;
+    case KEY_SOFT3:
+        if (g_main_page_index == 6)
+            scr_elec_circuit_key(KEY_SOFT3);
+        // The routes join here.
+        break;
     default:
-        // The routes (key 3) and the circuit switch of page 6 join here.
         break;
     }
 }
