@@ -9,7 +9,6 @@
 #include "unitdata/flight_log.h"
 #include "unitdata/minmax.h"
 #include "unitdata/settings.h"
-#include "unitdata/ticks.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "display/vfr_readouts.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
+#include "nav/infopages.h"
 #include "nav/nav_state.h"
 #include "unitdata/autopilot.h"
 #include "unitdata/settings.h"
@@ -121,11 +122,38 @@ void scr_pfd_split()
     pfd(kSplit);
 }
 
-// The info picture and the checklist come with the info-page files; until then the page shows
-// its title.
+void scr_info_checklist_text()
+{
+    // The selected line stays on screen: up to 13 lines show, the selection at most the last.
+    int first = g_checklist_scroll > 12 ? g_checklist_scroll - 12 : 0;
+    for (int i = 0; i < g_checklist_count && i < CHECKLIST_MAX_LINES; i++) {
+        int y = 20 * (i - first);
+        if (y > 240)
+            break;
+        if (y < 0)
+            continue;
+        uint8_t colour = i == g_checklist_scroll ? 247 : 15;
+        const char *line = g_checklist_lines[i];
+        int16_t x = 0;
+        for (int k = 0; k < CHECKLIST_LINE_SIZE && line[k] && x < 460; k++) {
+            const char one[2] = {line[k], 0};
+            gfx_text(x, int16_t(y), one, 0, 10, GFX_ALIGN_LEFT, colour);
+            x = int16_t(x + (g_text_x1 - g_text_x0));
+        }
+    }
+}
+
 void scr_info_display()
 {
+    if (g_info_display_mode == INFO_SHOWS_PICTURE) {
+        gfx_restore_background();
+        return;
+    }
     gfx_clear_screen();
+    if (g_info_display_mode == INFO_SHOWS_CHECKLIST) {
+        scr_info_checklist_text();
+        return;
+    }
     gfx_text(240, 90, "INFORMATION", 0, 20, GFX_ALIGN_CENTRE, 15);
     gfx_text(240, 140, "DISPLAY", 0, 20, GFX_ALIGN_CENTRE, 15);
 }

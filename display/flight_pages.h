@@ -5,3 +5,5 @@
 void scr_pfd_full();
 void scr_pfd_split();
 void scr_info_display();
+// The checklist of page 8, the selected line in red.
+void scr_info_checklist_text();

@@ -10,6 +10,7 @@
 #include "display/screen.h"
 #include "display/vfr_pages.h"
 #include "gfx/draw.h"
+#include "nav/infopages.h"
 #include "nav/routes.h"
 #include "unitdata/air_data.h"
 #include "unitdata/autopilot.h"
@@ -128,13 +129,24 @@ void qnh_step(bool up)
     }
 }
 
+void checklist_step(bool up)
+{
+    if (up) {
+        if (g_checklist_scroll + 1 < g_checklist_count)
+            g_checklist_scroll++;
+    } else if (g_checklist_scroll > 0) {
+        g_checklist_scroll--;
+    }
+}
+
 void rotary(bool up)
 {
     if (g_main_page_index <= 4)
         qnh_step(up);
     else if (g_main_page_index == 6)
         scr_elec_select_step(up);
-    // Checklist scrolling (page 8) joins here.
+    else if (g_main_page_index == 8)
+        checklist_step(up);
 }
 
 // Only a unit with a servo has an autopilot to show.

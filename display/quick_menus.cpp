@@ -11,6 +11,7 @@
 #include "gfx/text.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
+#include "nav/infopages.h"
 #include "unitdata/autopilot.h"
 #include "unitdata/fuel_system.h"
 #include "unitdata/flight_log.h"
@@ -51,6 +52,18 @@ void act_lean_mode() { open_popup(pop_lean_mode); }
 void act_minmax() { open_popup(pop_minmax); }
 void act_fuel_totals() { open_popup(pop_fuel_totals); }
 void act_exit() { g_popup_timeout = 0; }
+
+void act_checklists()
+{
+    g_infolist_kind = INFOLIST_CHECKLISTS;
+    sd_infolist_open();
+}
+
+void act_info_pages()
+{
+    g_infolist_kind = INFOLIST_INFO_PAGES;
+    sd_infolist_open();
+}
 
 void act_fuel_refill()
 {
@@ -93,8 +106,8 @@ void (*const kActions[QR_KINDS])() = {
     act_cruise_mode,               // QR_CRUISE_MODE
     act_lean_mode,                 // QR_LEAN_MODE
     act_wigwag,                    // QR_WIGWAG
-    nullptr,                       // QR_CHECKLISTS
-    nullptr,                       // QR_INFO_PAGES
+    act_checklists,                // QR_CHECKLISTS
+    act_info_pages,                // QR_INFO_PAGES
     act_exit,                      // QR_EXIT
 };
 

@@ -52,11 +52,11 @@ bool timer_expired(uint16_t hours, uint8_t minutes)
 void ins_gps_fix_label(int16_t x, int16_t y)
 {
     if (g_gps_fix == 2)
-        gfx_text(x, y, "2D", 0, 8, GFX_ALIGN_LEFT, 15);
+        ems_label(x, y, "2D", GFX_ALIGN_LEFT, EMS_WHITE);
     else if (g_gps_fix == 3)
-        gfx_text(x, y, "3D", 0, 8, GFX_ALIGN_LEFT, 15);
+        ems_label(x, y, "3D", GFX_ALIGN_LEFT, EMS_WHITE);
     else
-        gfx_text(x, y, "AQ", 0, 8, GFX_ALIGN_LEFT, 247);
+        ems_label(x, y, "AQ", GFX_ALIGN_LEFT, EMS_RED);
 }
 
 void ins_volts_box(int16_t x, int16_t y)

@@ -101,7 +101,7 @@ void menu_arrow_icon_at(int16_t x)
     gfx_put_pixel(x, 261, WHITE);
 }
 
-void menu_scrollbar(uint8_t pos, uint8_t count)
+void menu_scrollbar(uint16_t pos, uint16_t count)
 {
     gfx_vline(SCROLL_TOP, SCROLL_BOTTOM, 470, WHITE);
     // An empty page or a cursor past the rows has no thumb to show.

@@ -24,7 +24,8 @@ void menu_softkeys(uint8_t flags);
 void menu_knob_icons();
 void menu_arrow_right_icon();
 void menu_arrow_icon_at(int16_t x);
-void menu_scrollbar(uint8_t pos, uint8_t count);
+// Lists longer than 255 rows (card folders) take the 16-bit range.
+void menu_scrollbar(uint16_t pos, uint16_t count);
 void menu_line(int8_t row, const char *label, const char *value);
 void menu_action_line(int8_t row, const char *text);
 void menu_scroll_to_cursor();

@@ -21,6 +21,7 @@
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
 #include "menus/misc_setup.h"
+#include "nav/infopages.h"
 #include "nav/nav_state.h"
 #include "nav/routes.h"
 #include "unitdata/ahrs_link.h"
@@ -353,6 +354,19 @@ const UnitVar kVars[] = {
     VAR(U8, g_settings.kova_protocol),
     VAR(U8, g_settings.nav_gforce_display),
     TEXT(g_settings.registration),
+    // info pages and checklists
+    VAR(U8, g_infolist_kind),
+    VAR(U16, g_infolist_count),
+    VAR(U16, g_infolist_dir_entries),
+    VAR(U16, g_infolist_index),
+    TEXT(g_infolist_names[0]),
+    TEXT(g_infolist_names[10]),
+    VAR(U8, g_info_display_mode),
+    VAR(U8, g_checklist_count),
+    VAR(U8, g_checklist_scroll),
+    TEXT(g_checklist_lines[0]),
+    VAR(U8, g_settings.doc_kind),
+    TEXT(g_settings.doc_file),
     // MIN/MAX window
     VAR(U16, g_minmax.ias_max),
     VAR(U16, g_minmax.volts_min),
@@ -437,6 +451,8 @@ const ScreenName kScreens[] = {
     SCREEN_FN(pop_lean_mode),
     SCREEN_FN(pop_cruise_mode),
     SCREEN_FN(pop_wigwag),
+    SCREEN_FN(pop_info_list),
+    SCREEN_FN(scr_msg_no_files),
     SCREEN_FN(pop_minmax),
     SCREEN_FN(pop_fuel_level_tank1),
     SCREEN_FN(pop_fuel_level_tank2),

@@ -3,8 +3,11 @@
 
 #include <vector>
 
+#include "unitdata/alarm_words.h"
 #include "unitdata/autopilot.h"
 #include "unitdata/settings.h"
+#include "unitdata/ticks.h"
+#include "unitdata/unit_state.h"
 
 namespace {
 
@@ -126,4 +129,108 @@ TEST(CardNames, LettersBecomeUpperCaseOnly)
     for (int i = 0; in[i]; i++)
         EXPECT_EQ(sd_char_upper(in[i]), want[i]) << "character " << in[i];
     EXPECT_EQ(sd_char_upper(char(0xE9)), char(0xE9));
+}
+
+namespace {
+
+// The engage checks' inputs; everything else as the factory left it.
+struct EngageInputs {
+    uint8_t source;          // attitude source
+    uint8_t ahrs;            // attitude unit present
+    uint8_t pitch_fitted, bank_fitted;
+    uint8_t pitch_status, bank_status;
+    uint32_t now;            // g_tick_count; the servos last answered at tick 0
+};
+
+void apply(const EngageInputs &in)
+{
+    cfg_set_defaults();
+    g_settings.attitude_source = in.source;
+    g_ahrs_present = in.ahrs;
+    g_settings.ap_pitch_servo = in.pitch_fitted;
+    g_settings.ap_bank_servo = in.bank_fitted;
+    g_ap_pitch_servo_status = in.pitch_status;
+    g_ap_bank_servo_status = in.bank_status;
+    g_ap_pitch_servo_tick = 0;
+    g_ap_bank_servo_tick = 0;
+    g_tick_count = in.now;
+    g_ap_engaged = 0;
+    g_alarm_flags = 0;
+    g_alarm_ack = 0;
+}
+
+void restore()
+{
+    cfg_set_defaults();
+    g_ahrs_present = 0;
+    g_ap_pitch_servo_status = g_ap_bank_servo_status = 0;
+    g_tick_count = 0;
+    g_ap_engaged = 0;
+    g_ap_fail_reason = 0;
+    g_alarm_flags = g_alarm_ack = 0;
+}
+
+} // namespace
+
+TEST(AutopilotEngage, ChecksTheAttitudeSourceAndEveryFittedServo)
+{
+    constexpr uint32_t SILENT = AP_SERVO_SILENT_TICKS;
+    struct Case { const char *what; EngageInputs in; uint8_t engaged; uint8_t reason; };
+    const Case cases[] = {
+        {"all well", {0, 1, 1, 1, 0, 0, 0}, 1, AP_OK},
+        {"no servo fitted", {0, 1, 0, 0, 0x80, 0x80, SILENT + 1}, 1, AP_OK},
+        {"attitude source none", {2, 1, 1, 1, 0, 0, 0}, 0, AP_FAIL_NO_AHRS},
+        {"attitude unit absent", {0, 0, 1, 1, 0, 0, 0}, 0, AP_FAIL_NO_AHRS},
+        {"attitude from GPS", {1, 1, 1, 1, 0, 0, 0}, 0, AP_FAIL_GPS_AHRS},
+        {"pitch servo faulty", {0, 1, 1, 1, 0x80, 0, 0}, 0, AP_FAIL_PITCH_SERVO},
+        {"pitch servo silent 100 s", {0, 1, 1, 0, 0, 0, SILENT}, 1, AP_OK},
+        {"pitch servo silent longer", {0, 1, 1, 0, 0, 0, SILENT + 1}, 0, AP_FAIL_PITCH_SERVO},
+        {"bank servo faulty", {0, 1, 1, 1, 0, 0x81, 0}, 0, AP_FAIL_BANK_SERVO},
+        {"bank servo silent longer", {0, 1, 0, 1, 0, 0, SILENT + 1}, 0, AP_FAIL_BANK_SERVO},
+        {"faulty bank servo not fitted", {0, 1, 1, 0, 0, 0x80, 0}, 1, AP_OK},
+        {"other status bits", {0, 1, 1, 1, 0x7F, 0x7F, 0}, 1, AP_OK},
+        {"both servos faulty", {0, 1, 1, 1, 0x80, 0x80, 0}, 0, AP_FAIL_PITCH_SERVO},
+        {"no attitude and pitch faulty", {2, 1, 1, 1, 0x80, 0, 0}, 0, AP_FAIL_PITCH_SERVO},
+        {"no attitude and bank faulty", {2, 1, 1, 1, 0, 0x80, 0}, 0, AP_FAIL_NO_AHRS},
+    };
+    for (auto c : cases) {
+        apply(c.in);
+        ap_engage();
+        EXPECT_EQ(g_ap_engaged, c.engaged) << c.what;
+        EXPECT_EQ(g_ap_fail_reason, c.reason) << c.what;
+        EXPECT_EQ((g_alarm_flags & ALARM_AUTOPILOT) != 0, c.reason != AP_OK) << c.what;
+    }
+    restore();
+}
+
+TEST(AutopilotEngage, EngagingSetsTheServoDirectionsAndASecondCallDisengages)
+{
+    apply({0, 1, 1, 1, 0, 0, 0});
+    g_settings.ap_bank_left_limit = 3000;
+    g_settings.ap_bank_right_limit = 1000;
+    g_ap_bank_dir = 0;
+    ap_engage();
+    EXPECT_EQ(g_ap_engaged, 1);
+    EXPECT_EQ(g_ap_bank_dir, 1);
+
+    g_ap_fail_reason = AP_FAIL_BANK_SERVO;
+    ap_engage();
+    EXPECT_EQ(g_ap_engaged, 0);
+    EXPECT_EQ(g_ap_fail_reason, AP_OK);
+    restore();
+}
+
+TEST(AutopilotEngage, AFailureRaisesTheAlarmUntilAnEngageSucceeds)
+{
+    apply({2, 1, 1, 1, 0, 0, 0});
+    ap_engage();
+    EXPECT_EQ(g_alarm_flags & ALARM_AUTOPILOT, ALARM_AUTOPILOT);
+    g_alarm_ack |= ALARM_AUTOPILOT;
+
+    g_settings.attitude_source = 0;
+    ap_engage();
+    EXPECT_EQ(g_ap_engaged, 1);
+    EXPECT_EQ(g_alarm_flags & ALARM_AUTOPILOT, 0u);
+    EXPECT_EQ(g_alarm_ack & ALARM_AUTOPILOT, 0u);
+    restore();
 }

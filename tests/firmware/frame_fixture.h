@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "gfx/draw.h"
+#include "gfx/text.h"
 
 class FrameTest : public ::testing::Test {
 protected:
@@ -20,6 +21,27 @@ protected:
     }
 
     static uint8_t at(int x, int y) { return g_frame_buffer[x + GFX_WIDTH * y]; }
+
+    // True when the frame shows `text` as gfx_text would draw it: every pixel of its glyphs in
+    // `colour`.
+    static bool shows_text(int16_t x, int16_t y, const char *text, uint8_t font, uint8_t align, uint8_t colour)
+    {
+        static uint8_t scratch[GFX_PIXELS];
+        std::memset(scratch, 0, sizeof scratch);
+        uint8_t *frame = g_frame_buffer;
+        g_frame_buffer = scratch;
+        gfx_text(x, y, text, 0, font, align, 1);
+        g_frame_buffer = frame;
+        bool any = false;
+        for (int i = 0; i < GFX_PIXELS; i++) {
+            if (!scratch[i])
+                continue;
+            any = true;
+            if (frame[i] != colour)
+                return false;
+        }
+        return any;
+    }
 
     // Every lit pixel as (x, y).
     static std::set<std::pair<int, int>> lit()

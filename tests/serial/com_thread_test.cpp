@@ -121,10 +121,12 @@ TEST_F(EventTest, UnreadBytesDoNotMakeTheThreadSpinAndNewBytesReportAgain)
     port.OnRxChar = [&](TObject *, int32_t count) { counts.push_back(count); };   // reads nothing
     port.Open();
     send("abc");
-    ASSERT_TRUE(drain_until([&] { return !counts.empty(); }));
+    // A busy machine may hand the three bytes over in more than one batch; wait for all of them.
+    ASSERT_TRUE(drain_until([&] { return !counts.empty() && counts.back() == 3; }));
+    size_t reports = counts.size();
     double cpu0 = cpu_seconds();
     drain_until([] { return false; }, 300);
-    EXPECT_EQ(counts.size(), 1u) << "reported again without new bytes";
+    EXPECT_EQ(counts.size(), reports) << "reported again without new bytes";
     EXPECT_LT(cpu_seconds() - cpu0, 0.15) << "the event thread spins on unread bytes";
     send("de");
     ASSERT_TRUE(drain_until([&] { return counts.size() >= 2; }));

@@ -1,0 +1,28 @@
+PRE-FLIGHT INSPECTION
+CABIN
+  DOCUMENTS AND WEIGHT/BALANCE .. ON BOARD
+  IGNITION ................... OFF, KEY OUT
+  MASTER SWITCH .............. ON
+  FUEL QUANTITY .............. CHECK
+  FLAPS ...................... EXTEND
+  MASTER SWITCH .............. OFF
+  CONTROL LOCK ............... REMOVED
+LEFT WING
+  FLAP AND AILERON ........... SECURE, FREE
+  WING TIP AND NAV LIGHT ..... CHECK
+  FUEL TANK .................. QTY VISUAL, CAP
+  FUEL SUMP .................. DRAIN, NO WATER
+  PITOT COVER ................ REMOVED
+  TIRE AND BRAKE ............. CHECK
+NOSE
+  OIL LEVEL .................. CHECK, CAP SECURE
+  PROPELLER AND SPINNER ...... NO NICKS, SECURE
+  AIR INTAKE ................. CLEAR
+  STATIC PORTS ............... CLEAR
+RIGHT WING
+  FUEL TANK AND SUMP ......... CHECK, DRAIN
+  FLAP, AILERON, TIP ......... CHECK
+  TIRE AND BRAKE ............. CHECK
+TAIL
+  CONTROL SURFACES ........... FREE, SECURE
+  TIE-DOWN ................... REMOVED
