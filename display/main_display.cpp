@@ -6,6 +6,7 @@
 #include "display/elec_page.h"
 #include "display/engine_page.h"
 #include "display/flight_pages.h"
+#include "display/gps_page.h"
 #include "display/quick_menus.h"
 #include "display/screen.h"
 #include "display/vfr_pages.h"
@@ -60,12 +61,14 @@ void draw_page()
     case 6:
         scr_elec_page();
         break;
+    case 7:
+        scr_gps_page();
+        break;
     case 8:
         scr_info_display();
         break;
     default:
-        // The GPS page joins here as it is built.
-        gfx_clear_screen();
+        gfx_clear_screen();   // a page index from outside the nine
         break;
     }
 }

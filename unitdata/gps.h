@@ -31,6 +31,7 @@ extern int32_t g_gps_vspeed;
 extern float g_gps_variation;               // automatic variation, degrees east
 extern int32_t g_gps_bank, g_gps_pitch;     // GPS flight path attitude, tenths of a degree
 extern int32_t g_gps_turn;                  // smoothed track change
+extern float g_sun_event_hours;             // last sunrise or sunset worked out, local hours
 extern uint8_t g_gps_rx_seen;               // a sentence or fix has arrived
 extern uint8_t g_gps_sentence_seen;
 
@@ -41,6 +42,24 @@ extern uint32_t g_gps_raw_height2, g_gps_raw_height3;   // mm
 extern int32_t g_gps_raw_vspeed;
 extern int32_t g_gps_raw_speed;                // cm/s
 extern uint32_t g_gps_raw_track;               // 1e-5 degree
+
+// Parsers of the sentences the serial receiver has framed (unitdata/nmea_buffers.h); each reads
+// its own buffer. Every field is range-checked: a field out of range or not a number leaves the
+// value it feeds as it was, and a satellite field out of range reads as empty.
+void gps_parse_rmc();
+void gps_parse_gga();
+void gps_parse_gsa();
+void gps_parse_gsv();
+
+// Degrees of a ddmm.mmmm value; the sign carries through.
+float gps_nmea_coord(float ddmm);
+// Value of the hexadecimal digits at text after leading blanks and tabs, up to the first other
+// character; text must be terminated.
+uint16_t gps_hex_value(const char *text);
+// Sunrise (which = 1) or sunset (0) of the day in g_utc_time at the GPS position, in local
+// hours, into g_sun_event_hours. False, with g_sun_event_hours left alone, when the sun does not
+// rise or set that day.
+bool gps_sunrise_sunset(uint8_t which);
 
 // Position and heights from the binary record.
 void gps_binary_position();

@@ -37,15 +37,9 @@ int s_rx_quiet_ticks;
 
 // ---- NMEA framing ----
 
-int hex_digit(char c)
+bool is_hex_digit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
 struct NmeaSlot {
@@ -66,9 +60,9 @@ void nmea_sentence_done()
     uint8_t sum = 0;
     for (int i = 0; i < g_nmea_len; i++)
         sum ^= uint8_t(g_nmea_buf[i]);
-    int hi = hex_digit(g_nmea_cksum_chars[0]), lo = hex_digit(g_nmea_cksum_chars[1]);
     // Both characters must be hex digits: a damaged checksum never matches by accident.
-    if (hi < 0 || lo < 0 || sum != hi * 16 + lo)
+    if (!is_hex_digit(g_nmea_cksum_chars[0]) || !is_hex_digit(g_nmea_cksum_chars[1]) ||
+        sum != gps_hex_value(g_nmea_cksum_chars))
         return;
     g_nmea_buf[g_nmea_len] = 0;
     g_gps_sentence_seen = 0;

@@ -1,6 +1,7 @@
 #include "host/core/unit_vars.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "display/alarm_banner.h"
@@ -48,7 +49,7 @@
 
 namespace {
 
-enum class Kind { U8, I8, U16, I16, U32, I32, TEXT, SCREEN };
+enum class Kind { U8, I8, U16, I16, U32, I32, F32, TEXT, SCREEN };
 
 struct UnitVar {
     const char *name;
@@ -124,6 +125,28 @@ const UnitVar kVars[] = {
     VAR(U16, g_gps_speed),
     VAR(I16, g_gps_track),
     VAR(I16, g_gps_track_mag),
+    VAR(F32, g_gps_lat),
+    VAR(F32, g_gps_lon),
+    VAR(U16, g_gps_speed_mph),
+    VAR(I32, g_gps_alt_m),
+    VAR(I32, g_gps_alt_ft),
+    VAR(U8, g_gps_sats_used),
+    VAR(U8, g_gps_sats_in_view),
+    VAR(F32, g_gps_pdop),
+    VAR(F32, g_gps_hdop),
+    VAR(F32, g_gps_vdop),
+    VAR(U8, g_gps_fix_sat_ids[0]),
+    VAR(U8, g_gps_fix_sat_ids[11]),
+    VAR(U8, g_gps_sats[0].id),
+    VAR(U8, g_gps_sats[0].elevation),
+    VAR(I16, g_gps_sats[0].azimuth),
+    VAR(U8, g_gps_sats[0].snr),
+    VAR(U8, g_gps_sats[3].snr),
+    VAR(U8, g_gps_sats[10].id),
+    VAR(U8, g_gps_sats[11].id),
+    VAR(U8, g_settings.rtc_source),
+    VAR(U8, g_settings.speed_unit),
+    VAR(U8, g_settings.latlon_format),
     VAR(U32, g_serial_number),
     VAR(U16, g_settings.version),
     VAR(U8, g_settings.egt_channels),
@@ -147,6 +170,10 @@ const UnitVar kVars[] = {
     VAR(U32, g_local_seconds),
     VAR(U16, g_utc_time.year),
     VAR(U8, g_utc_time.hour),
+    VAR(U8, g_utc_time.minute),
+    VAR(U8, g_utc_time.second),
+    VAR(U8, g_utc_time.day),
+    VAR(U8, g_utc_time.month),
     VAR(U16, g_local_time.year),
     VAR(U8, g_local_time.month),
     VAR(U8, g_local_time.day),
@@ -499,6 +526,11 @@ std::optional<std::string> unit_var_get(const std::string &name)
     case Kind::I16: return std::to_string(load<int16_t>(v->ptr));
     case Kind::U32: return std::to_string(load<uint32_t>(v->ptr));
     case Kind::I32: return std::to_string(load<int32_t>(v->ptr));
+    case Kind::F32: {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.4f", double(load<float>(v->ptr)));
+        return std::string(text);
+    }
     case Kind::TEXT: return std::string(static_cast<char *>(v->ptr), strnlen(static_cast<char *>(v->ptr), v->text_size));
     case Kind::SCREEN: return std::string(unit_screen_name(*static_cast<ScreenFn *>(v->ptr)));
     }
@@ -517,6 +549,7 @@ bool unit_var_set(const std::string &name, int64_t value)
     case Kind::I16: store<int16_t>(v->ptr, value); return true;
     case Kind::U32: store<uint32_t>(v->ptr, value); return true;
     case Kind::I32: store<int32_t>(v->ptr, value); return true;
+    case Kind::F32: store<float>(v->ptr, value); return true;
     case Kind::TEXT:
     case Kind::SCREEN: return false;
     }
