@@ -4,6 +4,7 @@
 #include "gfx/draw.h"
 #include "gfx/mif.h"
 #include "gfx/text.h"
+#include "menus/efis_setup.h"
 #include "menus/ems_setup.h"
 #include "menus/menu_framework.h"
 #include "menus/menu_images.h"
@@ -30,10 +31,10 @@ const MainMenuEntry kEntries[MAIN_MENU_ENTRIES] = {
     {"FLIGHT", "LOG", &g_icon_flight_log_mif, "FLIGHT LOG", nullptr, nullptr},
     {"WAYPOINT", "SETUP", &g_icon_waypoint_mif, "WAYPOINT SETUP", nullptr, nullptr},
     {"ROUTE", "SETUP", &g_icon_route_mif, "ROUTE SETUP", nullptr, nullptr},
-    {"EFIS", "SETUP", &g_icon_efis_mif, "EFIS SETUP", nullptr, nullptr},
+    {"EFIS", "SETUP", &g_icon_efis_mif, "EFIS SETUP", menu_efis_setup, nullptr},
     {"EMS", "SETUP", &g_icon_ems_mif, "EMS SETUP", menu_ems_setup, nullptr},
     {"COMPASS", "SETUP", &g_icon_compass_mif, "COMPASS SETUP", nullptr, nullptr},
-    {"HORIZON", "SETUP", &g_icon_horizon_mif, "HORIZON SETUP", nullptr, nullptr},
+    {"HORIZON", "SETUP", &g_icon_horizon_mif, "HORIZON SETUP", menu_horizon_setup, nullptr},
     {"GPS", "SETUP", &g_icon_gps_mif, "GPS SETUP", nullptr, nullptr},
     {"TIMERS", "SETUP", &g_icon_timers_mif, "TIMERS SETUP", nullptr, nullptr},
     {"ELEC SYS", "SETUP", nullptr, "ELEC SYS SETUP", nullptr, nullptr},

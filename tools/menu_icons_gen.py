@@ -315,6 +315,61 @@ def icon_current(k):
     # A lightning bolt in a ring: the current sensor.
     k.ring(25, 25, 23, 2, WHITE)
     k.polygon([(29, 5), (13, 28), (23, 28), (19, 45), (37, 20), (27, 20), (33, 5)], YELLOW)
+def icon_altitude(k):
+    # An altimeter: dial with its numerals' ticks, long and short hands.
+    k.ring(25, 25, 23, 2, WHITE)
+    for a in range(0, 360, 36):
+        r = math.radians(a - 90)
+        k.line(25 + 16 * math.cos(r), 25 + 16 * math.sin(r), 25 + 20 * math.cos(r), 25 + 20 * math.sin(r),
+               WHITE, 1.6)
+    k.line(25, 25, 25, 8, WHITE, 2.2)
+    k.line(25, 25, 35, 31, YELLOW, 3)
+    k.disc(25, 25, 2.5, GREY)
+
+
+def icon_asi(k):
+    # An airspeed dial: green and yellow arcs, a red line and the needle.
+    k.ring(25, 25, 23, 2, WHITE)
+
+    def arc(lo, hi, c):
+        k.fill(lambda x, y: 17 ** 2 <= (x - 25) ** 2 + (y - 25) ** 2 <= 20 ** 2 and
+               lo <= (math.degrees(math.atan2(y - 25, x - 25)) + 360) % 360 <= hi, c)
+    arc(120, 300, GREEN)
+    arc(300, 350, YELLOW)
+    k.line(25 + 16 * math.cos(math.radians(352)), 25 + 16 * math.sin(math.radians(352)),
+           25 + 21 * math.cos(math.radians(352)), 25 + 21 * math.sin(math.radians(352)), RED, 2)
+    k.line(25, 25, 13, 12, WHITE, 2.2)
+    k.disc(25, 25, 2.5, GREY)
+
+
+def icon_vsi(k):
+    # Vertical speed: a climb arrow over a descent arrow beside a scale.
+    k.rect(6, 4, 7, 46, WHITE)
+    for y in range(4, 47, 7):
+        k.rect(8, y, 11, y, WHITE)
+    k.polygon([(30, 3), (42, 17), (34, 17), (34, 23), (26, 23), (26, 17), (18, 17)], GREEN)
+    k.polygon([(30, 47), (42, 33), (34, 33), (34, 27), (26, 27), (26, 33), (18, 33)], RED)
+
+
+def icon_volts(k):
+    # A battery with its terminals and plus and minus signs.
+    k.rect(3, 13, 46, 43, GREY)
+    k.rect(6, 16, 43, 40, DARK_GREY)
+    k.rect(9, 8, 16, 12, WHITE)
+    k.rect(33, 8, 40, 12, WHITE)
+    k.rect(10, 27, 18, 29, RED)
+    k.rect(13, 24, 15, 32, RED)
+    k.rect(31, 27, 39, 29, WHITE)
+
+
+def icon_oat(k):
+    # A thermometer: tube with its scale and a red bulb.
+    k.disc(25, 39, 8, WHITE)
+    k.rect(20, 3, 30, 36, WHITE)
+    k.disc(25, 39, 6, RED)
+    k.rect(23, 12, 27, 36, RED)
+    for y in range(8, 34, 5):
+        k.rect(32, y, 36, y, WHITE)
 
 
 ICONS = [
@@ -338,6 +393,11 @@ ICONS = [
     ("icon_manifold", icon_manifold),
     ("icon_gauge", icon_gauge),
     ("icon_current", icon_current),
+    ("icon_altitude", icon_altitude),
+    ("icon_asi", icon_asi),
+    ("icon_vsi", icon_vsi),
+    ("icon_volts", icon_volts),
+    ("icon_oat", icon_oat),
 ]
 
 # Pictures other than 50 x 50: (width, height).

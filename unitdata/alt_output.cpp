@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "display/screen.h"
+#include "menus/efis_setup.h"
 #include "unitdata/air_data.h"
 #include "unitdata/settings.h"
 
@@ -22,7 +24,7 @@ constexpr char STX = 0x02, ETX = 0x03;
 // While the altitude set-up's encoder test is current, its test altitude goes out instead.
 bool encoder_test_current()
 {
-    return false;   // wiring point: g_current_screen == menu_alt_encoder_test once that screen lands
+    return g_current_screen == menu_alt_encoder_test;
 }
 
 // Rounds half away from zero to the output's step. Wide arithmetic, so that no altitude the unit

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 constexpr uint16_t SETTINGS_VERSION = 136;
 constexpr size_t SETTINGS_SIZE = 1288;
@@ -364,6 +365,19 @@ static_assert(sizeof(CalibrationRecord) == CALIBRATION_SIZE);
 
 extern SettingsRecord g_settings;
 extern CalibrationRecord g_calibration;
+
+// A field of the packed record by its offset (offsetof), for pages that edit like rows from a
+// table; bytes are copied, so odd addresses are safe.
+template <typename T> T cfg_field(size_t offset)
+{
+    T v;
+    std::memcpy(&v, reinterpret_cast<const uint8_t *>(&g_settings) + offset, sizeof v);
+    return v;
+}
+template <typename T> void cfg_set_field(size_t offset, T value)
+{
+    std::memcpy(reinterpret_cast<uint8_t *>(&g_settings) + offset, &value, sizeof value);
+}
 
 // Factory defaults, written over an all-zero record at every power-on.
 void cfg_calibration_defaults();

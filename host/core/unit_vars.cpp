@@ -18,9 +18,11 @@
 #include "display/tapes.h"
 #include "host/core/serial_link.h"
 #include "menus/ems_setup.h"
+#include "menus/efis_setup.h"
 #include "menus/fuel_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
+#include "menus/volts_oat_setup.h"
 #include "menus/misc_setup.h"
 #include "nav/infopages.h"
 #include "nav/nav_state.h"
@@ -226,6 +228,10 @@ const UnitVar kVars[] = {
     VAR(U16, g_menu_step),
     VAR(U8, g_menu_pending_entry),
     VAR(U8, g_cur_aux_slot),
+    VAR(U16, g_settings.volts_display_max),
+    VAR(U8, g_calibration.volts_cal),
+    VAR(I16, g_settings.oat_display_max),
+    VAR(I8, g_calibration.oat_cal),
     VAR(U8, g_aux_alt_input),
     VAR(U8, g_route_edit_mode),
     VAR(U8, g_quick_menu_rows),
@@ -381,6 +387,22 @@ const UnitVar kVars[] = {
     VAR(U8, g_settings.kova_protocol),
     VAR(U8, g_settings.nav_gforce_display),
     TEXT(g_settings.registration),
+    VAR(U8, g_settings.vsi_unit),
+    VAR(U8, g_settings.vsi_scale),
+    VAR(U8, g_settings.speed_unit),
+    VAR(U16, g_settings.asi_span),
+    VAR(U16, g_settings.vne),
+    VAR(U16, g_settings.vno),
+    VAR(U16, g_settings.vs0),
+    VAR(U8, g_settings.altitude_unit),
+    VAR(U8, g_settings.elec_system),
+    VAR(U8, g_settings.co_monitor),
+    VAR(U8, g_settings.nmea_out_enabled),
+    VAR(U8, g_settings.ground_color),
+    VAR(I16, g_settings.slip_zero),
+    VAR(I16, g_calibration.asi_zero),
+    VAR(U8, g_calibration.vsi_cal),
+    VAR(I8, g_calibration.altitude_cal),
     // info pages and checklists
     VAR(U8, g_infolist_kind),
     VAR(U16, g_infolist_count),
@@ -459,10 +481,21 @@ const ScreenName kScreens[] = {
     SCREEN_FN(menu_fuel_setup),
     SCREEN_FN(menu_ems_setup),
     SCREEN_FN(menu_rotax912is_data),
+    SCREEN_FN(menu_volts_setup),
+    SCREEN_FN(menu_oat_setup),
     SCREEN_FN(scr_msg_done),
     SCREEN_FN(scr_msg_file_error),
     SCREEN_FN(menu_misc_setup),
     SCREEN_FN(menu_registration_entry),
+    SCREEN_FN(menu_efis_setup),
+    SCREEN_FN(menu_vsi_setup),
+    SCREEN_FN(menu_asi_setup),
+    SCREEN_FN(menu_asi_zero_confirm),
+    SCREEN_FN(menu_altitude_setup),
+    SCREEN_FN(menu_alt_encoder_test_warning),
+    SCREEN_FN(menu_alt_encoder_test),
+    SCREEN_FN(menu_horizon_setup),
+    SCREEN_FN(scr_msg_comm_error),
     SCREEN_FN(scr_msg_insert_sd_card),
     SCREEN_FN(pop_quick_menu_std),
     SCREEN_FN(pop_quick_menu_ems),
