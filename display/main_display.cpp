@@ -11,6 +11,7 @@
 #include "display/screen.h"
 #include "display/vfr_pages.h"
 #include "gfx/draw.h"
+#include "nav/goto_list.h"
 #include "nav/infopages.h"
 #include "nav/routes.h"
 #include "unitdata/air_data.h"
@@ -175,7 +176,8 @@ void handle_key()
         g_route_edit_mode = 0;
         if (g_main_page_index == 6)
             scr_elec_circuit_key(KEY_SOFT2);
-        // The GOTO/NEAREST list (with the card) joins here.
+        else if (g_sd_card_mounted == 1)
+            nav_goto_list_open(g_current_screen);
         break;
     case KEY_SOFT4:
         if (g_main_page_index <= 2)

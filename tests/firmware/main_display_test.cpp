@@ -1,12 +1,14 @@
 #include <vector>
 
 #include "display/alarm_banner.h"
+#include "display/autopilot_popup.h"
 #include "display/main_display.h"
 #include "display/screen.h"
 #include "nav/routes.h"
 #include "tests/firmware/frame_fixture.h"
 #include "unitdata/air_data.h"
 #include "unitdata/alarm_words.h"
+#include "unitdata/autopilot.h"
 #include "unitdata/engine.h"
 #include "unitdata/settings.h"
 #include "unitdata/ticks.h"
@@ -118,6 +120,27 @@ TEST_F(MainDisplayTest, VfrPanelKeyCyclesItsPanels)
         press(KEY_SOFT4);
         EXPECT_EQ(g_vfr_panel, c.to) << "page " << int(c.page) << " from " << int(c.from);
     }
+}
+
+TEST_F(MainDisplayTest, Key4OpensTheAutopilotOnTheFlightPagesWithAServoFitted)
+{
+    struct Case { uint8_t page, bank, pitch; bool opens; };
+    const Case cases[] = {
+        {0, 1, 0, true}, {1, 0, 1, true}, {2, 1, 1, true}, {0, 0, 0, false}, {5, 1, 1, false}, {3, 1, 1, false},
+    };
+    for (auto c : cases) {
+        g_main_page_index = c.page;
+        g_settings.ap_bank_servo = c.bank;
+        g_settings.ap_pitch_servo = c.pitch;
+        g_popup_screen = nullptr;
+        g_popup_timeout = 0;
+        g_ap_fail_reason = AP_FAIL_BANK_SERVO;
+        press(KEY_SOFT4);
+        EXPECT_EQ(g_popup_screen == pop_autopilot, c.opens) << "page " << int(c.page);
+        EXPECT_EQ(g_popup_timeout, c.opens ? 10 : 0) << "page " << int(c.page);
+        EXPECT_EQ(g_ap_fail_reason, c.opens ? AP_OK : AP_FAIL_BANK_SERVO) << "page " << int(c.page);
+    }
+    g_ap_fail_reason = AP_OK;
 }
 
 TEST_F(MainDisplayTest, OpenPopUpIsDrawnAndTakesTheKey)

@@ -1,7 +1,10 @@
 #include <string>
 #include <vector>
 
+#include "display/autopilot_popup.h"
+#include "display/fuel_popups.h"
 #include "display/main_display.h"
+#include "display/minmax_page.h"
 #include "display/popups.h"
 #include "display/quick_menus.h"
 #include "display/screen.h"
@@ -15,6 +18,8 @@
 #include "unitdata/unit_state.h"
 
 namespace {
+
+using Rows = std::vector<std::string>;
 
 // The conditions that add or remove rows.
 struct Conditions {
@@ -76,14 +81,26 @@ protected:
         pop_quick_menu_open();
     }
 
+    // Opens page's menu with the cursor on the row labelled `label`.
+    static void open_row(uint8_t page, const char *label)
+    {
+        Rows rows = labels(page);
+        open_on(page);
+        bool found = false;
+        for (uint8_t r = 0; r < rows.size(); r++)
+            if (rows[r] == label) {
+                g_menu_pos = r;
+                found = true;
+            }
+        EXPECT_TRUE(found) << label << " on page " << int(page);
+    }
+
     static void press(uint8_t key)
     {
         g_key_event = key;
         g_popup_screen();
     }
 };
-
-using Rows = std::vector<std::string>;
 
 TEST_F(QuickMenuTest, EachPagesMenuListsTheRowsItsConditionsAllow)
 {
@@ -275,31 +292,64 @@ TEST_F(QuickMenuTest, MenuRowOpensTheMainMenuAtItsFirstEntry)
 
 TEST_F(QuickMenuTest, RowsOpenTheirWindows)
 {
-    struct Case { uint8_t page; const char *label; ScreenFn popup; };
+    Conditions fuel;
+    fuel.flow = 1;
+    fuel.fuel_type = 0;
+    fuel.tank1_manual = 1;
+    Conditions servo;
+    servo.servo = 1;
+    struct Case { uint8_t page; const char *label; ScreenFn popup; Conditions conditions; };
     const Case cases[] = {
-        {0, "BACKLIGHT", pop_backlight}, {0, "TIMER", pop_timer}, {0, "HEADING BUG", pop_heading_bug},
-        {0, "ALTITUDE BUG", pop_altitude_bug}, {6, "WIG-WAG", pop_wigwag},
+        {0, "BACKLIGHT", pop_backlight, {}}, {0, "TIMER", pop_timer, {}}, {0, "HEADING BUG", pop_heading_bug, {}},
+        {0, "ALTITUDE BUG", pop_altitude_bug, {}}, {6, "WIG-WAG", pop_wigwag, {}}, {7, "MIN/MAX", pop_minmax, {}},
+        {1, "FUEL TOTALS", pop_fuel_totals, fuel}, {5, "FUEL REFILL", pop_fuel_level_tank1, fuel},
+        {0, "AP PREFLIGHT", pop_ap_preflight, servo},
     };
     for (const auto &c : cases) {
-        apply(Conditions{});
-        Rows rows = labels(c.page);
-        open_on(c.page);
-        for (uint8_t r = 0; r < rows.size(); r++)
-            if (rows[r] == c.label)
-                g_menu_pos = r;
+        apply(c.conditions);
+        open_row(c.page, c.label);
         press(KEY_PUSH);
         EXPECT_EQ(g_popup_screen, c.popup) << c.label;
         EXPECT_EQ(g_popup_timeout, 10) << c.label;
     }
 }
 
+TEST_F(QuickMenuTest, FuelRefillOpensTheFirstManualTank)
+{
+    Conditions fuel;
+    fuel.flow = 1;
+    fuel.fuel_type = 1;
+    struct Case { uint8_t tank1_mode, tank2_mode; ScreenFn popup; };
+    const Case cases[] = {{0, 1, pop_fuel_level_tank2}, {1, 2, pop_fuel_level_tank1}, {1, 1, pop_fuel_level_tank1}};
+    for (auto c : cases) {
+        apply(fuel);
+        g_settings.tank1_mode = c.tank1_mode;
+        g_settings.tank2_mode = c.tank2_mode;
+        open_row(1, "FUEL REFILL");
+        press(KEY_PUSH);
+        EXPECT_EQ(g_popup_screen, c.popup) << "tank modes " << int(c.tank1_mode) << ", " << int(c.tank2_mode);
+        EXPECT_EQ(g_menu_pos, 0) << "entry starts on the first digit";
+    }
+}
+
+TEST_F(QuickMenuTest, PreflightStartsWithTheBankServoWhenThereIsOne)
+{
+    struct Case { uint8_t bank, pitch, step; };
+    const Case cases[] = {{1, 1, 0}, {1, 0, 0}, {0, 1, 4}};
+    for (auto c : cases) {
+        apply(Conditions{});
+        g_settings.ap_bank_servo = c.bank;
+        g_settings.ap_pitch_servo = c.pitch;
+        g_ap_preflight_step = 9;
+        open_row(0, "AP PREFLIGHT");
+        press(KEY_PUSH);
+        EXPECT_EQ(g_ap_preflight_step, c.step) << "bank " << int(c.bank) << " pitch " << int(c.pitch);
+    }
+}
+
 TEST_F(QuickMenuTest, StartFlightStartsAFlightAndClosesTheMenu)
 {
-    open_on(0);
-    Rows rows = labels(0);
-    for (uint8_t r = 0; r < rows.size(); r++)
-        if (rows[r] == "START FLIGHT")
-            g_menu_pos = r;
+    open_row(0, "START FLIGHT");
     press(KEY_PUSH);
     EXPECT_EQ(g_flight_running, 1);
     EXPECT_EQ(g_popup_timeout, 0);
