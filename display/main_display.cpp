@@ -10,6 +10,7 @@
 #include "display/screen.h"
 #include "display/vfr_pages.h"
 #include "gfx/draw.h"
+#include "nav/goto_list.h"
 #include "nav/infopages.h"
 #include "nav/routes.h"
 #include "unitdata/air_data.h"
@@ -169,7 +170,9 @@ void handle_key()
         break;
     case KEY_SOFT2:
         g_route_edit_mode = 0;
-        // The GOTO/NEAREST list (with the card) and the circuit switch of page 6 join here.
+        // The circuit switch of page 6 joins here.
+        if (g_main_page_index != 6 && g_sd_card_mounted == 1)
+            nav_goto_list_open(g_current_screen);
         break;
     case KEY_SOFT4:
         if (g_main_page_index <= 2)

@@ -1,3 +1,45 @@
 #include "nav/routes.h"
 
+#include "nav/nav_state.h"
+#include "nav/waypoints.h"
+#include "unitdata/hal.h"
+
 uint8_t g_route_edit_mode;
+uint8_t g_route_active;
+FILE *g_route_file;
+uint8_t g_route_open;
+uint32_t g_route_wpt_count;
+int32_t g_route_total_km;
+
+void nav_route_close()
+{
+    if (g_route_open == 1 && g_route_file)
+        std::fclose(g_route_file);
+    g_route_file = nullptr;
+    g_route_open = 0;
+}
+
+void nav_route_totals(const char *path)
+{
+    g_route_wpt_count = 0;
+    nav_route_close();
+    g_route_file = hal_card_open(path, "rb");
+    if (!g_route_file)
+        return;
+    g_route_open = 1;
+    std::fseek(g_route_file, 0, SEEK_SET);
+    g_route_total_km = 0;
+    int64_t total = 0;
+    WaypointRecord r;
+    float lat = 0, lon = 0;
+    // A damaged tail shorter than a record ends the route.
+    while (std::fread(&r, sizeof r, 1, g_route_file) == 1) {
+        const float next_lat = float(r.lat * (1.0 / 180000)), next_lon = float(r.lon * (1.0 / 180000));
+        if (g_route_wpt_count > 0)
+            total += int32_t(nav_distance_km(lat, lon, next_lat, next_lon));
+        lat = next_lat;
+        lon = next_lon;
+        g_route_wpt_count++;
+    }
+    g_route_total_km = int32_t(total < INT32_MAX ? total : INT32_MAX);
+}

@@ -17,6 +17,8 @@
 #include "host/core/serial_link.h"
 #include "menus/menu_framework.h"
 #include "nav/nav_state.h"
+#include "nav/navdb.h"
+#include "nav/routes.h"
 #include "unitdata/air_data.h"
 #include "unitdata/alarm_words.h"
 #include "unitdata/aux_inputs.h"
@@ -263,7 +265,13 @@ void host_power_on()
     host_controls_power_on_rpm();
     // 19. fuel-flow time base
     ems_fuel_flow_init();
-    // 20. navigation state
+    // 20. navigation state; streams a list screen left open are closed, not dropped
+    nav_navdata_close();
+    nav_user_close();
+    nav_route_close();
+    g_route_edit_mode = 0;
+    g_goto_active = 0;
+    g_route_active = 0;
     // 21. latitude and longitude bars
     host_controls_power_on_position();
 }
@@ -314,6 +322,7 @@ void host_main_loop_pass()
     // 10. GPS sentences
     parse_gps_sentences();
     // 11. navigation
+    nav_pass();
     // 12. alarm pop-up over other screens; the main display runs the banner itself.
     if (g_current_screen != scr_main_display) {
         if (g_alarms_active == 1)

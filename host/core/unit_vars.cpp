@@ -24,8 +24,10 @@
 #include "menus/menu_framework.h"
 #include "menus/volts_oat_setup.h"
 #include "menus/misc_setup.h"
+#include "nav/goto_list.h"
 #include "nav/infopages.h"
 #include "nav/nav_state.h"
+#include "nav/navdb.h"
 #include "nav/routes.h"
 #include "unitdata/ahrs_link.h"
 #include "unitdata/ahrs_replies.h"
@@ -250,6 +252,18 @@ const UnitVar kVars[] = {
     VAR(I32, g_nav_xtrack),
     VAR(I16, g_nav_bearing),
     VAR(I16, g_nav_bearing_mag),
+    VAR(U32, g_nearest_count),
+    VAR(U8, g_navdata_open),
+    VAR(U8, g_user_wpt_open),
+    VAR(U32, g_wpt_count),
+    VAR(U8, g_wpt_page_rows),
+    VAR(U8, g_route_active),
+    VAR(U8, g_search_len),
+    VAR(U8, g_search_cursor),
+    VAR(U8, g_search_list_mode),
+    VAR(U8, g_search_pending),
+    VAR(U8, g_search_match_count),
+    TEXT(g_search_text),
     VAR(U16, g_settings.squawk),
     VAR(U16, g_settings.vfr_squawk),
     VAR(U8, g_settings.xpdr_type),
@@ -450,6 +464,8 @@ const ScreenName kScreens[] = {
     SCREEN_FN(menu_volts_setup),
     SCREEN_FN(menu_oat_setup),
     SCREEN_FN(scr_msg_done),
+    SCREEN_FN(scr_waypoint_select),
+    SCREEN_FN(scr_waypoint_search),
     SCREEN_FN(scr_msg_file_error),
     SCREEN_FN(menu_misc_setup),
     SCREEN_FN(menu_registration_entry),

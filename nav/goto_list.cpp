@@ -1,0 +1,318 @@
+#include "nav/goto_list.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "display/main_display.h"
+#include "gfx/draw.h"
+#include "gfx/text.h"
+#include "menus/menu_framework.h"
+#include "nav/nav_state.h"
+#include "nav/navdb.h"
+#include "nav/routes.h"
+#include "unitdata/alarm_words.h"
+#include "unitdata/gps.h"
+#include "unitdata/hal.h"
+#include "unitdata/unit_state.h"
+
+uint8_t g_search_cursor;
+uint8_t g_search_list_mode;
+uint8_t g_search_pending;
+
+namespace {
+
+constexpr uint8_t WHITE = 15;
+constexpr uint8_t CURSOR = 247;
+constexpr int16_t LABEL_Y = 254;
+constexpr int16_t SOURCE_X = 0, NAME_X = 30, DESC_X = 100, DIST_X = 410;
+constexpr int16_t SEARCH_ROWS_Y = 90;
+constexpr int16_t CELL_X = 150, CELL_PITCH = 34, CELL_Y = 45, CELL_BLANK_Y = 83;
+constexpr double UNITS_PER_DEGREE = 180000;
+
+bool picking_for_route()
+{
+    return g_route_edit_mode == 1;
+}
+
+void header(const char *subtitle)
+{
+    if (picking_for_route())
+        menu_header("ADD/INSERT WPT TO ROUTE", subtitle);
+    else
+        menu_header("WAYPOINTS", subtitle);
+}
+
+float degrees(int32_t v)
+{
+    return float(v * (1.0 / UNITS_PER_DEGREE));
+}
+
+// One waypoint row: its source, names and distance from the present position.
+void draw_row(const WaypointRecord &r, int16_t y, uint8_t colour)
+{
+    char text[32];
+    gfx_text(SOURCE_X, y, r.type == NEAREST_USER ? "W" : "N", 0, 8, GFX_ALIGN_LEFT, colour);
+    nav_wpt_name(r, text);
+    gfx_text(NAME_X, y, text, 0, 8, GFX_ALIGN_LEFT, colour);
+    nav_wpt_desc(r, text);
+    gfx_text(DESC_X, y, text, 0, 8, GFX_ALIGN_LEFT, colour);
+    const uint32_t km = uint32_t(nav_distance_km(g_gps_lat, g_gps_lon, degrees(r.lat), degrees(r.lon)));
+    std::snprintf(text, sizeof text, "%ld%s", long(nav_distance_to_unit(km)), nav_distance_suffix());
+    gfx_text(DIST_X, y, text, 0, 8, GFX_ALIGN_LEFT, colour);
+}
+
+void close_streams()
+{
+    nav_navdata_close();
+    nav_user_close();
+}
+
+// EXIT: back to the main display from a route pick, otherwise to the screen that opened the list.
+void leave()
+{
+    close_streams();
+    if (picking_for_route() || !g_return_screen)
+        menu_leave();
+    else
+        g_current_screen = g_return_screen;
+}
+
+void end_waypoint_alarm()
+{
+    g_alarm_flags &= ~uint32_t(ALARM_WAYPOINT);
+    g_alarm_ack &= ~uint32_t(ALARM_WAYPOINT);
+}
+
+// The highlighted waypoint becomes the destination, the leg starting here.
+void choose(const WaypointRecord &r)
+{
+    if (picking_for_route())
+        return;   // the route editor takes the waypoint here
+    g_goto_active = 1;
+    g_route_active = 0;
+    end_waypoint_alarm();
+    nav_wpt_name(r, g_nav_dest_name);
+    g_nav_dest_lat = degrees(r.lat);
+    g_nav_dest_lon = degrees(r.lon);
+    g_nav_leg_start_lat = g_gps_lat;
+    g_nav_leg_start_lon = g_gps_lon;
+    close_streams();
+    g_current_screen = g_return_screen ? g_return_screen : scr_main_display;
+}
+
+void open_search()
+{
+    g_menu_pos = 0;
+    g_menu_edit = 0;
+    std::memcpy(g_search_text, "AAAAAA", SEARCH_TEXT_SIZE + 1);
+    g_search_list_mode = 0;
+    g_search_cursor = 0;
+    g_search_len = 1;
+    g_search_pending = 1;
+    g_current_screen = scr_waypoint_search;
+}
+
+uint8_t cursor_row()
+{
+    return g_menu_pos < WPT_PAGE_ROWS ? g_menu_pos : WPT_PAGE_ROWS - 1;
+}
+
+char step_char(char c, bool up)
+{
+    if (up)
+        return c >= '~' || c < ' ' ? ' ' : char(c + 1);
+    return c <= ' ' || c > '~' ? '~' : char(c - 1);
+}
+
+void draw_search_cells()
+{
+    for (int i = 0; i < SEARCH_TEXT_SIZE; i++) {
+        const uint8_t colour = i == g_search_cursor ? CURSOR : WHITE;
+        const int16_t x = int16_t(CELL_X + CELL_PITCH * i);
+        if (i >= g_search_len) {
+            gfx_text(x, CELL_Y, "?", 0, 20, GFX_ALIGN_CENTRE, colour);
+        } else if (g_search_text[i] == ' ') {
+            gfx_hline(int16_t(x - 10), int16_t(x + 10), CELL_BLANK_Y, colour);
+        } else {
+            char c[2] = {g_search_text[i], 0};
+            gfx_text(x, CELL_Y, c, 0, 20, GFX_ALIGN_CENTRE, colour);
+        }
+    }
+}
+
+} // namespace
+
+void nav_goto_list_open(ScreenFn return_to)
+{
+    nav_nearest_navdata();
+    nav_nearest_user();
+    g_return_screen = return_to;
+    g_current_screen = scr_waypoint_select;
+    g_menu_pos = 0;
+    g_menu_top = 0;
+    nav_nearest_page_fill(0);
+}
+
+void nav_nearest_page_fill(int32_t first)
+{
+    g_wpt_page_rows = 0;
+    if (first < 0)
+        return;
+    for (uint32_t row = 0; row < WPT_PAGE_ROWS && uint32_t(first) + row < g_nearest_count && g_menu_pos < g_nearest_count;
+         row++) {
+        const NearestEntry &e = g_nearest_list[uint32_t(first) + row];
+        FILE *f = e.source == NEAREST_NAVDATA ? (g_navdata_open == 1 ? g_navdata_file : nullptr)
+                                              : (g_user_wpt_open == 1 ? g_wpt_file : nullptr);
+        WaypointRecord &slot = g_wpt_page[row];
+        // A record that cannot be read back shows as an empty row, so rows and entries stay paired.
+        if (!f || std::fseek(f, long(e.offset), SEEK_SET) != 0 || std::fread(&slot, sizeof slot, 1, f) != 1)
+            std::memset(&slot, 0, sizeof slot);
+        slot.type = e.source;
+        g_wpt_page_rows = uint8_t(row + 1);
+    }
+}
+
+bool nav_list_page_key(uint8_t key, uint32_t count)
+{
+    const uint8_t before = g_menu_top;
+    const int32_t last = count > 0 ? int32_t(count > 255 ? 255 : count) - 1 : 0;
+    int32_t pos = g_menu_pos;
+    switch (key) {
+    case KEY_SOFT4: pos = pos + WPT_PAGE_ROWS > last ? last : pos + WPT_PAGE_ROWS; break;
+    case KEY_SOFT5: pos = pos - WPT_PAGE_ROWS <= 0 ? 0 : pos - WPT_PAGE_ROWS; break;
+    case KEY_PLUS: if (pos < last) pos++; break;
+    case KEY_MINUS: if (pos > 0) pos--; break;
+    default: break;
+    }
+    g_menu_pos = uint8_t(pos);
+    g_menu_top = g_menu_pos < WPT_PAGE_ROWS ? 0 : uint8_t(g_menu_pos - (WPT_PAGE_ROWS - 1));
+    return g_menu_top != before;
+}
+
+void scr_waypoint_select()
+{
+    header(picking_for_route() ? "SELECT WAYPOINT" : "GOTO/NEAREST");
+    if (g_nearest_count > 0 && g_sd_card_mounted == 1) {
+        g_menu_top = g_menu_pos < WPT_PAGE_ROWS ? 0 : uint8_t(g_menu_pos - (WPT_PAGE_ROWS - 1));
+        for (int r = 0; r < g_wpt_page_rows && r < WPT_PAGE_ROWS; r++)
+            draw_row(g_wpt_page[r], menu_row_y(r), r == cursor_row() ? CURSOR : WHITE);
+    }
+    menu_softkeys(0);
+    if (picking_for_route())
+        gfx_text(112, LABEL_Y, "BACK", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    else if (g_goto_active == 1)
+        gfx_text(112, LABEL_Y, "CANCEL", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(186, LABEL_Y, "SEARCH", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(260, LABEL_Y, "PG DN", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(334, LABEL_Y, "PG UP", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+
+    switch (g_key_event) {
+    case KEY_NONE:
+        return;
+    case KEY_SOFT1:
+        leave();
+        break;
+    case KEY_SOFT2:
+        if (picking_for_route())
+            break;   // back to the route set-up joins here
+        if (g_goto_active == 1) {
+            g_goto_active = 0;
+            g_route_active = 0;
+            end_waypoint_alarm();
+            close_streams();
+            g_current_screen = g_return_screen ? g_return_screen : scr_main_display;
+        }
+        break;
+    case KEY_SOFT3:
+        open_search();
+        break;
+    case KEY_SOFT4:
+    case KEY_SOFT5:
+    case KEY_PLUS:
+    case KEY_MINUS:
+        if (nav_list_page_key(g_key_event, g_nearest_count))
+            nav_nearest_page_fill(g_menu_top);
+        break;
+    case KEY_PUSH: {
+        const int row = g_menu_pos - g_menu_top;
+        if (g_nearest_count > 0 && row >= 0 && row < g_wpt_page_rows)
+            choose(g_wpt_page[row]);
+        break;
+    }
+    default:
+        break;
+    }
+    g_key_event = KEY_NONE;
+}
+
+void scr_waypoint_search()
+{
+    header("SEARCH WAYPOINTS");
+    draw_search_cells();
+    if (g_sd_card_mounted == 1) {
+        if (g_search_pending == 0) {
+            for (int r = 0; r < g_search_match_count && r < WPT_PAGE_ROWS; r++)
+                draw_row(g_wpt_page[r], int16_t(SEARCH_ROWS_Y + 18 * r), r == g_menu_pos ? CURSOR : WHITE);
+        } else {
+            // The search reads the whole database; the frame shows why it waits.
+            gfx_text(240, 140, "SEARCHING...", 0, 20, GFX_ALIGN_CENTRE, WHITE);
+            hal_idle_hook();
+            g_search_pending = 0;
+            nav_search_navdata();
+        }
+    }
+    menu_softkeys(0);
+    gfx_text(112, LABEL_Y, "BACK", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(186, LABEL_Y, g_search_list_mode ? "NAME" : "LIST", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+
+    const bool list = g_search_list_mode == 1;
+    const uint8_t matches = g_search_match_count;
+    switch (g_key_event) {
+    case KEY_NONE:
+        return;
+    case KEY_SOFT1:
+        leave();
+        break;
+    case KEY_SOFT2:
+        g_menu_pos = 0;
+        g_menu_top = 0;
+        nav_nearest_page_fill(0);
+        g_current_screen = scr_waypoint_select;
+        break;
+    case KEY_SOFT3:
+        g_search_list_mode = list ? 0 : 1;
+        g_menu_pos = 0;
+        break;
+    case KEY_PUSH:
+        if (list) {
+            if (g_menu_pos < matches)
+                choose(g_wpt_page[g_menu_pos]);
+        } else {
+            g_search_cursor = g_search_cursor >= SEARCH_TEXT_SIZE - 1 ? 0 : uint8_t(g_search_cursor + 1);
+            if (g_search_len < SEARCH_TEXT_SIZE)
+                g_search_len++;
+            g_search_pending = 1;
+        }
+        break;
+    case KEY_PLUS:
+    case KEY_MINUS: {
+        const bool up = g_key_event == KEY_PLUS;
+        if (list) {
+            if (matches > 0) {
+                if (up)
+                    g_menu_pos = g_menu_pos + 1 >= matches ? 0 : uint8_t(g_menu_pos + 1);
+                else
+                    g_menu_pos = g_menu_pos == 0 || g_menu_pos >= matches ? uint8_t(matches - 1) : uint8_t(g_menu_pos - 1);
+            }
+        } else {
+            const uint8_t i = g_search_cursor < SEARCH_TEXT_SIZE ? g_search_cursor : 0;
+            g_search_text[i] = step_char(g_search_text[i], up);
+            g_search_pending = 1;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    g_key_event = KEY_NONE;
+}

@@ -1,0 +1,196 @@
+#include "nav/navdb.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "nav/nav_state.h"
+#include "unitdata/gps.h"
+#include "unitdata/hal.h"
+#include "unitdata/settings.h"
+
+const char NAVDATA_PATH[] = "SDCARD\\NAVIDATA.EWD";
+
+FILE *g_navdata_file;
+uint8_t g_navdata_open;
+NavDataHeader g_navdata_header;
+char g_search_text[SEARCH_TEXT_SIZE + 1];
+uint8_t g_search_len;
+uint8_t g_search_match_count;
+
+namespace {
+
+constexpr int64_t RECORD_SIZE = sizeof(NavDataRecord);
+constexpr int32_t UNITS_PER_DEGREE = 180000;
+constexpr int32_t LAT_WINDOW = 5 * UNITS_PER_DEGREE;   // records farther north or south are skipped
+
+int64_t s_navdata_size;   // bytes in the open nav database
+
+int64_t file_size(FILE *f)
+{
+    if (std::fseek(f, 0, SEEK_END) != 0)
+        return 0;
+    const long end = std::ftell(f);
+    return end > 0 ? end : 0;
+}
+
+// The header as the unit accepts it: magic, flags and version, and an index and records
+// that lie inside the file.
+bool header_usable(const NavDataHeader &h, int64_t size)
+{
+    if (std::memcmp(h.magic, "NAVIDATA", 8) != 0 || h.flags != 0 || h.version < NAVDATA_MIN_VERSION)
+        return false;
+    return h.index_offset >= 0 && int64_t(h.index_offset) + NAVDATA_BINS * int64_t(sizeof(NavDataIndexEntry)) <= size &&
+           h.record_offset >= 0 && h.record_offset <= size;
+}
+
+// Reads index entry `bin` and turns it into the file offset of its first record and a count
+// of records that lie inside the file; counts and record numbers are not trusted.
+bool read_bin(int bin, int64_t &pos, int32_t &count)
+{
+    NavDataIndexEntry e;
+    if (std::fseek(g_navdata_file, long(g_navdata_header.index_offset + int64_t(bin) * 8), SEEK_SET) != 0 ||
+        std::fread(&e, sizeof e, 1, g_navdata_file) != 1)
+        return false;
+    if (e.count <= 0 || e.first < 0)
+        return false;
+    pos = g_navdata_header.record_offset + RECORD_SIZE * e.first;
+    // Record offsets go into the nearest list as 32-bit values.
+    const int64_t end = s_navdata_size < INT32_MAX ? s_navdata_size : INT32_MAX;
+    if (pos + RECORD_SIZE > end)
+        return false;
+    const int64_t fit = (end - pos) / RECORD_SIZE;
+    count = int32_t(e.count < fit ? e.count : fit);
+    return true;
+}
+
+uint32_t distance_to(const WaypointRecord &r)
+{
+    const float d = nav_distance_km(g_gps_lat, g_gps_lon, float(r.lat * (1.0 / UNITS_PER_DEGREE)),
+                                    float(r.lon * (1.0 / UNITS_PER_DEGREE)));
+    return uint32_t(d);
+}
+
+int wrap_bin(int b)
+{
+    return ((b % NAVDATA_BINS) + NAVDATA_BINS) % NAVDATA_BINS;
+}
+
+} // namespace
+
+bool nav_type_admitted(uint8_t type)
+{
+    switch (type) {
+    case 0: return g_settings.wpt_show_waypoints == 1;
+    case 1: case 2: case 4: case 5: case 6: return g_settings.wpt_show_airports == 1;
+    case 3: return g_settings.wpt_show_seaplane == 1;
+    case 8: return g_settings.wpt_show_heliports == 1;
+    default: return false;
+    }
+}
+
+void nav_navdata_close()
+{
+    if (g_navdata_open == 1 && g_navdata_file)
+        std::fclose(g_navdata_file);
+    g_navdata_file = nullptr;
+    g_navdata_open = 0;
+}
+
+void nav_user_close()
+{
+    if (g_user_wpt_open == 1 && g_wpt_file)
+        std::fclose(g_wpt_file);
+    g_wpt_file = nullptr;
+    g_user_wpt_open = 0;
+}
+
+void nav_nearest_navdata()
+{
+    g_nearest_count = 0;
+    nav_navdata_close();   // a stream left open is not lost
+    g_navdata_file = hal_card_open(NAVDATA_PATH, "rb");
+    if (!g_navdata_file)
+        return;
+    s_navdata_size = file_size(g_navdata_file);
+    if (std::fseek(g_navdata_file, 0, SEEK_SET) != 0 ||
+        std::fread(&g_navdata_header, sizeof g_navdata_header, 1, g_navdata_file) != 1 ||
+        !header_usable(g_navdata_header, s_navdata_size)) {
+        std::fclose(g_navdata_file);
+        g_navdata_file = nullptr;
+        return;
+    }
+    g_navdata_open = 1;
+
+    const int32_t plat = int32_t(float(g_gps_lat * UNITS_PER_DEGREE));
+    const int plon = int(g_gps_lon);
+    // The aircraft's bin first, then its neighbours east and west, across the antimeridian.
+    static const int BIN_STEPS[5] = {180, 181, 179, 182, 178};
+    for (int step : BIN_STEPS) {
+        int64_t pos;
+        int32_t count;
+        if (!read_bin(wrap_bin(plon + step), pos, count) || std::fseek(g_navdata_file, long(pos), SEEK_SET) != 0)
+            continue;
+        for (int32_t i = 0; i < count; i++, pos += RECORD_SIZE) {
+            NavDataRecord r;
+            if (std::fread(&r, sizeof r, 1, g_navdata_file) != 1)
+                break;
+            if (nav_type_admitted(r.wpt.type) && int64_t(plat) - LAT_WINDOW < r.wpt.lat &&
+                r.wpt.lat < int64_t(plat) + LAT_WINDOW)
+                nav_nearest_insert(distance_to(r.wpt), int32_t(pos), NEAREST_NAVDATA);
+        }
+    }
+}
+
+void nav_nearest_user()
+{
+    g_wpt_count = 0;
+    nav_user_close();
+    g_wpt_file = hal_card_open(WPT_FILE_PATH, "rb");
+    if (!g_wpt_file)
+        return;
+    g_user_wpt_open = 1;
+    std::fseek(g_wpt_file, 0, SEEK_SET);
+    WaypointRecord r;
+    // A damaged tail shorter than a record ends the file.
+    for (int64_t offset = 0; offset <= INT32_MAX && std::fread(&r, sizeof r, 1, g_wpt_file) == 1;
+         offset += sizeof r) {
+        if (!nav_type_admitted(r.type))
+            continue;
+        nav_nearest_insert(distance_to(r), int32_t(offset), NEAREST_USER);
+        g_wpt_count++;
+    }
+}
+
+void nav_search_navdata()
+{
+    g_search_match_count = 0;
+    if (g_navdata_open != 1 || !g_navdata_file)
+        return;
+    char key[SEARCH_TEXT_SIZE];
+    for (int i = 0; i < SEARCH_TEXT_SIZE; i++)
+        key[i] = char(std::toupper(static_cast<unsigned char>(g_search_text[i])));
+    const size_t len = g_search_len < 1 ? 1 : g_search_len > SEARCH_TEXT_SIZE ? SEARCH_TEXT_SIZE : g_search_len;
+    for (int bin = 0; bin < NAVDATA_BINS; bin++) {
+        int64_t pos;
+        int32_t count;
+        if (!read_bin(bin, pos, count))
+            continue;
+        for (int32_t i = 0; i < count; i++, pos += RECORD_SIZE) {
+            WaypointRecord r;
+            if (std::fseek(g_navdata_file, long(pos), SEEK_SET) != 0 || std::fread(&r, sizeof r, 1, g_navdata_file) != 1)
+                break;
+            if (!nav_type_admitted(r.type))
+                continue;
+            char name[WPT_NAME_SIZE];
+            for (int k = 0; k < WPT_NAME_SIZE; k++)
+                name[k] = char(std::toupper(static_cast<unsigned char>(r.name[k])));
+            if (std::strncmp(name, key, len) != 0)
+                continue;
+            g_wpt_page[g_search_match_count] = r;
+            g_wpt_page[g_search_match_count].type = NEAREST_NAVDATA;
+            if (g_search_match_count == SEARCH_MAX_MATCHES)
+                return;
+            g_search_match_count++;
+        }
+    }
+}

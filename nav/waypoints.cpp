@@ -1,0 +1,244 @@
+#include "nav/waypoints.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "menus/menu_framework.h"
+#include "unitdata/hal.h"
+#include "unitdata/settings.h"
+#include "unitdata/unit_state.h"
+
+const char WPT_TYPE_NAMES[WPT_TYPES + 1][17] = {
+    "WAYPOINT",   "AIRPORT",  "MAJOR AIRPORT", "SEAPLANE BASE", "AIRFIELD",  "PRIVATE AIRFIELD",
+    "ULTRALIGHT FIELD", "INTERSECTION", "HELIPORT", "TACAN", "NDB/DME", "NDB", "VOR/DME",
+    "VORTAC",     "FAN MARKER", "VOR",       "REP-PT",        "LFR",       "UHF-NDB",
+    "M-NDB",      "M-NDB/DME", "LOM",        "LMM",           "LOC/SDF",   "MLS/ISMLS",
+    "OTHER NAV",  "NO TYPE"};
+
+const char WPT_FILE_PATH[] = "SDCARD\\WAYPOINT.EWD";
+const char WPT_TEMP_PATH[] = "SDCARD\\TEMP.EWD";
+
+WaypointRecord g_wpt_record;
+WaypointRecord g_wpt_page[WPT_PAGE_ROWS];
+uint8_t g_wpt_page_rows;
+uint32_t g_wpt_count;
+FILE *g_wpt_file;
+uint8_t g_user_wpt_open;
+uint32_t g_wpt_edit_index;
+uint8_t g_wpt_edit_mode;
+char g_wpt_short_name[WPT_NAME_SIZE + 1];
+char g_wpt_long_name[WPT_DESC_SIZE + 1];
+char g_wpt_lat_text[WPT_POS_TEXT_SIZE];
+char g_wpt_lon_text[WPT_POS_TEXT_SIZE];
+int32_t g_wpt_alt_entry;
+
+namespace {
+
+constexpr long RECORD_SIZE = sizeof(WaypointRecord);
+// The original waits here while its replacement takes its name.
+const char REPLACED_PATH[] = "SDCARD\\REPLACED.TMP";
+
+// The characters at positions first..last of a position text, as a number.
+double field(const char *text, int first, int last)
+{
+    char part[WPT_POS_TEXT_SIZE] = {};
+    int n = 0;
+    for (int i = 0; i <= last && i < WPT_POS_TEXT_SIZE && text[i]; i++)
+        if (i >= first)
+            part[n++] = text[i];
+    return std::strtod(part, nullptr);
+}
+
+// Positions of a latitude (degree_digits 2) or longitude (3) text by the position format.
+int32_t parse_position(const char *text, int degree_digits, char negative)
+{
+    const int d = degree_digits;   // the longitude's fields lie one place further right
+    constexpr double UNITS = 180000;
+    int64_t value;
+    switch (g_settings.latlon_format) {
+    case 1: {
+        const int64_t deg = int64_t(field(text, 1, d));
+        const double minutes = field(text, d + 2, d + 3);
+        const double seconds = field(text, d + 5, d + 9);
+        value = deg * 180000 + int64_t(minutes * (1.0 / 60) * UNITS) + int64_t(seconds * UNITS * (1.0 / 3600));
+        break;
+    }
+    case 2:
+        value = int64_t(float(field(text, 1, d + 6) * UNITS));
+        break;
+    default: {
+        const int64_t deg = int64_t(field(text, 1, d));
+        const double minutes = field(text, d + 2, d + 7);
+        value = deg * 180000 + int64_t(float(minutes * (1.0 / 60) * UNITS));
+        break;
+    }
+    }
+    if (text[0] == negative)
+        value = -value;
+    // Degrees are taken as typed; only what a 32-bit field cannot hold is cut.
+    if (value > INT32_MAX)
+        value = INT32_MAX;
+    if (value < -INT32_MAX)
+        value = -INT32_MAX;
+    return int32_t(value);
+}
+
+// Copies a blank-padded editor text into a record field and trims trailing blanks down to
+// position 1.
+void put_text(const char *text, char *field_out, uint8_t &len, int size)
+{
+    int n = 0;
+    while (n < size && text[n])
+        n++;
+    std::memset(field_out, 0, size_t(size));
+    std::memcpy(field_out, text, size_t(n));
+    len = uint8_t(n);
+    for (int i = size - 1; i >= 1 && field_out[i] == ' '; i--) {
+        field_out[i] = 0;
+        len--;
+    }
+}
+
+void build_record()
+{
+    const uint8_t type = g_wpt_record.type;
+    std::memset(&g_wpt_record, 0, sizeof g_wpt_record);
+    g_wpt_record.type = type;
+    g_wpt_record.lat = parse_position(g_wpt_lat_text, 2, 'S');
+    g_wpt_record.lon = parse_position(g_wpt_lon_text, 3, 'W');
+    if (g_settings.altitude_unit == 1)
+        g_wpt_record.altitude = int32_t(int64_t(g_wpt_alt_entry) * 3281 / 1000 + 1000);
+    else
+        g_wpt_record.altitude = g_wpt_alt_entry + 1000;
+    put_text(g_wpt_short_name, g_wpt_record.name, g_wpt_record.name_len, WPT_NAME_SIZE);
+    put_text(g_wpt_long_name, g_wpt_record.desc, g_wpt_record.desc_len, WPT_DESC_SIZE);
+}
+
+bool card_file_exists(const char *path)
+{
+    FILE *f = hal_card_open(path, "rb");
+    if (!f)
+        return false;
+    std::fclose(f);
+    return true;
+}
+
+// Writes the waypoint file anew into the scratch file: every whole record of the original,
+// record `drop` left out, record `put` replaced (or appended when it is the count) by `with`.
+bool copy_records(FILE *from, uint32_t count, uint32_t drop, uint32_t put, const WaypointRecord *with)
+{
+    FILE *to = hal_card_open(WPT_TEMP_PATH, "wb");
+    if (!to)
+        return false;
+    bool ok = true;
+    for (uint32_t i = 0; ok && i < count; i++) {
+        if (std::fread(&g_wpt_record, RECORD_SIZE, 1, from) != 1) {
+            ok = false;
+            break;
+        }
+        if (i == drop)
+            continue;
+        const WaypointRecord *out = i == put ? with : &g_wpt_record;
+        ok = std::fwrite(out, RECORD_SIZE, 1, to) == 1;
+    }
+    if (ok && put == count)
+        ok = std::fwrite(with, RECORD_SIZE, 1, to) == 1;
+    if (std::fclose(to) != 0)
+        ok = false;
+    if (!ok)
+        hal_card_remove(WPT_TEMP_PATH);
+    return ok;
+}
+
+} // namespace
+
+uint32_t nav_wpt_records_in(FILE *f)
+{
+    const long here = std::ftell(f);
+    if (here < 0 || std::fseek(f, 0, SEEK_END) != 0)
+        return 0;
+    const long end = std::ftell(f);
+    std::fseek(f, here, SEEK_SET);
+    return end > 0 ? uint32_t(end / RECORD_SIZE) : 0;
+}
+
+void nav_wpt_name(const WaypointRecord &r, char *text)
+{
+    const int n = r.name_len < WPT_NAME_SIZE ? r.name_len : WPT_NAME_SIZE;
+    std::memcpy(text, r.name, size_t(n));
+    text[n] = 0;
+}
+
+void nav_wpt_desc(const WaypointRecord &r, char *text)
+{
+    const int n = r.desc_len < WPT_DESC_SIZE ? r.desc_len : WPT_DESC_SIZE;
+    std::memcpy(text, r.desc, size_t(n));
+    text[n] = 0;
+}
+
+bool nav_card_replace(const char *temp, const char *path)
+{
+    const bool exists = card_file_exists(path);
+    if (exists) {
+        hal_card_remove(REPLACED_PATH);   // left behind by an earlier power loss
+        if (hal_card_rename(path, REPLACED_PATH) != 0) {
+            hal_card_remove(temp);
+            return false;
+        }
+    }
+    if (hal_card_rename(temp, path) != 0) {
+        if (exists)
+            hal_card_rename(REPLACED_PATH, path);
+        hal_card_remove(temp);
+        return false;
+    }
+    if (exists)
+        hal_card_remove(REPLACED_PATH);
+    return true;
+}
+
+bool nav_wpt_file_write()
+{
+    build_record();
+    const WaypointRecord record = g_wpt_record;
+    FILE *from = hal_card_open(WPT_FILE_PATH, "rb");
+    const uint32_t count = from ? nav_wpt_records_in(from) : 0;
+    const bool append = g_wpt_edit_mode == WPT_MODE_NEW || g_wpt_edit_mode == WPT_MODE_MARK;
+    const uint32_t put = append ? count : g_wpt_edit_index;
+    // An edit names a record that exists; anything else would leave a hole in the file.
+    bool ok = put <= count && (append || put < count);
+    if (ok)
+        ok = copy_records(from, count, UINT32_MAX, put, &record);
+    if (from)
+        std::fclose(from);
+    g_wpt_record = record;
+    return ok && nav_card_replace(WPT_TEMP_PATH, WPT_FILE_PATH);
+}
+
+bool nav_wpt_file_delete(uint32_t n)
+{
+    FILE *from = hal_card_open(WPT_FILE_PATH, "rb");
+    if (!from)
+        return false;
+    const uint32_t count = nav_wpt_records_in(from);
+    bool ok = n < count && copy_records(from, count, n, UINT32_MAX, nullptr);
+    std::fclose(from);
+    return ok && nav_card_replace(WPT_TEMP_PATH, WPT_FILE_PATH);
+}
+
+void nav_wpt_load_page(int32_t first)
+{
+    if (g_sd_card_mounted != 1 || g_user_wpt_open != 1 || !g_wpt_file || first < 0)
+        return;
+    g_wpt_page_rows = 0;
+    if (std::fseek(g_wpt_file, long(first) * RECORD_SIZE, SEEK_SET) != 0)
+        return;
+    for (uint32_t row = 0; row < WPT_PAGE_ROWS && row < g_wpt_count && g_menu_pos < g_wpt_count; row++) {
+        WaypointRecord r;
+        if (std::fread(&r, RECORD_SIZE, 1, g_wpt_file) != 1)
+            break;   // the file ends here, whatever the count said
+        g_wpt_page[row] = r;
+        g_wpt_page_rows = uint8_t(row + 1);
+    }
+}

@@ -1,0 +1,68 @@
+// The pilot's own waypoints: the 48-byte waypoint record shared by the waypoint file, the route
+// files and the nav database, the waypoint file "SDCARD\WAYPOINT.EWD" and the page buffer of the
+// list screens.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+// One waypoint as the card files store it (little-endian, no padding).
+struct WaypointRecord {
+    int32_t lat;        // 1/180000 degree, south negative
+    int32_t lon;        // 1/180000 degree, west negative
+    int32_t altitude;   // feet + 1000
+    uint8_t type;       // 0..25 (WPT_TYPE_NAMES); in g_wpt_page the source instead (NEAREST_*)
+    uint8_t name_len;   // characters of name in use, 0..6
+    char name[6];       // no terminator; unused places hold 0
+    uint8_t desc_len;   // characters of desc in use, 0..27
+    char desc[27];
+};
+static_assert(sizeof(WaypointRecord) == 48, "the card files hold 48-byte waypoint records");
+
+constexpr int WPT_NAME_SIZE = 6;
+constexpr int WPT_DESC_SIZE = 27;
+constexpr int WPT_TYPES = 26;           // types the editor steps through
+constexpr int WPT_TYPE_NO_TYPE = 26;    // "NO TYPE"
+constexpr int WPT_PAGE_ROWS = 11;
+constexpr int WPT_POS_TEXT_SIZE = 16;   // the longest position text is 13 characters
+
+extern const char WPT_TYPE_NAMES[WPT_TYPES + 1][17];
+
+extern const char WPT_FILE_PATH[];   // "SDCARD\\WAYPOINT.EWD"
+extern const char WPT_TEMP_PATH[];   // "SDCARD\\TEMP.EWD"
+
+extern WaypointRecord g_wpt_record;                 // the writer's record; the rewrite's buffer
+extern WaypointRecord g_wpt_page[WPT_PAGE_ROWS];    // the rows a list screen shows
+extern uint8_t g_wpt_page_rows;
+extern uint32_t g_wpt_count;          // records of an admitted type in the waypoint file
+extern FILE *g_wpt_file;              // read stream a list screen pages through
+extern uint8_t g_user_wpt_open;       // 1 while g_wpt_file is open
+extern uint32_t g_wpt_edit_index;     // record picked in the list for EDIT, VIEW or DELETE
+
+// Editor fields the writer builds the record from.
+enum : uint8_t { WPT_MODE_NEW, WPT_MODE_EDIT, WPT_MODE_VIEW, WPT_MODE_DELETE, WPT_MODE_MARK };
+extern uint8_t g_wpt_edit_mode;
+extern char g_wpt_short_name[WPT_NAME_SIZE + 1];   // blank-padded, terminated
+extern char g_wpt_long_name[WPT_DESC_SIZE + 1];
+extern char g_wpt_lat_text[WPT_POS_TEXT_SIZE];     // "N45\xB030.000" and the other layouts
+extern char g_wpt_lon_text[WPT_POS_TEXT_SIZE];
+extern int32_t g_wpt_alt_entry;                    // -1000..99999 in the altitude unit
+
+// Short and long name of a record as terminated text; a damaged length counts only the
+// characters the field holds.
+void nav_wpt_name(const WaypointRecord &r, char *text);   // at least 7 bytes
+void nav_wpt_desc(const WaypointRecord &r, char *text);   // at least 28 bytes
+
+// Saves the editor's waypoint: appended in NEW and MARK, record g_wpt_edit_index otherwise.
+// False when the card refused it; the file is then as it was.
+bool nav_wpt_file_write();
+// Removes record n. False when the card refused it or there is no record n; the file is then
+// as it was.
+bool nav_wpt_file_delete(uint32_t n);
+// Reads the page that starts at record `first` from g_wpt_file into g_wpt_page.
+void nav_wpt_load_page(int32_t first);
+
+// Replaces the card file `path` by the finished copy `temp`. The original is moved aside
+// first and comes back if the copy cannot take its name, so a failure never loses it.
+bool nav_card_replace(const char *temp, const char *path);
+// Number of whole 48-byte records in an open file; a damaged tail does not count.
+uint32_t nav_wpt_records_in(FILE *f);

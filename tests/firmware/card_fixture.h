@@ -1,0 +1,62 @@
+// A scratch card folder for tests of the unit's card files, with helpers to put files on it and
+// read them back.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "host/core/card.h"
+#include "unitdata/hal.h"
+
+class CardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        old_root_ = card_root();
+        old_hal_ = g_hal_host;
+        // ctest runs each test in its own process, side by side.
+        dir_ = std::filesystem::temp_directory_path() / ("card_test_" + std::to_string(getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        card_set_root(dir_.string());
+        card_install_hal();
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(dir_);
+        card_set_root(old_root_);
+        g_hal_host = old_hal_;
+    }
+
+    void put_file(const std::string &name, const std::vector<char> &bytes)
+    {
+        std::ofstream out(dir_ / name, std::ios::binary);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    std::vector<char> file(const std::string &name)
+    {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    bool exists(const std::string &name) { return std::filesystem::exists(dir_ / name); }
+    // The names on the card, sorted.
+    std::vector<std::string> names()
+    {
+        std::vector<std::string> n;
+        for (const auto &e : std::filesystem::directory_iterator(dir_))
+            n.push_back(e.path().filename().string());
+        std::sort(n.begin(), n.end());
+        return n;
+    }
+
+    std::filesystem::path dir_;
+
+private:
+    std::string old_root_;
+    HalHost old_hal_;
+};
