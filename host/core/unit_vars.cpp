@@ -17,6 +17,7 @@
 #include "display/screen.h"
 #include "display/tapes.h"
 #include "host/core/serial_link.h"
+#include "menus/egt_cht_map_setup.h"
 #include "menus/ems_setup.h"
 #include "menus/efis_setup.h"
 #include "menus/fuel_setup.h"
@@ -233,6 +234,12 @@ const UnitVar kVars[] = {
     VAR(U8, g_calibration.volts_cal),
     VAR(I16, g_settings.oat_display_max),
     VAR(I8, g_calibration.oat_cal),
+    VAR(U8, g_settings.egt_probe),
+    VAR(U16, g_settings.egt_display_max),
+    VAR(U16, g_settings.cht_display_max),
+    VAR(U8, g_settings.map_unit),
+    VAR(U16, g_settings.map_display_max),
+    VAR(I8, g_calibration.map_cal),
     VAR(U8, g_aux_alt_input),
     VAR(U8, g_route_edit_mode),
     VAR(U8, g_quick_menu_rows),
@@ -463,6 +470,9 @@ const ScreenName kScreens[] = {
     SCREEN_FN(menu_rotax912is_data),
     SCREEN_FN(menu_volts_setup),
     SCREEN_FN(menu_oat_setup),
+    SCREEN_FN(menu_egt_setup),
+    SCREEN_FN(menu_cht_setup),
+    SCREEN_FN(menu_map_setup),
     SCREEN_FN(scr_msg_done),
     SCREEN_FN(scr_waypoint_select),
     SCREEN_FN(scr_waypoint_search),
