@@ -18,14 +18,18 @@
 #include "display/tapes.h"
 #include "host/core/serial_link.h"
 #include "menus/egt_cht_map_setup.h"
+#include "menus/adc_values.h"
+#include "menus/display_setup.h"
 #include "menus/ems_setup.h"
 #include "menus/efis_setup.h"
+#include "menus/flight_log_menu.h"
 #include "menus/fuel_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
 #include "menus/volts_oat_setup.h"
 #include "menus/misc_setup.h"
 #include "nav/goto_list.h"
+#include "menus/recording_setup.h"
 #include "nav/infopages.h"
 #include "nav/nav_state.h"
 #include "nav/navdb.h"
@@ -403,6 +407,18 @@ const UnitVar kVars[] = {
     TEXT(g_checklist_lines[0]),
     VAR(U8, g_settings.doc_kind),
     TEXT(g_settings.doc_file),
+    // flight log, display set-up, data recording
+    VAR(U16, g_log_view_offset),
+    VAR(U32, g_rec_free_space),
+    VAR(U16, g_flight_log_count),
+    VAR(U8, g_settings.pilot_number),
+    VAR(U32, g_settings.flight_detect_rpm),
+    VAR(U8, g_settings.speed_unit),
+    VAR(U8, g_settings.rec_enabled),
+    VAR(U8, g_settings.rec_engine),
+    VAR(U8, g_settings.rec_attitude),
+    VAR(U8, g_settings.rec_gps),
+    VAR(U16, g_sensor_rpm2),
     // MIN/MAX window
     VAR(U16, g_minmax.ias_max),
     VAR(U16, g_minmax.volts_min),
@@ -505,6 +521,13 @@ const ScreenName kScreens[] = {
     SCREEN_FN(pop_wigwag),
     SCREEN_FN(pop_info_list),
     SCREEN_FN(scr_msg_no_files),
+    SCREEN_FN(menu_flight_log),
+    SCREEN_FN(menu_flight_log_view),
+    SCREEN_FN(menu_flight_log_erase_confirm),
+    SCREEN_FN(menu_display_setup),
+    SCREEN_FN(menu_adc_values),
+    SCREEN_FN(menu_data_rec_setup),
+    SCREEN_FN(menu_data_rec_create_confirm),
     SCREEN_FN(pop_minmax),
     SCREEN_FN(pop_fuel_level_tank1),
     SCREEN_FN(pop_fuel_level_tank2),
