@@ -41,6 +41,7 @@
 #include "unitdata/alt_output.h"
 #include "unitdata/autopilot.h"
 #include "unitdata/aux_inputs.h"
+#include "unitdata/elec_link.h"
 #include "unitdata/engine.h"
 #include "unitdata/flight_log.h"
 #include "unitdata/fuel_system.h"
@@ -318,6 +319,39 @@ const UnitVar kVars[] = {
     VAR(U8, g_settings.page_enabled[6]),
     VAR(U8, g_settings.page_enabled[7]),
     VAR(U8, g_settings.page_enabled[8]),
+    VAR(U8, g_settings.elec_system),
+    VAR(U8, g_elec_selected),
+    VAR(U8, g_elec_circuit_count),
+    VAR(U8, g_elec_flap_cb_rating),
+    VAR(U8, g_elec_link_ok),
+    VAR(U8, g_elec_unit_status),
+    VAR(U8, g_elec_fault_a),
+    VAR(U8, g_elec_fault_b),
+    VAR(U8, g_elec_error_code),
+    VAR(U8, g_elec_rx_bus[0]),
+    VAR(U8, g_elec_rx_bus[1]),
+    VAR(U8, g_elec_rx_bus[2]),
+    VAR(U8, g_elec_rx_bus[3]),
+    VAR(U8, g_elec_rx_bus[4]),
+    VAR(U8, g_elec_rx_bus[5]),
+    VAR(U8, g_elec_rx_circuit_bits[0]),
+    VAR(U8, g_elec_rx_circuit_bits[1]),
+    VAR(U8, g_elec_rx_circuit_bits[2]),
+    VAR(U8, g_elec_rx_circuit_bits[3]),
+    VAR(U8, g_elec_rx_currents[4]),
+    VAR(U8, g_elec_rx_currents[5]),
+    VAR(U8, g_elec_rx_bus_ready),
+    VAR(U8, g_elec_rx_circuits_ready),
+    VAR(U16, g_elec_bus_values[0]),
+    VAR(U16, g_elec_bus_values[1]),
+    VAR(U16, g_elec_bus_values[2]),
+    VAR(U8, g_elec_circuits[0].in_use),
+    VAR(U8, g_elec_circuits[2].on),
+    VAR(U8, g_elec_circuits[2].status_code),
+    VAR(U8, g_elec_circuits[4].in_use),
+    VAR(U8, g_elec_circuits[4].resettable),
+    VAR(U8, g_elec_circuits[29].in_use),
+    VAR(U8, g_elec_circuits[30].in_use),
     // engine monitor
     VAR(U16, g_settings.aux_current[3].gain),
     VAR(U8, g_settings.cht_probe),
