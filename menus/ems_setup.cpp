@@ -6,6 +6,7 @@
 #include "gfx/draw.h"
 #include "gfx/mif.h"
 #include "gfx/text.h"
+#include "menus/egt_cht_map_setup.h"
 #include "menus/fuel_setup.h"
 #include "menus/menu_framework.h"
 #include "menus/menu_images.h"
@@ -38,10 +39,10 @@ struct EmsEntry {
 const EmsEntry kEntries[EMS_SETUP_ENTRIES] = {
     {"RPM 1", "SETUP", PIC_ICON, &g_icon_rpm_mif, nullptr},
     {"RPM 2", "SETUP", PIC_ICON, &g_icon_rpm_mif, nullptr},
-    {"EGT", "SETUP", PIC_EGT_PROBE, nullptr, nullptr},
-    {"CHT", "SETUP", PIC_CHT_PROBE, nullptr, nullptr},
+    {"EGT", "SETUP", PIC_EGT_PROBE, nullptr, menu_egt_setup},
+    {"CHT", "SETUP", PIC_CHT_PROBE, nullptr, menu_cht_setup},
     {"FUEL", "SETUP", PIC_ICON, &g_icon_fuel_mif, menu_fuel_setup},
-    {"MANIFOLD", "PRESSURE", PIC_ICON, &g_icon_manifold_mif, nullptr},
+    {"MANIFOLD", "PRESSURE", PIC_ICON, &g_icon_manifold_mif, menu_map_setup},
     {"OIL", "TEMP", PIC_ICON, &g_icon_gauge_mif, nullptr},
     {"OIL", "PRESSURE", PIC_ICON, &g_icon_gauge_mif, nullptr},
     {"ANALOG", "AUX 1/3", PIC_ICON, &g_icon_gauge_mif, nullptr},

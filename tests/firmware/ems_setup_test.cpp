@@ -3,6 +3,7 @@
 
 #include "display/main_display.h"
 #include "display/screen.h"
+#include "menus/egt_cht_map_setup.h"
 #include "menus/ems_setup.h"
 #include "menus/fuel_setup.h"
 #include "menus/main_menu.h"
@@ -101,7 +102,9 @@ TEST_F(EmsSetupTest, BackReturnsToTheMainMenuOnEmsSetupAndExitToTheMainDisplay)
 TEST_F(EmsSetupTest, OpenedPagesStartFreshAndComeBackToTheirEntry)
 {
     struct Case { uint8_t entry; ScreenFn page; };
-    const Case cases[] = {{EMS_ENTRY_FUEL, menu_fuel_setup}, {EMS_ENTRY_ROTAX, menu_rotax912is_data}};
+    const Case cases[] = {{EMS_ENTRY_EGT, menu_egt_setup}, {EMS_ENTRY_CHT, menu_cht_setup},
+                          {EMS_ENTRY_FUEL, menu_fuel_setup}, {EMS_ENTRY_MAP, menu_map_setup},
+                          {EMS_ENTRY_ROTAX, menu_rotax912is_data}};
     for (auto c : cases) {
         g_current_screen = menu_ems_setup;
         g_menu_pos = c.entry;

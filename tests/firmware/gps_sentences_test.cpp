@@ -2,6 +2,7 @@
 // hemispheres, the clock, and damaged or overlong fields that must change nothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -324,6 +325,35 @@ TEST_F(GpsSentences, SatellitesBeyondSixteenAreDroppedAndBadMessageNumbersIgnore
         gsv(s);
         EXPECT_EQ(g_gps_sats_in_view, 20) << s;
         EXPECT_EQ(g_gps_sats[0].id, 0) << s;
+    }
+}
+
+TEST_F(GpsSentences, LineNoiseWithAGoodChecksumKeepsEveryValueInRange)
+{
+    // Sentences of random numbers, signs, points, letters and commas, the length of real ones.
+    const char alphabet[] = "0123456789,,,,,,..--+NSEWAVMe ";
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    const char *heads[] = {"GPRMC,", "GPGGA,", "GPGSA,", "GPGSV,"};
+    char *const buffers[] = {g_nmea_rmc, g_nmea_gga, g_nmea_gsa, g_nmea_gsv};
+    void (*const parsers[])() = {gps_parse_rmc, gps_parse_gga, gps_parse_gsa, gps_parse_gsv};
+    for (int n = 0; n < 20000; n++) {
+        const int kind = int(next() >> 16) % 4;
+        std::string s = heads[kind];
+        const int length = int(next() >> 16) % NMEA_MAX_CHARS;
+        while (int(s.size()) < length)
+            s += alphabet[(next() >> 16) % (sizeof alphabet - 1)];
+        load(buffers[kind], s);
+        parsers[kind]();
+        ASSERT_LE(std::fabs(g_gps_lat), 90) << s;
+        ASSERT_LE(std::fabs(g_gps_lon), 180) << s;
+        ASSERT_TRUE(g_gps_track >= 0 && g_gps_track < 360) << s;
+        ASSERT_TRUE(g_gps_track_mag >= 0 && g_gps_track_mag < 360) << s;
+        ASSERT_LE(g_gps_fix, 3) << s;
+        ASSERT_EQ(g_gps_valid, g_gps_fix > 1 ? 1 : 0) << s;
+        ASSERT_LE(g_gps_sats_in_view, 99) << s;
+        for (const auto &sat : g_gps_sats)
+            ASSERT_TRUE(sat.elevation <= 90 && sat.azimuth >= 0 && sat.azimuth < 360 && sat.snr <= 99) << s;
     }
 }
 
