@@ -3,6 +3,7 @@
 #include "display/alarm_banner.h"
 #include "display/autopilot_popup.h"
 #include "display/compass_rose.h"
+#include "display/elec_page.h"
 #include "display/engine_page.h"
 #include "display/flight_pages.h"
 #include "display/gps_page.h"
@@ -58,6 +59,9 @@ void draw_page()
     case 5:
         scr_engine_page();
         break;
+    case 6:
+        scr_elec_page();
+        break;
     case 7:
         scr_gps_page();
         break;
@@ -65,8 +69,7 @@ void draw_page()
         scr_info_display();
         break;
     default:
-        // The electrical page joins here as it is built.
-        gfx_clear_screen();
+        gfx_clear_screen();   // a page index from outside the nine
         break;
     }
 }
@@ -144,9 +147,10 @@ void rotary(bool up)
 {
     if (g_main_page_index <= 4)
         qnh_step(up);
+    else if (g_main_page_index == 6)
+        scr_elec_select_step(up);
     else if (g_main_page_index == 8)
         checklist_step(up);
-    // Circuit selection (page 6) joins here.
 }
 
 // Only a unit with a servo has an autopilot to show.
@@ -170,8 +174,9 @@ void handle_key()
         break;
     case KEY_SOFT2:
         g_route_edit_mode = 0;
-        // The circuit switch of page 6 joins here.
-        if (g_main_page_index != 6 && g_sd_card_mounted == 1)
+        if (g_main_page_index == 6)
+            scr_elec_circuit_key(KEY_SOFT2);
+        else if (g_sd_card_mounted == 1)
             nav_goto_list_open(g_current_screen);
         break;
     case KEY_SOFT4:
@@ -181,7 +186,8 @@ void handle_key()
             g_vfr_panel = g_vfr_panel == 0 ? 1 : 0;
         else if (g_main_page_index == 4)
             g_vfr_panel = g_vfr_panel >= 2 ? 0 : uint8_t(g_vfr_panel + 1);
-        // The circuit reset of page 6 joins here.
+        else if (g_main_page_index == 6)
+            scr_elec_circuit_key(KEY_SOFT4);
         break;
     case KEY_PLUS:
         rotary(true);
@@ -192,8 +198,12 @@ void handle_key()
     case KEY_PUSH:
         pop_quick_menu_open();
         break;
+    case KEY_SOFT3:
+        if (g_main_page_index == 6)
+            scr_elec_circuit_key(KEY_SOFT3);
+        // The routes join here.
+        break;
     default:
-        // The routes (key 3) and the circuit switch of page 6 join here.
         break;
     }
 }

@@ -12,6 +12,7 @@
 #include "unitdata/air_data.h"
 #include "unitdata/ahrs_link.h"
 #include "unitdata/autopilot.h"
+#include "unitdata/elec_link.h"
 #include "unitdata/engine.h"
 #include "unitdata/hal.h"
 #include "unitdata/flight_log.h"
@@ -402,8 +403,9 @@ void pop_wigwag()
     if (g_key_event == KEY_PLUS || g_key_event == KEY_MINUS) {
         g_menu_pos = g_menu_pos == 0 ? 1 : 0;
     } else if (g_key_event == KEY_PUSH) {
-        // The mode goes to the power-distribution unit once the unit has a link to it.
         close_popup();
+        if (g_elec_link_ok == 1 && g_elec_unit_status == ELEC_UNIT_RUNNING)
+            ser_elec_cmd_19_3(g_menu_pos);
     }
     g_key_event = KEY_NONE;
 }

@@ -4,11 +4,15 @@
 #include "gfx/draw.h"
 #include "gfx/mif.h"
 #include "gfx/text.h"
+#include "menus/adc_values.h"
+#include "menus/display_setup.h"
 #include "menus/efis_setup.h"
 #include "menus/ems_setup.h"
+#include "menus/flight_log_menu.h"
 #include "menus/menu_framework.h"
 #include "menus/menu_images.h"
 #include "menus/misc_setup.h"
+#include "menus/recording_setup.h"
 
 uint8_t g_menu_pending_entry;
 
@@ -28,7 +32,7 @@ struct MainMenuEntry {
 };
 
 const MainMenuEntry kEntries[MAIN_MENU_ENTRIES] = {
-    {"FLIGHT", "LOG", &g_icon_flight_log_mif, "FLIGHT LOG", nullptr, nullptr},
+    {"FLIGHT", "LOG", &g_icon_flight_log_mif, "FLIGHT LOG", menu_flight_log, nullptr},
     {"WAYPOINT", "SETUP", &g_icon_waypoint_mif, "WAYPOINT SETUP", nullptr, nullptr},
     {"ROUTE", "SETUP", &g_icon_route_mif, "ROUTE SETUP", nullptr, nullptr},
     {"EFIS", "SETUP", &g_icon_efis_mif, "EFIS SETUP", menu_efis_setup, nullptr},
@@ -39,12 +43,12 @@ const MainMenuEntry kEntries[MAIN_MENU_ENTRIES] = {
     {"TIMERS", "SETUP", &g_icon_timers_mif, "TIMERS SETUP", nullptr, nullptr},
     {"ELEC SYS", "SETUP", nullptr, "ELEC SYS SETUP", nullptr, nullptr},
     {"CO MONITOR", "SETUP", nullptr, "CO MONITOR SETUP", nullptr, nullptr},
-    {"DATA REC", "SETUP", &g_icon_data_rec_mif, "DATA REC SETUP", nullptr, nullptr},
-    {"DISPLAY", "SETUP", &g_icon_display_mif, "DISPLAY SETUP", nullptr, nullptr},
+    {"DATA REC", "SETUP", &g_icon_data_rec_mif, "DATA REC SETUP", menu_data_rec_setup, rec_clear_status},
+    {"DISPLAY", "SETUP", &g_icon_display_mif, "DISPLAY SETUP", menu_display_setup, nullptr},
     {"MISC", "SETUP", &g_confirm_icon_mif, "MISC SETUP", menu_misc_setup, nullptr},
     {"TRANSPONDER", "SETUP", &g_icon_transponder_mif, "TRANSPONDER SETUP", nullptr, nullptr},
     {"AUTOPILOT", "SETUP", nullptr, "AUTOPILOT SETUP", nullptr, nullptr},
-    {"ADC", "VALUES", &g_icon_adc_values_mif, "ADC VALUES", nullptr, nullptr},
+    {"ADC", "VALUES", &g_icon_adc_values_mif, "ADC VALUES", menu_adc_values, nullptr},
 };
 
 constexpr uint8_t ENTRY_ELEC = 9;

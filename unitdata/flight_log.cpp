@@ -59,3 +59,7 @@ void log_flight_log_erase()
     g_flight_minutes = 0;
     g_flight_log_count = 0;
 }
+
+void log_export_log_file() {}
+
+void log_export_csv_file() {}

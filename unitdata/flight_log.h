@@ -32,3 +32,7 @@ extern uint8_t g_flight_record_marker;
 void log_flight_start();
 // ERASE FLIGHT LOG, after its confirmation.
 void log_flight_log_erase();
+// EXPORT FLIGHT LOG TO SD CARD (.LOG) and (.CSV): the unit keeps no flight-log entries to
+// export, so there is nothing to write.
+void log_export_log_file();
+void log_export_csv_file();

@@ -22,6 +22,7 @@
 #include "unitdata/air_data.h"
 #include "unitdata/alarm_words.h"
 #include "unitdata/aux_inputs.h"
+#include "unitdata/elec_link.h"
 #include "unitdata/engine.h"
 #include "unitdata/flight_log.h"
 #include "unitdata/fuel_system.h"
@@ -233,6 +234,7 @@ void host_power_on()
     }
     // 9. trig tables, electrical circuits
     gfx_init_trig_tables();
+    ser_elec_init_circuits();
     // 10. CO detector texts
     g_co_unit_fault = 1;
     // 11. GPS, menu step, navigation, card, transponder
@@ -319,6 +321,14 @@ void host_main_loop_pass()
     // 8. clock
     read_clock();
     // 9. electrical unit receive
+    if (g_elec_rx_bus_ready == 1) {
+        ser_elec_rx_bus_values();
+        g_elec_rx_bus_ready = 0;
+    }
+    if (g_elec_rx_circuits_ready == 1) {
+        ser_elec_rx_circuit_states();
+        g_elec_rx_circuits_ready = 0;
+    }
     // 10. GPS sentences
     parse_gps_sentences();
     // 11. navigation

@@ -18,8 +18,11 @@
 #include "display/tapes.h"
 #include "host/core/serial_link.h"
 #include "menus/egt_cht_map_setup.h"
+#include "menus/adc_values.h"
+#include "menus/display_setup.h"
 #include "menus/ems_setup.h"
 #include "menus/efis_setup.h"
+#include "menus/flight_log_menu.h"
 #include "menus/fuel_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
@@ -27,6 +30,7 @@
 #include "menus/volts_oat_setup.h"
 #include "menus/misc_setup.h"
 #include "nav/goto_list.h"
+#include "menus/recording_setup.h"
 #include "nav/infopages.h"
 #include "nav/nav_state.h"
 #include "nav/navdb.h"
@@ -38,6 +42,7 @@
 #include "unitdata/alt_output.h"
 #include "unitdata/autopilot.h"
 #include "unitdata/aux_inputs.h"
+#include "unitdata/elec_link.h"
 #include "unitdata/engine.h"
 #include "unitdata/flight_log.h"
 #include "unitdata/fuel_system.h"
@@ -321,6 +326,39 @@ const UnitVar kVars[] = {
     VAR(U8, g_settings.page_enabled[6]),
     VAR(U8, g_settings.page_enabled[7]),
     VAR(U8, g_settings.page_enabled[8]),
+    VAR(U8, g_settings.elec_system),
+    VAR(U8, g_elec_selected),
+    VAR(U8, g_elec_circuit_count),
+    VAR(U8, g_elec_flap_cb_rating),
+    VAR(U8, g_elec_link_ok),
+    VAR(U8, g_elec_unit_status),
+    VAR(U8, g_elec_fault_a),
+    VAR(U8, g_elec_fault_b),
+    VAR(U8, g_elec_error_code),
+    VAR(U8, g_elec_rx_bus[0]),
+    VAR(U8, g_elec_rx_bus[1]),
+    VAR(U8, g_elec_rx_bus[2]),
+    VAR(U8, g_elec_rx_bus[3]),
+    VAR(U8, g_elec_rx_bus[4]),
+    VAR(U8, g_elec_rx_bus[5]),
+    VAR(U8, g_elec_rx_circuit_bits[0]),
+    VAR(U8, g_elec_rx_circuit_bits[1]),
+    VAR(U8, g_elec_rx_circuit_bits[2]),
+    VAR(U8, g_elec_rx_circuit_bits[3]),
+    VAR(U8, g_elec_rx_currents[4]),
+    VAR(U8, g_elec_rx_currents[5]),
+    VAR(U8, g_elec_rx_bus_ready),
+    VAR(U8, g_elec_rx_circuits_ready),
+    VAR(U16, g_elec_bus_values[0]),
+    VAR(U16, g_elec_bus_values[1]),
+    VAR(U16, g_elec_bus_values[2]),
+    VAR(U8, g_elec_circuits[0].in_use),
+    VAR(U8, g_elec_circuits[2].on),
+    VAR(U8, g_elec_circuits[2].status_code),
+    VAR(U8, g_elec_circuits[4].in_use),
+    VAR(U8, g_elec_circuits[4].resettable),
+    VAR(U8, g_elec_circuits[29].in_use),
+    VAR(U8, g_elec_circuits[30].in_use),
     // engine monitor
     VAR(U16, g_settings.aux_current[3].gain),
     VAR(U8, g_settings.cht_probe),
@@ -410,6 +448,18 @@ const UnitVar kVars[] = {
     TEXT(g_checklist_lines[0]),
     VAR(U8, g_settings.doc_kind),
     TEXT(g_settings.doc_file),
+    // flight log, display set-up, data recording
+    VAR(U16, g_log_view_offset),
+    VAR(U32, g_rec_free_space),
+    VAR(U16, g_flight_log_count),
+    VAR(U8, g_settings.pilot_number),
+    VAR(U32, g_settings.flight_detect_rpm),
+    VAR(U8, g_settings.speed_unit),
+    VAR(U8, g_settings.rec_enabled),
+    VAR(U8, g_settings.rec_engine),
+    VAR(U8, g_settings.rec_attitude),
+    VAR(U8, g_settings.rec_gps),
+    VAR(U16, g_sensor_rpm2),
     // MIN/MAX window
     VAR(U16, g_minmax.ias_max),
     VAR(U16, g_minmax.volts_min),
@@ -514,6 +564,13 @@ const ScreenName kScreens[] = {
     SCREEN_FN(pop_wigwag),
     SCREEN_FN(pop_info_list),
     SCREEN_FN(scr_msg_no_files),
+    SCREEN_FN(menu_flight_log),
+    SCREEN_FN(menu_flight_log_view),
+    SCREEN_FN(menu_flight_log_erase_confirm),
+    SCREEN_FN(menu_display_setup),
+    SCREEN_FN(menu_adc_values),
+    SCREEN_FN(menu_data_rec_setup),
+    SCREEN_FN(menu_data_rec_create_confirm),
     SCREEN_FN(pop_minmax),
     SCREEN_FN(pop_fuel_level_tank1),
     SCREEN_FN(pop_fuel_level_tank2),
