@@ -1,6 +1,7 @@
 #include "display/minmax_page.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "display/engine_gauges.h"
 #include "display/screen.h"
@@ -8,6 +9,7 @@
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
+#include "menus/volts_oat_setup.h"
 #include "unitdata/hal.h"
 #include "unitdata/minmax.h"
 #include "unitdata/settings.h"
@@ -25,6 +27,12 @@ constexpr int16_t TC_VALUE_OFFSET = 90;
 constexpr int16_t TC_COLUMN_PITCH = 140;
 constexpr int TC_ROWS_PER_COLUMN = 4;
 constexpr uint8_t PSI_WHOLE = 1;   // pressure unit shown in whole numbers
+
+// "):" after a label that ends in its unit; the label buffers are always terminated.
+void close_label(char *label, size_t size)
+{
+    strncat(label, "):", size - strlen(label) - 1);
+}
 
 // A column of label/value rows that closes up over the rows not shown.
 struct Column {
@@ -77,7 +85,9 @@ void left_column()
     c.row(label, value);
     format_tenths_pair(value, sizeof value, m.volts_min, m.volts_max);
     c.row("VOLTS: (V)", value);
-    snprintf(label, sizeof label, "OAT (%s):", ems_pick(TEMP_UNIT_TEXTS, s.oat_unit));
+    snprintf(label, sizeof label, "OAT (");
+    ems_append_oat_unit(label, sizeof label);
+    close_label(label, sizeof label);
     snprintf(value, sizeof value, "%d/%d", m.oat_min, m.oat_max);
     c.row(label, value);
     snprintf(label, sizeof label, "GPS GS (%s):", speed);
@@ -108,7 +118,9 @@ void aux_row(Column &c, int slot)
         break;
     }
     case AUX_TEMPERATURE:
-        snprintf(label, sizeof label, "%s%s):", kTitles[slot], ems_pick(TEMP_UNIT_TEXTS, s.temp_unit));
+        snprintf(label, sizeof label, "%s", kTitles[slot]);
+        ems_append_temp_unit(label, sizeof label);
+        close_label(label, sizeof label);
         snprintf(value, sizeof value, "%d", m.aux_temp_max[slot]);
         break;
     case AUX_CURRENT:
@@ -158,14 +170,15 @@ void thermocouple_maxima()
     int total = egt + s.cht_channels;
     if (total > TC_CHANNELS)
         total = TC_CHANNELS;
-    const char *unit = ems_pick(TEMP_UNIT_TEXTS, s.temp_unit);
     int16_t x = LEFT_LABEL_X, y = TC_FIRST_ROW;
     for (int i = 0; i < total; i++) {
         char label[24], value[12];
         if (i < egt)
-            snprintf(label, sizeof label, "EGT %d (%s):", i + 1, unit);
+            snprintf(label, sizeof label, "EGT %d (", i + 1);
         else
-            snprintf(label, sizeof label, "CHT %d (%s):", i - egt + 1, unit);
+            snprintf(label, sizeof label, "CHT %d (", i - egt + 1);
+        ems_append_temp_unit(label, sizeof label);
+        close_label(label, sizeof label);
         snprintf(value, sizeof value, "%d", g_minmax.tc_max[i]);
         gfx_text(x, y, label, 0, 8, GFX_ALIGN_LEFT, GREY);
         gfx_text(int16_t(x + TC_VALUE_OFFSET), y, value, 0, 8, GFX_ALIGN_LEFT, WHITE);

@@ -227,8 +227,16 @@ TEST_F(RecordingFileTest, CreateAsksFirstAndReportsWhatHappened)
     confirm(true);
     EXPECT_EQ(g_current_screen, scr_msg_file_error) << "a file that cannot be made is not DONE";
 
+    card_set_root(root_.string());
     g_menu_pos = 0;
-    g_sd_card_mounted = 0;
+    press(menu_data_rec_setup, KEY_PUSH);
+    g_sd_card_mounted = 0;   // the card comes out while the question shows
+    press(menu_data_rec_create_confirm, KEY_PLUS);
+    press(menu_data_rec_create_confirm, KEY_PUSH);
+    EXPECT_EQ(g_current_screen, scr_msg_insert_sd_card);
+    EXPECT_EQ(g_return_screen, menu_data_rec_setup);
+
+    g_menu_pos = 0;
     press(menu_data_rec_setup, KEY_PUSH);
     EXPECT_EQ(g_current_screen, scr_msg_insert_sd_card);
     EXPECT_EQ(g_return_screen, menu_data_rec_setup);
