@@ -26,6 +26,7 @@
 #include "menus/fuel_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
+#include "menus/rpm_setup.h"
 #include "menus/volts_oat_setup.h"
 #include "menus/misc_setup.h"
 #include "nav/goto_list.h"
@@ -245,6 +246,12 @@ const UnitVar kVars[] = {
     VAR(U8, g_settings.map_unit),
     VAR(U16, g_settings.map_display_max),
     VAR(I8, g_calibration.map_cal),
+    VAR(U32, g_settings.rpm1_display_max),
+    VAR(U32, g_settings.rpm1_display_min),
+    VAR(U16, g_settings.rpm1_pulses_per_rev),
+    VAR(U16, g_settings.rpm2_pulses_per_rev),
+    VAR(U8, g_settings.rpm1_label),
+    VAR(I32, g_rpm_constant),
     VAR(U8, g_aux_alt_input),
     VAR(U8, g_route_edit_mode),
     VAR(U8, g_quick_menu_rows),
@@ -523,6 +530,8 @@ const ScreenName kScreens[] = {
     SCREEN_FN(menu_egt_setup),
     SCREEN_FN(menu_cht_setup),
     SCREEN_FN(menu_map_setup),
+    SCREEN_FN(menu_rpm1_setup),
+    SCREEN_FN(menu_rpm2_setup),
     SCREEN_FN(scr_msg_done),
     SCREEN_FN(scr_waypoint_select),
     SCREEN_FN(scr_waypoint_search),
