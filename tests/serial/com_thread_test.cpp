@@ -50,7 +50,7 @@ TEST_F(EventTest, BatchIsDeliveredInTheFixedOrder)
     port.Open();
     port.log.clear();   // the line states reported at open
     send("x");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(drain_until([&] { return port.InputCount() == 1; }));   // the byte may take a while under load
     port.DoEvents(kAllComEvents);
     const std::vector<std::string> expected = {"rx-char", "tx-empty", "break", "ring",     "cts",
                                                "dsr",     "rx-flag",  "rlsd",  "rx-80-full"};
