@@ -35,6 +35,9 @@ const char *menu_choice_text(const char *const *texts, uint8_t count, uint8_t in
 // outside the list (a damaged setting) comes back into it.
 uint8_t menu_cycle(uint8_t value, uint8_t count, bool up);
 uint8_t menu_toggle(uint8_t value);
+// The same for a one-byte field of g_settings given by its offset (offsetof).
+void menu_toggle_setting(size_t field);
+void menu_cycle_setting(size_t field, uint8_t count, bool up);
 // value + delta, jumping to the other bound past either end; a value already outside lo..hi
 // (a unit switched under it) comes back inside.
 int64_t menu_step_wrap(int64_t value, int64_t delta, int64_t lo, int64_t hi);

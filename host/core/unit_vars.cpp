@@ -30,6 +30,7 @@
 #include "menus/tank_setup.h"
 #include "menus/volts_oat_setup.h"
 #include "menus/misc_setup.h"
+#include "menus/timers_setup.h"
 #include "nav/goto_list.h"
 #include "menus/recording_setup.h"
 #include "nav/infopages.h"
@@ -444,6 +445,14 @@ const UnitVar kVars[] = {
     VAR(I16, g_calibration.asi_zero),
     VAR(U8, g_calibration.vsi_cal),
     VAR(I8, g_calibration.altitude_cal),
+    VAR(U16, g_settings.hobbs_code),
+    VAR(U8, g_settings.rtc_source),
+    VAR(U8, g_settings.flight_timer_display),
+    VAR(I16, g_code_result),
+    VAR(U8, g_code_digits[0]),
+    VAR(U8, g_code_digits[4]),
+    VAR(U16, g_rtc_set_time.year),
+    VAR(U8, g_rtc_set_time.month),
     // info pages and checklists
     VAR(U8, g_infolist_kind),
     VAR(U16, g_infolist_count),
@@ -561,6 +570,16 @@ const ScreenName kScreens[] = {
     SCREEN_FN(menu_alt_encoder_test),
     SCREEN_FN(menu_horizon_setup),
     SCREEN_FN(scr_msg_comm_error),
+    SCREEN_FN(menu_timers_setup),
+    SCREEN_FN(menu_hobbs_code_enter),
+    SCREEN_FN(menu_hobbs_time_adjust),
+    SCREEN_FN(menu_hobbs_code_current),
+    SCREEN_FN(menu_hobbs_code_new),
+    SCREEN_FN(menu_hobbs_code_confirm),
+    SCREEN_FN(menu_hobbs_code_result),
+    SCREEN_FN(menu_maint_timer_adjust),
+    SCREEN_FN(menu_airframe_timer_adjust),
+    SCREEN_FN(menu_utc_datetime_set),
     SCREEN_FN(scr_msg_insert_sd_card),
     SCREEN_FN(pop_quick_menu_std),
     SCREEN_FN(pop_quick_menu_ems),
