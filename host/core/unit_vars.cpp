@@ -27,6 +27,7 @@
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
 #include "menus/rpm_setup.h"
+#include "menus/tank_setup.h"
 #include "menus/volts_oat_setup.h"
 #include "menus/misc_setup.h"
 #include "menus/timers_setup.h"
@@ -258,6 +259,14 @@ const UnitVar kVars[] = {
     VAR(U8, g_quick_menu_rows),
     VAR(U32, g_timer_preset),
     VAR(U16, g_settings.flow1_kfactor),
+    VAR(U16, g_settings.tank1_low_alarm),
+    VAR(I16, g_settings.tank1_cal[0]),
+    VAR(I16, g_settings.tank1_cal[1]),
+    VAR(I16, g_settings.tank1_cal[5]),
+    VAR(I16, g_settings.tank2_cal[0]),
+    VAR(U8, g_tank_cal_mode),
+    VAR(U8, g_fuel_setup_row),
+    VAR(U16, g_tank1_adc),
     VAR(U8, g_xpdr_mode),
     VAR(U8, g_xpdr_ident),
     VAR(I16, g_heading_bug),
@@ -528,6 +537,11 @@ const ScreenName kScreens[] = {
     SCREEN_FN(menu_map_setup),
     SCREEN_FN(menu_rpm1_setup),
     SCREEN_FN(menu_rpm2_setup),
+    SCREEN_FN(menu_tank1_setup),
+    SCREEN_FN(menu_tank2_setup),
+    SCREEN_FN(menu_tank1_calibrate),
+    SCREEN_FN(menu_tank2_calibrate),
+    SCREEN_FN(scr_msg_slope_error),
     SCREEN_FN(scr_msg_done),
     SCREEN_FN(scr_waypoint_select),
     SCREEN_FN(scr_waypoint_search),
