@@ -7,6 +7,7 @@
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
 #include "menus/menu_images.h"
+#include "menus/volts_oat_setup.h"
 #include "unitdata/ahrs_link.h"
 #include "unitdata/air_data.h"
 #include "unitdata/alt_output.h"
@@ -98,12 +99,16 @@ bool page_key_edits_value(uint8_t rows)
     }
 }
 
-void back_to_efis_setup(uint8_t entry)
+} // namespace
+
+void menu_efis_setup_return(uint8_t entry)
 {
     g_menu_pos = entry;
     g_menu_edit = 0;
     g_current_screen = menu_efis_setup;
 }
+
+namespace {
 
 // EXIT and BACK of the pages that edit the calibration record.
 bool calibration_page_leaves(uint8_t entry)
@@ -114,7 +119,7 @@ bool calibration_page_leaves(uint8_t entry)
         return true;
     }
     if (g_key_event == KEY_SOFT2) {
-        back_to_efis_setup(entry);
+        menu_efis_setup_return(entry);
         hal_calibration_changed();
         return true;
     }
@@ -130,15 +135,15 @@ struct EfisEntry {
     const char *upper;
     const char *lower;
     const MifImage *icon;
-    ScreenFn page;   // nullptr: the page is not in this unit yet
+    ScreenFn page;
 };
 
 const EfisEntry kEfisEntries[EFIS_SETUP_ENTRIES] = {
     {"ALTITUDE", "SETUP", &g_icon_altitude_mif, menu_altitude_setup},
     {"ASI", "SETUP", &g_icon_asi_mif, menu_asi_setup},
     {"VSI", "SETUP", &g_icon_vsi_mif, menu_vsi_setup},
-    {"VOLTS", "SETUP", &g_icon_volts_mif, nullptr},
-    {"OAT", "SETUP", &g_icon_oat_mif, nullptr},
+    {"VOLTS", "SETUP", &g_icon_volts_mif, menu_volts_setup},
+    {"OAT", "SETUP", &g_icon_oat_mif, menu_oat_setup},
 };
 
 // ---- VSI SETUP
@@ -312,13 +317,11 @@ void menu_efis_setup()
         menu_enter(MAIN_MENU_EFIS_ENTRY);
         break;
     case KEY_PUSH:
-        if (ScreenFn page = kEfisEntries[g_menu_pos].page) {
-            g_current_screen = page;
-            g_menu_pos = 0;
-            g_menu_top = 0;
-            g_menu_step = 1;
-            g_menu_edit = 0;
-        }
+        g_current_screen = kEfisEntries[g_menu_pos].page;
+        g_menu_pos = 0;
+        g_menu_top = 0;
+        g_menu_step = 1;
+        g_menu_edit = 0;
         break;
     case KEY_PLUS:
         g_menu_pos = g_menu_pos + 1 >= EFIS_SETUP_ENTRIES ? 0 : uint8_t(g_menu_pos + 1);
