@@ -102,7 +102,8 @@ void draw_row(const RpmPage &p, uint8_t kind, uint8_t row)
         }
         case RPM_ITEM_RESOLUTION:
             label = p.resolution_label;
-            std::snprintf(value, sizeof value, "%s", menu_choice_text(kResolutions, 4, cfg_field<uint8_t>(p.resolution)));
+            std::snprintf(value, sizeof value, "%s",
+                          menu_choice_text(kResolutions, 4, cfg_field<uint8_t>(p.resolution)));
             break;
         default: return;
         }
@@ -134,18 +135,16 @@ void rpm_item(const RpmPage &p, uint8_t kind, uint8_t row)
     }
     switch (kind) {
     case RPM_ITEM_DISPLAY: cfg_set_field<uint8_t>(p.display, display_stepped(p, up)); break;
-    case RPM_ITEM_LOW_ALARM_ON: cfg_set_field<uint8_t>(p.low_alarm_on, menu_toggle(cfg_field<uint8_t>(p.low_alarm_on))); break;
-    case RPM_ITEM_HIGH_ALARM_ON:
-        cfg_set_field<uint8_t>(p.high_alarm_on, menu_toggle(cfg_field<uint8_t>(p.high_alarm_on)));
-        break;
+    case RPM_ITEM_LOW_ALARM_ON: menu_toggle_setting(p.low_alarm_on); break;
+    case RPM_ITEM_HIGH_ALARM_ON: menu_toggle_setting(p.high_alarm_on); break;
     case RPM_ITEM_PULSES:
         // never 0: the RPM processing divides by it
         cfg_set_field<uint16_t>(p.pulses, uint16_t(menu_step_wrap(cfg_field<uint16_t>(p.pulses),
                                                                    up ? g_menu_step : -int32_t(g_menu_step), 1,
                                                                    PULSES_TOP)));
         break;
-    case RPM_ITEM_RESOLUTION: cfg_set_field<uint8_t>(p.resolution, menu_cycle(cfg_field<uint8_t>(p.resolution), 4, up)); break;
-    case RPM_ITEM_LABEL: cfg_set_field<uint8_t>(p.label, menu_cycle(cfg_field<uint8_t>(p.label), 9, up)); break;
+    case RPM_ITEM_RESOLUTION: menu_cycle_setting(p.resolution, 4, up); break;
+    case RPM_ITEM_LABEL: menu_cycle_setting(p.label, 9, up); break;
     default: break;
     }
 }

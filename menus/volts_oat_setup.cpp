@@ -73,11 +73,6 @@ void append(char *text, size_t size, const char *suffix)
         std::snprintf(text + n, size - n, "%s", suffix);
 }
 
-void toggle_field(size_t field)
-{
-    cfg_set_field<uint8_t>(field, menu_toggle(cfg_field<uint8_t>(field)));
-}
-
 int32_t step_delta(bool up)
 {
     return up ? int32_t(g_menu_step) : -int32_t(g_menu_step);
@@ -113,7 +108,7 @@ void volts_edit(const Row &row, bool up)
         g_calibration.volts_cal = uint8_t(menu_step_clamp(g_calibration.volts_cal, up ? 1 : -1, VOLTS_CAL_LOW,
                                                           VOLTS_CAL_HIGH));
         break;
-    default: toggle_field(row.field); break;
+    default: menu_toggle_setting(row.field); break;
     }
 }
 
@@ -154,7 +149,7 @@ void oat_edit(const Row &row, bool up)
         g_calibration.oat_cal = int8_t(menu_step_clamp(g_calibration.oat_cal, up ? 1 : -1, -OAT_CAL_LIMIT,
                                                        OAT_CAL_LIMIT));
         break;
-    default: toggle_field(row.field); break;   // stored values keep their numbers across a unit change
+    default: menu_toggle_setting(row.field); break;   // stored values keep their numbers across a unit change
     }
 }
 
