@@ -16,6 +16,8 @@
 
 class TCustomComPort;
 class TComThread;
+class IniFile;
+class RegistryStore;
 
 enum TOperation { opInsert, opRemove };
 
@@ -250,6 +252,12 @@ public:
     TThreadPriority EventThreadPriority() const { return FEventThreadPriority; }
     void SetEventThreadPriority(TThreadPriority v);
 
+    // Settings storage, group by group as StoredProps selects, under the component's Name: the
+    // target is an ini file's path (below the configuration folder unless absolute) or a registry
+    // key "ROOT\path". Failures of any kind raise code 16 (store) or 17 (load).
+    void StoreSettings(TStoreType StoreType, const std::string &StoreTo);
+    void LoadSettings(TStoreType StoreType, const std::string &LoadFrom);
+
     // Settings that were accepted and stored but that Linux cannot apply to the open device.
     std::vector<std::string> NotApplied() const;
 
@@ -310,6 +318,10 @@ public:
     virtual void ApplyBuffer();
 
 protected:
+    virtual void StoreRegistry(RegistryStore &Reg);
+    virtual void StoreIniFile(IniFile &Ini);
+    virtual void LoadRegistry(RegistryStore &Reg);
+    virtual void LoadIniFile(IniFile &Ini);
     virtual void CreateHandle();
     virtual void DestroyHandle();
     virtual void SetupComPort();
