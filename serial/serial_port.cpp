@@ -52,6 +52,45 @@ TComEvents MaskToComEvents(uint32_t Mask)
     return ev;
 }
 
+// ---- Component notices ----
+
+TComponent::~TComponent()
+{
+    SendFreeNotifications();
+}
+
+void TComponent::FreeNotification(TComponent *AComponent)
+{
+    if (!AComponent || AComponent == this)
+        return;
+    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
+        FFreeNotifies.push_back(AComponent);
+    // Both ways, so that whichever goes first leaves no dangling reference in the other.
+    if (std::find(AComponent->FFreeNotifies.begin(), AComponent->FFreeNotifies.end(), this) ==
+        AComponent->FFreeNotifies.end())
+        AComponent->FFreeNotifies.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent *AComponent)
+{
+    if (!AComponent)
+        return;
+    std::erase(FFreeNotifies, AComponent);
+    std::erase(AComponent->FFreeNotifies, this);
+}
+
+void TComponent::Notification(TComponent *, TOperation) {}
+
+void TComponent::SendFreeNotifications()
+{
+    while (!FFreeNotifies.empty()) {
+        TComponent *other = FFreeNotifies.back();
+        FFreeNotifies.pop_back();
+        std::erase(other->FFreeNotifies, this);
+        other->Notification(this, opRemove);
+    }
+}
+
 // ---- Option groups ----
 
 void TComTimeouts::set(int32_t &field, int32_t v)
@@ -180,6 +219,8 @@ TCustomComPort::~TCustomComPort()
         DestroyHandle();
         FConnected = false;
     }
+    // Components that follow this port forget it (and unregister their links) while it is whole.
+    SendFreeNotifications();
     FBuffer.SetComPort(nullptr);
     FParity.SetComPort(nullptr);
     FTimeouts.SetComPort(nullptr);

@@ -17,10 +17,16 @@
 class TCustomComPort;
 class TComThread;
 
-// The framework's component: an owner and the loading and design states of form streaming.
+enum TOperation { opInsert, opRemove };
+
+// The framework's component: an owner, the loading and design states of form streaming, and
+// notices between components that refer to each other without owning.
 class TComponent : public TObject {
 public:
     explicit TComponent(TComponent *AOwner) : FOwner(AOwner) {}
+    ~TComponent() override;
+    TComponent(const TComponent &) = delete;
+    TComponent &operator=(const TComponent &) = delete;
     TComponent *Owner() const { return FOwner; }
     bool Loading() const { return FLoading; }
     bool Designing() const { return FDesigning; }
@@ -28,11 +34,21 @@ public:
     void BeginLoading() { FLoading = true; }
     void SetDesigning(bool on) { FDesigning = on; }
     virtual void Loaded() { FLoading = false; }
+    // AComponent is told (Notification with opRemove) when this component goes away; the notice
+    // is dropped when AComponent goes first.
+    void FreeNotification(TComponent *AComponent);
+    void RemoveFreeNotification(TComponent *AComponent);
+
+protected:
+    virtual void Notification(TComponent *AComponent, TOperation Operation);
+    // Tells the components that asked; a derived class calls it while it is still whole.
+    void SendFreeNotifications();
 
 private:
     TComponent *FOwner;
     bool FLoading = false;
     bool FDesigning = false;
+    std::vector<TComponent *> FFreeNotifies;
 };
 
 // ---- Option groups: each setter stores a changed value and has its port re-apply it. ----
