@@ -52,12 +52,7 @@ TComEvents MaskToComEvents(uint32_t Mask)
     return ev;
 }
 
-// ---- Component notices ----
-
-TComponent::~TComponent()
-{
-    SendFreeNotifications();
-}
+// ---- Components ----
 
 void TComponent::FreeNotification(TComponent *AComponent)
 {
@@ -65,7 +60,6 @@ void TComponent::FreeNotification(TComponent *AComponent)
         return;
     if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
         FFreeNotifies.push_back(AComponent);
-    // Both ways, so that whichever goes first leaves no dangling reference in the other.
     if (std::find(AComponent->FFreeNotifies.begin(), AComponent->FFreeNotifies.end(), this) ==
         AComponent->FFreeNotifies.end())
         AComponent->FFreeNotifies.push_back(this);
@@ -81,13 +75,14 @@ void TComponent::RemoveFreeNotification(TComponent *AComponent)
 
 void TComponent::Notification(TComponent *, TOperation) {}
 
-void TComponent::SendFreeNotifications()
+void TComponent::NotifyDestroying()
 {
+    // A receiver may drop notices of its own while it is told, so take them one at a time.
     while (!FFreeNotifies.empty()) {
-        TComponent *other = FFreeNotifies.back();
+        TComponent *c = FFreeNotifies.back();
         FFreeNotifies.pop_back();
-        std::erase(other->FFreeNotifies, this);
-        other->Notification(this, opRemove);
+        std::erase(c->FFreeNotifies, this);
+        c->Notification(this, opRemove);
     }
 }
 
@@ -219,8 +214,8 @@ TCustomComPort::~TCustomComPort()
         DestroyHandle();
         FConnected = false;
     }
-    // Components that follow this port forget it (and unregister their links) while it is whole.
-    SendFreeNotifications();
+    // Components that follow this port unregister their links while the list still exists.
+    NotifyDestroying();
     FBuffer.SetComPort(nullptr);
     FParity.SetComPort(nullptr);
     FTimeouts.SetComPort(nullptr);
