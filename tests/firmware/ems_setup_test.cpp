@@ -3,6 +3,7 @@
 
 #include "display/main_display.h"
 #include "display/screen.h"
+#include "menus/channel_setup.h"
 #include "menus/egt_cht_map_setup.h"
 #include "menus/ems_setup.h"
 #include "menus/fuel_setup.h"
@@ -125,12 +126,26 @@ TEST_F(EmsSetupTest, OpenedPagesStartFreshAndComeBackToTheirEntry)
     }
 }
 
-TEST_F(EmsSetupTest, EntryWithoutItsPageYetIgnoresThePush)
+TEST_F(EmsSetupTest, ChannelEntriesOpenTheirPageOnTheirOwnSlot)
 {
-    g_menu_pos = EMS_ENTRY_OIL_TEMP;
+    for (uint8_t slot = 0; slot < AUX_SLOTS; slot++) {
+        g_current_screen = menu_ems_setup;
+        g_menu_pos = uint8_t(EMS_ENTRY_OIL_TEMP + slot);
+        g_menu_step = 10;
+        press(KEY_PUSH);
+        EXPECT_EQ(g_current_screen, menu_channel_setup);
+        EXPECT_EQ(g_menu_pos, 0);
+        EXPECT_EQ(g_menu_step, 1);
+        EXPECT_EQ(g_cur_aux_slot, slot);
+        EXPECT_EQ(g_cur_pressure_channel, &g_settings.aux_pressure[slot]);
+        EXPECT_EQ(g_cur_temp_channel, &g_settings.aux_temperature[slot]);
+        EXPECT_EQ(g_cur_current_channel, &g_settings.aux_current[slot]);
+    }
+    g_current_screen = menu_ems_setup;
+    g_menu_pos = EMS_ENTRY_CURRENT;
     press(KEY_PUSH);
-    EXPECT_EQ(g_current_screen, menu_ems_setup);
-    EXPECT_EQ(g_menu_pos, EMS_ENTRY_OIL_TEMP);
+    EXPECT_EQ(g_current_screen, menu_current_setup);
+    EXPECT_EQ(g_cur_current_channel, &g_settings.current);
 }
 
 TEST_F(EmsSetupTest, CoolantInputRenamesTheFirstAnalogEntry)
