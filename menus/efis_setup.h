@@ -6,12 +6,16 @@
 constexpr uint8_t MAIN_MENU_EFIS_ENTRY = 3;
 constexpr uint8_t MAIN_MENU_HORIZON_ENTRY = 6;
 constexpr uint8_t EFIS_SETUP_ENTRIES = 5;
+constexpr uint8_t EFIS_ENTRY_VOLTS = 3;
+constexpr uint8_t EFIS_ENTRY_OAT = 4;
 
 // The altitudes the encoder test steps through, ft.
 constexpr int ENCODER_TEST_STEPS = 10;
 extern const int32_t ENCODER_TEST_ALTITUDES[ENCODER_TEST_STEPS];
 
 void menu_efis_setup();
+// BACK from one of its pages: EFIS SETUP with the cursor on the page's entry.
+void menu_efis_setup_return(uint8_t entry);
 void menu_vsi_setup();
 void menu_asi_setup();
 void menu_asi_zero_confirm();

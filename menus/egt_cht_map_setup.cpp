@@ -31,11 +31,6 @@ int32_t step_delta(bool up)
     return up ? int32_t(g_menu_step) : -int32_t(g_menu_step);
 }
 
-void toggle_field(size_t field)
-{
-    cfg_set_field<uint8_t>(field, menu_toggle(cfg_field<uint8_t>(field)));
-}
-
 void back_to_ems_setup(uint8_t entry)
 {
     g_menu_pos = entry;
@@ -149,12 +144,12 @@ void tc_edit(const TcPage &p, uint8_t row, bool up)
     case TC_UNIT: s.temp_unit = menu_toggle(s.temp_unit); break;   // every engine temperature; none converted
     case TC_MAX: temperature(p.display_max); break;
     case TC_MIN: temperature(p.display_min); break;
-    case TC_ALARM_ON: toggle_field(p.high_alarm_on); break;
+    case TC_ALARM_ON: menu_toggle_setting(p.high_alarm_on); break;
     case TC_ALARM: temperature(p.high_alarm); break;
     case TC_CAUTION: temperature(p.high_caution); break;
-    case TC_PROBE: cfg_set_field<uint8_t>(p.probe, menu_cycle(cfg_field<uint8_t>(p.probe), p.probes, up)); break;
-    case TC_MODE: toggle_field(p.mode); break;
-    default: cfg_set_field<uint8_t>(p.scan_time, menu_cycle(cfg_field<uint8_t>(p.scan_time), SCAN_TIMES, up)); break;
+    case TC_PROBE: menu_cycle_setting(p.probe, p.probes, up); break;
+    case TC_MODE: menu_toggle_setting(p.mode); break;
+    default: menu_cycle_setting(p.scan_time, SCAN_TIMES, up); break;
     }
 }
 
@@ -275,7 +270,7 @@ void map_edit(const MapRow &row, bool up)
         g_calibration.map_cal = int8_t(menu_step_clamp(g_calibration.map_cal, up ? 1 : -1, -MAP_CAL_LIMIT,
                                                        MAP_CAL_LIMIT));
         break;
-    default: toggle_field(row.field); break;   // the unit too: stored values keep their numbers
+    default: menu_toggle_setting(row.field); break;   // the unit too: stored values keep their numbers
     }
 }
 

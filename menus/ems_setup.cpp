@@ -10,6 +10,7 @@
 #include "menus/fuel_setup.h"
 #include "menus/menu_framework.h"
 #include "menus/menu_images.h"
+#include "menus/rpm_setup.h"
 #include "unitdata/aux_inputs.h"
 #include "unitdata/engine.h"
 #include "unitdata/unit_state.h"
@@ -37,8 +38,8 @@ struct EmsEntry {
 };
 
 const EmsEntry kEntries[EMS_SETUP_ENTRIES] = {
-    {"RPM 1", "SETUP", PIC_ICON, &g_icon_rpm_mif, nullptr},
-    {"RPM 2", "SETUP", PIC_ICON, &g_icon_rpm_mif, nullptr},
+    {"RPM 1", "SETUP", PIC_ICON, &g_icon_rpm_mif, menu_rpm1_setup},
+    {"RPM 2", "SETUP", PIC_ICON, &g_icon_rpm_mif, menu_rpm2_setup},
     {"EGT", "SETUP", PIC_EGT_PROBE, nullptr, menu_egt_setup},
     {"CHT", "SETUP", PIC_CHT_PROBE, nullptr, menu_cht_setup},
     {"FUEL", "SETUP", PIC_ICON, &g_icon_fuel_mif, menu_fuel_setup},

@@ -15,6 +15,7 @@
 #include "menus/misc_setup.h"
 #include "menus/recording_setup.h"
 #include "menus/xpdr_setup.h"
+#include "menus/timers_setup.h"
 
 uint8_t g_menu_pending_entry;
 
@@ -42,7 +43,7 @@ const MainMenuEntry kEntries[MAIN_MENU_ENTRIES] = {
     {"COMPASS", "SETUP", &g_icon_compass_mif, "COMPASS SETUP", nullptr, nullptr},
     {"HORIZON", "SETUP", &g_icon_horizon_mif, "HORIZON SETUP", menu_horizon_setup, nullptr},
     {"GPS", "SETUP", &g_icon_gps_mif, "GPS SETUP", nullptr, nullptr},
-    {"TIMERS", "SETUP", &g_icon_timers_mif, "TIMERS SETUP", nullptr, nullptr},
+    {"TIMERS", "SETUP", &g_icon_timers_mif, "TIMERS SETUP", menu_timers_setup, nullptr},
     {"ELEC SYS", "SETUP", nullptr, "ELEC SYS SETUP", nullptr, nullptr},
     {"CO MONITOR", "SETUP", nullptr, "CO MONITOR SETUP", nullptr, nullptr},
     {"DATA REC", "SETUP", &g_icon_data_rec_mif, "DATA REC SETUP", menu_data_rec_setup, rec_clear_status},

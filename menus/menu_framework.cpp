@@ -11,6 +11,7 @@
 #include "menus/menu_images.h"
 #include "nav/routes.h"
 #include "unitdata/hal.h"
+#include "unitdata/settings.h"
 
 uint8_t g_menu_pos;
 uint8_t g_menu_top;
@@ -152,6 +153,16 @@ uint8_t menu_cycle(uint8_t value, uint8_t count, bool up)
 uint8_t menu_toggle(uint8_t value)
 {
     return value ? 0 : 1;
+}
+
+void menu_toggle_setting(size_t field)
+{
+    cfg_set_field<uint8_t>(field, menu_toggle(cfg_field<uint8_t>(field)));
+}
+
+void menu_cycle_setting(size_t field, uint8_t count, bool up)
+{
+    cfg_set_field<uint8_t>(field, menu_cycle(cfg_field<uint8_t>(field), count, up));
 }
 
 int64_t menu_step_wrap(int64_t value, int64_t delta, int64_t lo, int64_t hi)

@@ -31,10 +31,18 @@ void menu_action_line(int8_t row, const char *text);
 void menu_scroll_to_cursor();
 // The text of a choice; a value outside the table (a damaged setting) shows as "?".
 const char *menu_choice_text(const char *const *texts, uint8_t count, uint8_t index);
+template <size_t N>
+const char *menu_choice(const char *const (&texts)[N], uint8_t index)
+{
+    return menu_choice_text(texts, uint8_t(N), index);
+}
 // Value steps of the set-up pages. A choice of `count` entries wraps both ways; a value already
 // outside the list (a damaged setting) comes back into it.
 uint8_t menu_cycle(uint8_t value, uint8_t count, bool up);
 uint8_t menu_toggle(uint8_t value);
+// The same for a one-byte field of g_settings given by its offset (offsetof).
+void menu_toggle_setting(size_t field);
+void menu_cycle_setting(size_t field, uint8_t count, bool up);
 // value + delta, jumping to the other bound past either end; a value already outside lo..hi
 // (a unit switched under it) comes back inside.
 int64_t menu_step_wrap(int64_t value, int64_t delta, int64_t lo, int64_t hi);

@@ -5,15 +5,13 @@
 
 #include "display/engine_gauges.h"
 #include "display/screen.h"
+#include "menus/efis_setup.h"
 #include "menus/menu_framework.h"
 #include "unitdata/air_data.h"
 #include "unitdata/hal.h"
 #include "unitdata/settings.h"
 
 namespace {
-
-// EFIS SETUP is not in this unit yet: BACK goes to the main menu's EFIS entry in its place.
-constexpr uint8_t MAIN_MENU_EFIS_ENTRY = 3;
 
 constexpr int VOLTS_LOW = 80, VOLTS_HIGH = 300;     // 0.1 V
 constexpr int VOLTS_CAL_LOW = 50, VOLTS_CAL_HIGH = 150;   // percent
@@ -60,6 +58,7 @@ const char *const kOffOn[] = {"OFF", "ON"};
 
 struct Page {
     const char *subtitle;
+    uint8_t entry;   // of EFIS SETUP, where BACK returns
     const Row *rows;
     uint8_t count;
     const char *step1_label, *step10_label;
@@ -72,11 +71,6 @@ void append(char *text, size_t size, const char *suffix)
     size_t n = strnlen(text, size);
     if (n < size)
         std::snprintf(text + n, size - n, "%s", suffix);
-}
-
-void toggle_field(size_t field)
-{
-    cfg_set_field<uint8_t>(field, menu_toggle(cfg_field<uint8_t>(field)));
 }
 
 int32_t step_delta(bool up)
@@ -114,7 +108,7 @@ void volts_edit(const Row &row, bool up)
         g_calibration.volts_cal = uint8_t(menu_step_clamp(g_calibration.volts_cal, up ? 1 : -1, VOLTS_CAL_LOW,
                                                           VOLTS_CAL_HIGH));
         break;
-    default: toggle_field(row.field); break;
+    default: menu_toggle_setting(row.field); break;
     }
 }
 
@@ -155,7 +149,7 @@ void oat_edit(const Row &row, bool up)
         g_calibration.oat_cal = int8_t(menu_step_clamp(g_calibration.oat_cal, up ? 1 : -1, -OAT_CAL_LIMIT,
                                                        OAT_CAL_LIMIT));
         break;
-    default: toggle_field(row.field); break;   // stored values keep their numbers across a unit change
+    default: menu_toggle_setting(row.field); break;   // stored values keep their numbers across a unit change
     }
 }
 
@@ -182,9 +176,8 @@ void run_page(const Page &p)
         hal_calibration_changed();
         break;
     case KEY_SOFT2:
-        menu_enter(MAIN_MENU_EFIS_ENTRY);
+        menu_efis_setup_return(p.entry);
         hal_calibration_changed();
-        g_menu_edit = 0;
         break;
     case KEY_SOFT3:
         if (step_row)
@@ -218,13 +211,13 @@ void ems_append_oat_unit(char *text, size_t size)
 
 void menu_volts_setup()
 {
-    static const Page page = {"VOLTS SETUP", kVoltsRows, VOLTS_SETUP_ROWS, "X0.1", "X1.0", volts_format,
+    static const Page page = {"VOLTS SETUP", EFIS_ENTRY_VOLTS, kVoltsRows, VOLTS_SETUP_ROWS, "X0.1", "X1.0", volts_format,
                               volts_edit};
     run_page(page);
 }
 
 void menu_oat_setup()
 {
-    static const Page page = {"OAT SETUP", kOatRows, OAT_SETUP_ROWS, "X1", "X10", oat_format, oat_edit};
+    static const Page page = {"OAT SETUP", EFIS_ENTRY_OAT, kOatRows, OAT_SETUP_ROWS, "X1", "X10", oat_format, oat_edit};
     run_page(page);
 }

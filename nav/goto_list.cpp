@@ -172,20 +172,21 @@ void nav_nearest_page_fill(int32_t first)
     }
 }
 
-bool nav_list_page_key(uint8_t key, uint32_t count)
+bool nav_list_page_key(uint8_t key, uint32_t count, uint8_t rows)
 {
     const uint8_t before = g_menu_top;
+    const int32_t page = rows > 0 ? rows : 1;
     const int32_t last = count > 0 ? int32_t(count > 255 ? 255 : count) - 1 : 0;
     int32_t pos = g_menu_pos;
     switch (key) {
-    case KEY_SOFT4: pos = pos + WPT_PAGE_ROWS > last ? last : pos + WPT_PAGE_ROWS; break;
-    case KEY_SOFT5: pos = pos - WPT_PAGE_ROWS <= 0 ? 0 : pos - WPT_PAGE_ROWS; break;
+    case KEY_SOFT4: pos = pos + page > last ? last : pos + page; break;
+    case KEY_SOFT5: pos = pos - page <= 0 ? 0 : pos - page; break;
     case KEY_PLUS: if (pos < last) pos++; break;
     case KEY_MINUS: if (pos > 0) pos--; break;
     default: break;
     }
     g_menu_pos = uint8_t(pos);
-    g_menu_top = g_menu_pos < WPT_PAGE_ROWS ? 0 : uint8_t(g_menu_pos - (WPT_PAGE_ROWS - 1));
+    g_menu_top = g_menu_pos < page ? 0 : uint8_t(g_menu_pos - (page - 1));
     return g_menu_top != before;
 }
 
@@ -230,7 +231,7 @@ void scr_waypoint_select()
     case KEY_SOFT5:
     case KEY_PLUS:
     case KEY_MINUS:
-        if (nav_list_page_key(g_key_event, g_nearest_count))
+        if (nav_list_page_key(g_key_event, g_nearest_count, WPT_PAGE_ROWS))
             nav_nearest_page_fill(g_menu_top);
         break;
     case KEY_PUSH: {

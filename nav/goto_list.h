@@ -16,9 +16,9 @@ void nav_goto_list_open(ScreenFn return_to);
 // Reads the records of up to 11 nearest-list entries from `first` on into g_wpt_page.
 void nav_nearest_page_fill(int32_t first);
 // The paging keys of the list screens (4 page down, 5 page up, 7 next, 8 previous) over
-// `count` rows of 11 a page: moves g_menu_pos, sets g_menu_top from it and returns true when
-// the top changed, so that the caller loads the page anew.
-bool nav_list_page_key(uint8_t key, uint32_t count);
+// `count` rows shown `rows` a page: moves g_menu_pos, sets g_menu_top from it and returns true
+// when the top changed, so that the caller loads the page anew.
+bool nav_list_page_key(uint8_t key, uint32_t count, uint8_t rows);
 
 void scr_waypoint_select();
 void scr_waypoint_search();

@@ -5,6 +5,8 @@
 
 #include "display/screen.h"
 #include "menus/efis_setup.h"
+#include "display/screen.h"
+#include "menus/efis_setup.h"
 #include "unitdata/air_data.h"
 #include "unitdata/settings.h"
 

@@ -39,3 +39,4 @@ void hal_fuel_changed();
 void hal_timers_changed();             // Hobbs or maintenance timer set
 void hal_timers_tick();                // airframe timer counted or set
 void hal_idle_hook();                  // MIN/MAX entry changed, page changed
+void hal_co_monitor_reset();           // RESET CO GUARDIAN

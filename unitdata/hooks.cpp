@@ -12,3 +12,4 @@ void hal_fuel_changed() {}
 void hal_timers_changed() {}
 void hal_timers_tick() {}
 void hal_idle_hook() {}
+void hal_co_monitor_reset() {}

@@ -27,9 +27,11 @@
 #include "menus/fuel_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
+#include "menus/rpm_setup.h"
 #include "menus/volts_oat_setup.h"
 #include "menus/misc_setup.h"
 #include "menus/xpdr_setup.h"
+#include "menus/timers_setup.h"
 #include "nav/goto_list.h"
 #include "menus/recording_setup.h"
 #include "nav/infopages.h"
@@ -247,6 +249,12 @@ const UnitVar kVars[] = {
     VAR(U8, g_settings.map_unit),
     VAR(U16, g_settings.map_display_max),
     VAR(I8, g_calibration.map_cal),
+    VAR(U32, g_settings.rpm1_display_max),
+    VAR(U32, g_settings.rpm1_display_min),
+    VAR(U16, g_settings.rpm1_pulses_per_rev),
+    VAR(U16, g_settings.rpm2_pulses_per_rev),
+    VAR(U8, g_settings.rpm1_label),
+    VAR(I32, g_rpm_constant),
     VAR(U8, g_aux_alt_input),
     VAR(U8, g_route_edit_mode),
     VAR(U8, g_quick_menu_rows),
@@ -436,6 +444,14 @@ const UnitVar kVars[] = {
     VAR(I16, g_calibration.asi_zero),
     VAR(U8, g_calibration.vsi_cal),
     VAR(I8, g_calibration.altitude_cal),
+    VAR(U16, g_settings.hobbs_code),
+    VAR(U8, g_settings.rtc_source),
+    VAR(U8, g_settings.flight_timer_display),
+    VAR(I16, g_code_result),
+    VAR(U8, g_code_digits[0]),
+    VAR(U8, g_code_digits[4]),
+    VAR(U16, g_rtc_set_time.year),
+    VAR(U8, g_rtc_set_time.month),
     // info pages and checklists
     VAR(U8, g_infolist_kind),
     VAR(U16, g_infolist_count),
@@ -556,6 +572,8 @@ const ScreenName kScreens[] = {
     SCREEN_FN(menu_egt_setup),
     SCREEN_FN(menu_cht_setup),
     SCREEN_FN(menu_map_setup),
+    SCREEN_FN(menu_rpm1_setup),
+    SCREEN_FN(menu_rpm2_setup),
     SCREEN_FN(scr_msg_done),
     SCREEN_FN(scr_waypoint_select),
     SCREEN_FN(scr_waypoint_search),
@@ -580,6 +598,16 @@ const ScreenName kScreens[] = {
     SCREEN_FN(menu_ap_identify_servo),
     SCREEN_FN(menu_ap_servo_test),
     SCREEN_FN(scr_msg_comm_error),
+    SCREEN_FN(menu_timers_setup),
+    SCREEN_FN(menu_hobbs_code_enter),
+    SCREEN_FN(menu_hobbs_time_adjust),
+    SCREEN_FN(menu_hobbs_code_current),
+    SCREEN_FN(menu_hobbs_code_new),
+    SCREEN_FN(menu_hobbs_code_confirm),
+    SCREEN_FN(menu_hobbs_code_result),
+    SCREEN_FN(menu_maint_timer_adjust),
+    SCREEN_FN(menu_airframe_timer_adjust),
+    SCREEN_FN(menu_utc_datetime_set),
     SCREEN_FN(scr_msg_insert_sd_card),
     SCREEN_FN(pop_quick_menu_std),
     SCREEN_FN(pop_quick_menu_ems),

@@ -3,6 +3,9 @@
 #include <climits>
 #include <string>
 
+#include "display/main_display.h"
+#include "display/screen.h"
+#include "menus/efis_setup.h"
 #include "unitdata/air_data.h"
 #include "unitdata/alt_output.h"
 #include "unitdata/settings.h"
@@ -96,6 +99,19 @@ TEST_F(AltOutput, ProtocolNamesAreTheSetupChoices)
     EXPECT_STREQ(ALT_OUT_PROTOCOL_NAMES[0], "GARMIN AT");
     EXPECT_STREQ(ALT_OUT_PROTOCOL_NAMES[2], "NORTHSTAR/GARMIN");
     EXPECT_STREQ(ALT_OUT_PROTOCOL_NAMES[5], "MICROAIR");
+}
+
+TEST_F(AltOutput, EncoderTestScreenSendsItsTestAltitudeInstead)
+{
+    g_current_screen = menu_alt_encoder_test;
+    g_encoder_test_alt = 5000;
+    EXPECT_EQ(sentence(2, 3, 1249), "ALT 05000\r");
+    EXPECT_EQ(sentence(3, 0, -700), "ALT 05000\r");
+    EXPECT_EQ(sentence(4, 2, 1249, 1300), with_sum("ALT+05000C+05000L1013+0000X"));
+    g_encoder_test_alt = -1000;
+    EXPECT_EQ(sentence(0, 3, 1249), with_sum("#AL -01000T+25"));
+    g_current_screen = scr_main_display;
+    EXPECT_EQ(sentence(2, 3, 1249), "ALT 01200\r");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "menus/efis_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
+#include "menus/volts_oat_setup.h"
 #include "tests/firmware/frame_fixture.h"
 #include "unitdata/ahrs_link.h"
 #include "unitdata/air_data.h"
@@ -329,7 +330,8 @@ TEST_F(EfisSetupTest, HorizonActionsNeedTheAttitudeUnit)
 TEST_F(EfisSetupTest, EfisMenuOpensItsPagesAndPagesComeBackToTheirEntry)
 {
     struct Case { uint8_t entry; ScreenFn page; };
-    const Case cases[] = {{0, menu_altitude_setup}, {1, menu_asi_setup}, {2, menu_vsi_setup}};
+    const Case cases[] = {{0, menu_altitude_setup}, {1, menu_asi_setup}, {2, menu_vsi_setup},
+                          {3, menu_volts_setup}, {4, menu_oat_setup}};
     for (auto c : cases) {
         open(menu_efis_setup, c.entry);
         g_menu_step = 10;

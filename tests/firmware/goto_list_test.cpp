@@ -96,13 +96,19 @@ TEST_F(GotoListTest, PagingOverAHundredCandidates)
         g_menu_pos = c.from;
         g_menu_top = c.from < 11 ? 0 : uint8_t(c.from - 10);
         const uint8_t top_before = g_menu_top;
-        EXPECT_EQ(nav_list_page_key(c.key, g_nearest_count), c.top != top_before) << int(c.from) << " key " << int(c.key);
+        EXPECT_EQ(nav_list_page_key(c.key, g_nearest_count, 11), c.top != top_before) << int(c.from) << " key " << int(c.key);
         EXPECT_EQ(g_menu_pos, c.pos) << int(c.from) << " key " << int(c.key);
         EXPECT_EQ(g_menu_top, c.top) << int(c.from) << " key " << int(c.key);
     }
+    // Pages of 7, as ROUTES shows them.
+    g_menu_pos = 0;
+    g_menu_top = 0;
+    EXPECT_TRUE(nav_list_page_key(KEY_SOFT4, 20, 7));
+    EXPECT_EQ(g_menu_pos, 7);
+    EXPECT_EQ(g_menu_top, 1);
     // An empty list keeps the cursor on 0.
     g_menu_pos = 0;
-    nav_list_page_key(KEY_SOFT4, 0);
+    nav_list_page_key(KEY_SOFT4, 0, 11);
     EXPECT_EQ(g_menu_pos, 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include "display/main_display.h"
 #include "display/screen.h"
+#include "menus/efis_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
 #include "menus/volts_oat_setup.h"
@@ -145,8 +146,8 @@ TEST_F(VoltsOatSetupTest, StepKeyTogglesOnlyOnNumericRows)
 
 TEST_F(VoltsOatSetupTest, CursorWrapsOverThePageRowsAndExitAndBackLeave)
 {
-    struct Case { ScreenFn page; uint8_t last; };
-    for (auto c : {Case{menu_volts_setup, 9}, Case{menu_oat_setup, 8}}) {
+    struct Case { ScreenFn page; uint8_t last; uint8_t entry; };
+    for (auto c : {Case{menu_volts_setup, 9, 3}, Case{menu_oat_setup, 8, 4}}) {
         g_current_screen = c.page;
         g_menu_pos = c.last;
         press(KEY_PLUS);
@@ -158,7 +159,8 @@ TEST_F(VoltsOatSetupTest, CursorWrapsOverThePageRowsAndExitAndBackLeave)
         EXPECT_EQ(g_menu_edit, 1);
         press(KEY_SOFT2);
         EXPECT_EQ(g_menu_edit, 0);
-        EXPECT_EQ(g_current_screen, menu_main);
+        EXPECT_EQ(g_current_screen, menu_efis_setup);
+        EXPECT_EQ(g_menu_pos, c.entry) << "back on the page's EFIS SETUP entry";
 
         g_current_screen = c.page;
         press(KEY_SOFT1);
