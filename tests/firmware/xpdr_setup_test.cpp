@@ -203,7 +203,7 @@ TEST_F(XpdrSetupTest, IcaoIdRoundTripsThroughTheEntry)
     ASSERT_EQ(g_current_screen, menu_xpdr_icao_id);
     // 1, 2, 3, 4, 5, 6, 7 and 0.
     presses("76" "776" "7776" "77776" "777776" "7777776" "77777776" "6");
-    EXPECT_EQ(g_settings.icao_id, 12345670u);
+    EXPECT_EQ(+g_settings.icao_id, 12345670u);
     EXPECT_EQ(g_current_screen, menu_xpdr_setup);
     EXPECT_EQ(g_menu_pos, 3);
 
@@ -216,7 +216,7 @@ TEST_F(XpdrSetupTest, IcaoIdRoundTripsThroughTheEntry)
     EXPECT_TRUE(shows_text(170, 160, "1", 20, 0, 247)) << "the cursor digit is red";
 
     press(KEY_SOFT2);   // BACK stores the same digits
-    EXPECT_EQ(g_settings.icao_id, 12345670u);
+    EXPECT_EQ(+g_settings.icao_id, 12345670u);
     EXPECT_EQ(g_current_screen, menu_xpdr_setup);
 }
 
