@@ -5,6 +5,7 @@
 #include "display/screen.h"
 #include "menus/ems_setup.h"
 #include "menus/menu_framework.h"
+#include "menus/tank_setup.h"
 #include "unitdata/fuel_system.h"
 #include "unitdata/settings.h"
 
@@ -23,7 +24,7 @@ const char *const kFlowModes[] = {"DUAL", "DIFFERENTIAL", "SUMMATION"};
 
 // TANK 1 SETUP, TANK 2 SETUP and FUEL PRESSURE SETUP; a page this unit does not have yet
 // leaves its link row without effect.
-const ScreenFn kLinkTargets[3] = {nullptr, nullptr, nullptr};
+const ScreenFn kLinkTargets[3] = {menu_tank1_setup, menu_tank2_setup, nullptr};
 
 bool flow_sender_on()
 {
