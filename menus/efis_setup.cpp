@@ -47,57 +47,6 @@ const char *const kBankTypes[] = {"FIXED", "MOVING"};
 const char *const kGroundColours[] = {"BROWN", "GREEN"};
 const char *const kAttitudeSources[] = {"ATTITUDE SENSOR", "GPS FLIGHT PATH", "NONE"};
 
-template <size_t N>
-const char *choice(const char *const (&texts)[N], uint8_t index)
-{
-    return menu_choice_text(texts, uint8_t(N), index);
-}
-
-uint8_t toggled(uint8_t v)
-{
-    return v ? 0 : 1;
-}
-
-uint8_t cycled(uint8_t v, uint8_t count, bool up)
-{
-    if (up)
-        return v + 1 >= count ? 0 : uint8_t(v + 1);
-    return v == 0 || v >= count ? uint8_t(count - 1) : uint8_t(v - 1);
-}
-
-// A value that jumps to the other bound when a step would take it past one.
-int32_t stepped_wrapping(int32_t v, int32_t step, int32_t lo, int32_t hi, bool up)
-{
-    if (up)
-        return v + step > hi ? lo : v + step;
-    return v - step < lo ? hi : v - step;
-}
-
-int32_t stepped_clamped(int32_t v, int32_t step, int32_t lo, int32_t hi, bool up)
-{
-    int32_t next = up ? v + step : v - step;
-    return next < lo ? lo : next > hi ? hi : next;
-}
-
-// Cursor movement and edit toggling shared by the row pages: '+' and '-' outside edit mode move
-// the cursor with wrap. Returns true when the key was a value change for the cursor row.
-bool page_key_edits_value(uint8_t rows)
-{
-    switch (g_key_event) {
-    case KEY_PLUS:
-    case KEY_MINUS:
-        if (g_menu_edit)
-            return true;
-        if (g_key_event == KEY_PLUS)
-            g_menu_pos = g_menu_pos + 1 >= rows ? 0 : uint8_t(g_menu_pos + 1);
-        else
-            g_menu_pos = g_menu_pos == 0 || g_menu_pos >= rows ? uint8_t(rows - 1) : uint8_t(g_menu_pos - 1);
-        return false;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 void menu_efis_setup_return(uint8_t entry)
@@ -108,6 +57,15 @@ void menu_efis_setup_return(uint8_t entry)
 }
 
 namespace {
+
+// Push and cursor movement of a row page; true when the key changes the cursor row's value.
+bool page_key_edits_value(uint8_t rows)
+{
+    if (g_menu_edit && (g_key_event == KEY_PLUS || g_key_event == KEY_MINUS))
+        return true;
+    menu_cursor_keys(rows);
+    return false;
+}
 
 // EXIT and BACK of the pages that edit the calibration record.
 bool calibration_page_leaves(uint8_t entry)
@@ -123,11 +81,6 @@ bool calibration_page_leaves(uint8_t entry)
         return true;
     }
     return false;
-}
-
-void draw_step_label(const char *label)
-{
-    gfx_text(186, 254, label, 0, 8, GFX_ALIGN_CENTRE, WHITE);
 }
 
 struct EfisEntry {
@@ -160,7 +113,7 @@ constexpr uint8_t ASI_LAST_STEP_ROW = 9;
 
 void speed_text(char *text, size_t size, uint16_t speed)
 {
-    std::snprintf(text, size, "%u%s", unsigned(speed), choice(kSpeedUnits, g_settings.speed_unit));
+    std::snprintf(text, size, "%u%s", unsigned(speed), menu_choice(kSpeedUnits, g_settings.speed_unit));
 }
 
 void asi_edit(uint8_t row, bool up)
@@ -170,18 +123,18 @@ void asi_edit(uint8_t row, bool up)
     // Each V-speed stays between its neighbours, so the order Vs0 <= Vs1 <= Vfe <= Vno <= Vne
     // <= span holds once it held.
     switch (row) {
-    case 1: s.speed_unit = cycled(s.speed_unit, 3, up); break;
-    case 2: s.asi_filter = cycled(s.asi_filter, 3, up); break;
-    case 3: s.asi_span = uint16_t(stepped_wrapping(s.asi_span, step, ASI_SPAN_MIN, ASI_SPAN_MAX, up)); break;
-    case 4: s.asi_in_view = uint8_t(stepped_wrapping(s.asi_in_view, step, ASI_IN_VIEW_MIN, ASI_IN_VIEW_MAX, up)); break;
-    case 5: s.vne = uint16_t(stepped_wrapping(s.vne, step, s.vno, s.asi_span, up)); break;
-    case 6: s.vno = uint16_t(stepped_wrapping(s.vno, step, s.vfe, s.vne, up)); break;
-    case 7: s.vfe = uint16_t(stepped_wrapping(s.vfe, step, s.vs1, s.vno, up)); break;
-    case 8: s.vs1 = uint16_t(stepped_wrapping(s.vs1, step, s.vs0, s.vfe, up)); break;
-    case 9: s.vs0 = uint16_t(stepped_wrapping(s.vs0, step, SPEED_MIN, s.vs1, up)); break;
-    case 10: s.vs_alarm_on = toggled(s.vs_alarm_on); break;
-    case 11: s.vne_alarm_on = toggled(s.vne_alarm_on); break;
-    case 12: g_calibration.asi_cal = uint8_t(stepped_clamped(g_calibration.asi_cal, 1, CAL_MIN, CAL_MAX, up)); break;
+    case 1: s.speed_unit = menu_cycle(s.speed_unit, 3, up); break;
+    case 2: s.asi_filter = menu_cycle(s.asi_filter, 3, up); break;
+    case 3: s.asi_span = uint16_t(menu_step_wrap(s.asi_span, up ? step : -step, ASI_SPAN_MIN, ASI_SPAN_MAX)); break;
+    case 4: s.asi_in_view = uint8_t(menu_step_wrap(s.asi_in_view, up ? step : -step, ASI_IN_VIEW_MIN, ASI_IN_VIEW_MAX)); break;
+    case 5: s.vne = uint16_t(menu_step_wrap(s.vne, up ? step : -step, s.vno, s.asi_span)); break;
+    case 6: s.vno = uint16_t(menu_step_wrap(s.vno, up ? step : -step, s.vfe, s.vne)); break;
+    case 7: s.vfe = uint16_t(menu_step_wrap(s.vfe, up ? step : -step, s.vs1, s.vno)); break;
+    case 8: s.vs1 = uint16_t(menu_step_wrap(s.vs1, up ? step : -step, s.vs0, s.vfe)); break;
+    case 9: s.vs0 = uint16_t(menu_step_wrap(s.vs0, up ? step : -step, SPEED_MIN, s.vs1)); break;
+    case 10: s.vs_alarm_on = menu_toggle(s.vs_alarm_on); break;
+    case 11: s.vne_alarm_on = menu_toggle(s.vne_alarm_on); break;
+    case 12: g_calibration.asi_cal = uint8_t(menu_step_clamp(g_calibration.asi_cal, up ? 1 : -1, CAL_MIN, CAL_MAX)); break;
     default: break;
     }
 }
@@ -203,20 +156,20 @@ void altitude_edit(uint8_t row, bool up)
 {
     SettingsRecord &s = g_settings;
     switch (row) {
-    case 0: s.altitude_unit = toggled(s.altitude_unit); break;
-    case 1: s.pressure_unit = toggled(s.pressure_unit); break;
-    case 2: s.density_alt_display = toggled(s.density_alt_display); break;
+    case 0: s.altitude_unit = menu_toggle(s.altitude_unit); break;
+    case 1: s.pressure_unit = menu_toggle(s.pressure_unit); break;
+    case 2: s.density_alt_display = menu_toggle(s.density_alt_display); break;
     case 3:
         g_calibration.altitude_cal = int8_t(
-            stepped_clamped(g_calibration.altitude_cal, 1, -ALTITUDE_CAL_LIMIT, ALTITUDE_CAL_LIMIT, up));
+            menu_step_clamp(g_calibration.altitude_cal, up ? 1 : -1, -ALTITUDE_CAL_LIMIT, ALTITUDE_CAL_LIMIT));
         break;
     case ALTITUDE_ROW_OUTPUT:
-        s.alt_out_enabled = toggled(s.alt_out_enabled);
+        s.alt_out_enabled = menu_toggle(s.alt_out_enabled);
         if (s.alt_out_enabled)
             cfg_serial_port_take(PORT_ALT_OUT);
         break;
-    case 5: s.alt_out_protocol = cycled(s.alt_out_protocol, ALT_OUT_PROTOCOLS, up); break;
-    case 6: s.alt_out_resolution = cycled(s.alt_out_resolution, ALT_OUT_RESOLUTIONS, up); break;
+    case 5: s.alt_out_protocol = menu_cycle(s.alt_out_protocol, ALT_OUT_PROTOCOLS, up); break;
+    case 6: s.alt_out_resolution = menu_cycle(s.alt_out_resolution, ALT_OUT_RESOLUTIONS, up); break;
     default: break;
     }
 }
@@ -252,14 +205,14 @@ void horizon_edit(uint8_t row, bool up)
 {
     SettingsRecord &s = g_settings;
     switch (row) {
-    case 0: s.slip_ball_display = toggled(s.slip_ball_display); break;
-    case 2: s.slip_sensitivity = toggled(s.slip_sensitivity); break;
-    case 3: s.turn_rate_display = toggled(s.turn_rate_display); break;
-    case 4: s.bank_indicator = toggled(s.bank_indicator); break;
-    case 5: s.bank_indicator_type = toggled(s.bank_indicator_type); break;
-    case 6: s.pitch_markers = toggled(s.pitch_markers); break;
-    case 7: s.ground_color = toggled(s.ground_color); break;
-    case 8: s.attitude_source = cycled(s.attitude_source, 3, up); break;
+    case 0: s.slip_ball_display = menu_toggle(s.slip_ball_display); break;
+    case 2: s.slip_sensitivity = menu_toggle(s.slip_sensitivity); break;
+    case 3: s.turn_rate_display = menu_toggle(s.turn_rate_display); break;
+    case 4: s.bank_indicator = menu_toggle(s.bank_indicator); break;
+    case 5: s.bank_indicator_type = menu_toggle(s.bank_indicator_type); break;
+    case 6: s.pitch_markers = menu_toggle(s.pitch_markers); break;
+    case 7: s.ground_color = menu_toggle(s.ground_color); break;
+    case 8: s.attitude_source = menu_cycle(s.attitude_source, 3, up); break;
     default: break;
     }
 }
@@ -333,22 +286,20 @@ void menu_vsi_setup()
     std::snprintf(cal, sizeof cal, "%d%%", int(g_calibration.vsi_cal));
     menu_header("EFIS SETUP", "VSI SETUP");
     menu_scrollbar(g_menu_pos, VSI_ROWS);
-    menu_line(0, "VSI UNIT: ", choice(kVsiUnits, s.vsi_unit));
-    menu_line(1, "VSI SCALE: ", s.vsi_unit == 0 ? choice(kVsiScalesFtMin, s.vsi_scale) : choice(kVsiScalesMs, s.vsi_scale));
+    menu_line(0, "VSI UNIT: ", menu_choice(kVsiUnits, s.vsi_unit));
+    menu_line(1, "VSI SCALE: ", s.vsi_unit == 0 ? menu_choice(kVsiScalesFtMin, s.vsi_scale) : menu_choice(kVsiScalesMs, s.vsi_scale));
     menu_line(2, "VSI CALIBRATION FACTOR: ", cal);
     menu_softkeys(MENU_KEYS_BACK);
 
     if (!calibration_page_leaves(VSI_ENTRY)) {
-        if (g_key_event == KEY_PUSH) {
-            g_menu_edit = toggled(g_menu_edit);
-        } else if (page_key_edits_value(VSI_ROWS)) {
+        if (page_key_edits_value(VSI_ROWS)) {
             bool up = g_key_event == KEY_PLUS;
             if (g_menu_pos == 0)
-                s.vsi_unit = toggled(s.vsi_unit);
+                s.vsi_unit = menu_toggle(s.vsi_unit);
             else if (g_menu_pos == 1)
-                s.vsi_scale = cycled(s.vsi_scale, 3, up);
+                s.vsi_scale = menu_cycle(s.vsi_scale, 3, up);
             else
-                g_calibration.vsi_cal = uint8_t(stepped_clamped(g_calibration.vsi_cal, 1, CAL_MIN, CAL_MAX, up));
+                g_calibration.vsi_cal = uint8_t(menu_step_clamp(g_calibration.vsi_cal, up ? 1 : -1, CAL_MIN, CAL_MAX));
         }
     }
     g_key_event = KEY_NONE;
@@ -365,8 +316,8 @@ void menu_asi_setup()
     menu_header("EFIS SETUP", "ASI SETUP");
     menu_scrollbar(g_menu_pos, ASI_ROWS);
     menu_action_line(int8_t(ASI_ROW_ZERO - top), "ZERO ASI SENSOR");
-    menu_line(int8_t(1 - top), "ASI UNIT: ", choice(kSpeedUnits, s.speed_unit));
-    menu_line(int8_t(2 - top), "ASI FILTER: ", choice(kAsiFilters, s.asi_filter));
+    menu_line(int8_t(1 - top), "ASI UNIT: ", menu_choice(kSpeedUnits, s.speed_unit));
+    menu_line(int8_t(2 - top), "ASI FILTER: ", menu_choice(kAsiFilters, s.asi_filter));
     speed_text(text, sizeof text, s.asi_span);
     menu_line(int8_t(3 - top), "ASI SPAN (TAPE&DIAL): ", text);
     std::snprintf(text, sizeof text, "%d%%", int(s.asi_in_view));
@@ -381,14 +332,14 @@ void menu_asi_setup()
     menu_line(int8_t(8 - top), "Vs1 (MIN SAFE SPEED, NORMAL): ", text);
     speed_text(text, sizeof text, s.vs0);
     menu_line(int8_t(9 - top), "Vs0 (MIN SAFE SPEED, LANDING): ", text);
-    menu_line(int8_t(10 - top), "Vs ALARM: ", choice(kOffOn, s.vs_alarm_on));
-    menu_line(int8_t(11 - top), "Vne ALARM: ", choice(kOffOn, s.vne_alarm_on));
+    menu_line(int8_t(10 - top), "Vs ALARM: ", menu_choice(kOffOn, s.vs_alarm_on));
+    menu_line(int8_t(11 - top), "Vne ALARM: ", menu_choice(kOffOn, s.vne_alarm_on));
     std::snprintf(text, sizeof text, "%d%% %umph", int(g_calibration.asi_cal), unsigned(g_ias_mph));
     menu_line(int8_t(12 - top), "ASI CALIBRATION FACTOR: ", text);
     menu_softkeys(MENU_KEYS_BACK);
     bool step_row = g_menu_pos >= ASI_FIRST_STEP_ROW && g_menu_pos <= ASI_LAST_STEP_ROW;
     if (step_row)
-        draw_step_label(g_menu_step == 10 ? "X10" : "X1");
+        menu_step_label(g_menu_step == 10 ? "X10" : "X1");
 
     if (!calibration_page_leaves(ASI_ENTRY)) {
         if (g_key_event == KEY_SOFT3) {
@@ -399,7 +350,7 @@ void menu_asi_setup()
                 g_menu_pos = 0;
                 g_current_screen = menu_asi_zero_confirm;
             } else {
-                g_menu_edit = toggled(g_menu_edit);
+                g_menu_edit = menu_toggle(g_menu_edit);
             }
         } else if (page_key_edits_value(ASI_ROWS)) {
             asi_edit(g_menu_pos, g_key_event == KEY_PLUS);
@@ -436,16 +387,16 @@ void menu_altitude_setup()
     char text[24];
     menu_header("EFIS SETUP", "ALTITUDE SETUP");
     menu_scrollbar(g_menu_pos, rows);
-    menu_line(0, "ALTITUDE UNIT: ", choice(kAltitudeUnits, s.altitude_unit));
-    menu_line(1, "PRESSURE UNIT: ", choice(kPressureUnits, s.pressure_unit));
-    menu_line(2, "EFIS DENSITY ALTITUDE: ", choice(kOffOn, s.density_alt_display));
+    menu_line(0, "ALTITUDE UNIT: ", menu_choice(kAltitudeUnits, s.altitude_unit));
+    menu_line(1, "PRESSURE UNIT: ", menu_choice(kPressureUnits, s.pressure_unit));
+    menu_line(2, "EFIS DENSITY ALTITUDE: ", menu_choice(kOffOn, s.density_alt_display));
     std::snprintf(text, sizeof text, "%+d %dft", int(g_calibration.altitude_cal), int(g_press_alt));
     menu_line(3, "ALTITUDE CALIBRATION FACTOR: ", text);
-    menu_line(ALTITUDE_ROW_OUTPUT, "SERIAL OUTPUT: ", choice(kOffOn, s.alt_out_enabled));
+    menu_line(ALTITUDE_ROW_OUTPUT, "SERIAL OUTPUT: ", menu_choice(kOffOn, s.alt_out_enabled));
     if (rows == ALTITUDE_ROWS_OUTPUT) {
         menu_line(5, "SERIAL PROTOCOL: ",
                   s.alt_out_protocol < ALT_OUT_PROTOCOLS ? ALT_OUT_PROTOCOL_NAMES[s.alt_out_protocol] : "?");
-        menu_line(6, "SERIAL RESOLUTION: ", choice(kResolutions, s.alt_out_resolution));
+        menu_line(6, "SERIAL RESOLUTION: ", menu_choice(kResolutions, s.alt_out_resolution));
         menu_action_line(ALTITUDE_ROW_TEST, "TEST ALTITUDE ENCODER");
     }
     menu_softkeys(MENU_KEYS_BACK);
@@ -455,7 +406,7 @@ void menu_altitude_setup()
             if (rows == ALTITUDE_ROWS_OUTPUT && g_menu_pos == ALTITUDE_ROW_TEST)
                 g_current_screen = menu_alt_encoder_test_warning;
             else
-                g_menu_edit = toggled(g_menu_edit);
+                g_menu_edit = menu_toggle(g_menu_edit);
         } else if (page_key_edits_value(rows)) {
             altitude_edit(g_menu_pos, g_key_event == KEY_PLUS);
         }
@@ -517,15 +468,15 @@ void menu_horizon_setup()
     const SettingsRecord &s = g_settings;
     menu_header("", "HORIZON SETUP");
     menu_scrollbar(g_menu_pos, rows);
-    menu_line(0, "SLIP/SKID BALL DISPLAY: ", choice(kOffOn, s.slip_ball_display));
+    menu_line(0, "SLIP/SKID BALL DISPLAY: ", menu_choice(kOffOn, s.slip_ball_display));
     menu_action_line(HORIZON_ROW_SLIP_ZERO, "SLIP/SKID ZERO");
-    menu_line(2, "SLIP/SKID SENSITIVITY: ", choice(kSlipSensitivities, s.slip_sensitivity));
-    menu_line(3, "TURN RATE INDICATOR: ", choice(kOffOn, s.turn_rate_display));
-    menu_line(4, "BANK INDICATOR: ", choice(kOffOn, s.bank_indicator));
-    menu_line(5, "BANK INDICATOR TYPE: ", choice(kBankTypes, s.bank_indicator_type));
-    menu_line(6, "PITCH MARKERS: ", choice(kOffOn, s.pitch_markers));
-    menu_line(7, "GROUND COLOR: ", choice(kGroundColours, s.ground_color));
-    menu_line(8, "ATTITUDE SOURCE: ", choice(kAttitudeSources, s.attitude_source));
+    menu_line(2, "SLIP/SKID SENSITIVITY: ", menu_choice(kSlipSensitivities, s.slip_sensitivity));
+    menu_line(3, "TURN RATE INDICATOR: ", menu_choice(kOffOn, s.turn_rate_display));
+    menu_line(4, "BANK INDICATOR: ", menu_choice(kOffOn, s.bank_indicator));
+    menu_line(5, "BANK INDICATOR TYPE: ", menu_choice(kBankTypes, s.bank_indicator_type));
+    menu_line(6, "PITCH MARKERS: ", menu_choice(kOffOn, s.pitch_markers));
+    menu_line(7, "GROUND COLOR: ", menu_choice(kGroundColours, s.ground_color));
+    menu_line(8, "ATTITUDE SOURCE: ", menu_choice(kAttitudeSources, s.attitude_source));
     if (rows > HORIZON_ROW_RESOLUTION)
         menu_action_line(HORIZON_ROW_RESOLUTION, "SET AHRS TO 0.1\xb0 RESOLUTION");
     menu_softkeys(MENU_KEYS_BACK);
@@ -541,7 +492,7 @@ void menu_horizon_setup()
         if (g_menu_pos == HORIZON_ROW_SLIP_ZERO || g_menu_pos == HORIZON_ROW_RESOLUTION)
             horizon_action(g_menu_pos);
         else
-            g_menu_edit = toggled(g_menu_edit);
+            g_menu_edit = menu_toggle(g_menu_edit);
         break;
     default:
         if (page_key_edits_value(rows))

@@ -20,12 +20,6 @@ namespace {
 
 const char *const kOffOn[] = {"OFF", "ON"};
 
-template <size_t N>
-const char *choice(const char *const (&texts)[N], uint8_t index)
-{
-    return menu_choice_text(texts, uint8_t(N), index);
-}
-
 int32_t step_delta(bool up)
 {
     return up ? int32_t(g_menu_step) : -int32_t(g_menu_step);
@@ -107,11 +101,11 @@ void tc_value(const TcPage &p, uint8_t row, char *text, size_t size)
     case TC_UNIT: std::snprintf(text, size, "%s", ems_pick(TEMP_UNIT_TEXTS, g_settings.temp_unit)); break;
     case TC_MAX: temperature(p.display_max); break;
     case TC_MIN: temperature(p.display_min); break;
-    case TC_ALARM_ON: std::snprintf(text, size, "%s", choice(kOffOn, cfg_field<uint8_t>(p.high_alarm_on))); break;
+    case TC_ALARM_ON: std::snprintf(text, size, "%s", menu_choice(kOffOn, cfg_field<uint8_t>(p.high_alarm_on))); break;
     case TC_ALARM: temperature(p.high_alarm); break;
     case TC_CAUTION: temperature(p.high_caution); break;
     case TC_PROBE: std::snprintf(text, size, "%s", menu_choice_text(kProbes, p.probes, cfg_field<uint8_t>(p.probe))); break;
-    case TC_MODE: std::snprintf(text, size, "%s", choice(kTcModes, cfg_field<uint8_t>(p.mode))); break;
+    case TC_MODE: std::snprintf(text, size, "%s", menu_choice(kTcModes, cfg_field<uint8_t>(p.mode))); break;
     default: {
         uint8_t scan = cfg_field<uint8_t>(p.scan_time);
         if (scan < SCAN_TIMES)
@@ -246,12 +240,12 @@ void map_value(const MapRow &row, char *text, size_t size)
         std::snprintf(text, size, "%s%s", number, ems_pick(MAP_UNIT_TEXTS, g_settings.map_unit));
         break;
     }
-    case MAP_FILTER: std::snprintf(text, size, "%s", choice(kMapFilters, g_settings.map_filter)); break;
+    case MAP_FILTER: std::snprintf(text, size, "%s", menu_choice(kMapFilters, g_settings.map_filter)); break;
     case MAP_CAL:
         std::snprintf(text, size, "%d %dmB (%umB)", int(g_calibration.map_cal), int(g_map_base),
                       unsigned(g_static_pressure / 1000));
         break;
-    default: std::snprintf(text, size, "%s", choice(kOffOn, cfg_field<uint8_t>(row.field))); break;
+    default: std::snprintf(text, size, "%s", menu_choice(kOffOn, cfg_field<uint8_t>(row.field))); break;
     }
 }
 

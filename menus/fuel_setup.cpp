@@ -5,6 +5,7 @@
 #include "display/screen.h"
 #include "menus/ems_setup.h"
 #include "menus/menu_framework.h"
+#include "menus/tank_setup.h"
 #include "unitdata/fuel_system.h"
 #include "unitdata/settings.h"
 
@@ -21,15 +22,9 @@ const char *const kFuelModes[] = {"FLOW SENDER", "INJECTOR"};
 const char *const kInjectors[] = {"LOW", "HIGH"};
 const char *const kFlowModes[] = {"DUAL", "DIFFERENTIAL", "SUMMATION"};
 
-template <size_t N>
-const char *choice(const char *const (&texts)[N], uint8_t index)
-{
-    return menu_choice_text(texts, uint8_t(N), index);
-}
-
 // TANK 1 SETUP, TANK 2 SETUP and FUEL PRESSURE SETUP; a page this unit does not have yet
 // leaves its link row without effect.
-const ScreenFn kLinkTargets[3] = {nullptr, nullptr, nullptr};
+const ScreenFn kLinkTargets[3] = {menu_tank1_setup, menu_tank2_setup, nullptr};
 
 bool flow_sender_on()
 {
@@ -45,21 +40,21 @@ void draw_row(uint8_t row, uint8_t kind)
 {
     char number[8];
     switch (kind) {
-    case FUEL_ITEM_UNIT: menu_line(int8_t(row), "UNIT: ", choice(kUnits, g_settings.fuel_unit)); break;
-    case FUEL_ITEM_SPEED: menu_line(int8_t(row), "SPEED: ", choice(kSpeedSources, g_settings.speed_source)); break;
-    case FUEL_ITEM_FLOW1: menu_line(int8_t(row), "FLOW 1: ", choice(kOffOn, g_settings.flow1_on)); break;
+    case FUEL_ITEM_UNIT: menu_line(int8_t(row), "UNIT: ", menu_choice(kUnits, g_settings.fuel_unit)); break;
+    case FUEL_ITEM_SPEED: menu_line(int8_t(row), "SPEED: ", menu_choice(kSpeedSources, g_settings.speed_source)); break;
+    case FUEL_ITEM_FLOW1: menu_line(int8_t(row), "FLOW 1: ", menu_choice(kOffOn, g_settings.flow1_on)); break;
     case FUEL_ITEM_KFACTOR1:
         std::snprintf(number, sizeof number, "%u", unsigned(g_settings.flow1_kfactor));
         menu_line(int8_t(row), "KFACTOR 1: ", number);
         break;
-    case FUEL_ITEM_FLOW2: menu_line(int8_t(row), "FLOW 2: ", choice(kOffOn, g_settings.flow2_on)); break;
+    case FUEL_ITEM_FLOW2: menu_line(int8_t(row), "FLOW 2: ", menu_choice(kOffOn, g_settings.flow2_on)); break;
     case FUEL_ITEM_KFACTOR2:
         std::snprintf(number, sizeof number, "%u", unsigned(g_settings.flow2_kfactor));
         menu_line(int8_t(row), "KFACTOR 2: ", number);
         break;
-    case FUEL_ITEM_MODE: menu_line(int8_t(row), "MODE: ", choice(kFuelModes, g_settings.fuel_mode)); break;
-    case FUEL_ITEM_INJECTOR: menu_line(int8_t(row), "INJECTOR: ", choice(kInjectors, g_settings.injector)); break;
-    case FUEL_ITEM_FLOW_MODE: menu_line(int8_t(row), "FLOW MODE: ", choice(kFlowModes, g_settings.flow_mode)); break;
+    case FUEL_ITEM_MODE: menu_line(int8_t(row), "MODE: ", menu_choice(kFuelModes, g_settings.fuel_mode)); break;
+    case FUEL_ITEM_INJECTOR: menu_line(int8_t(row), "INJECTOR: ", menu_choice(kInjectors, g_settings.injector)); break;
+    case FUEL_ITEM_FLOW_MODE: menu_line(int8_t(row), "FLOW MODE: ", menu_choice(kFlowModes, g_settings.flow_mode)); break;
     case FUEL_ITEM_TANK1: menu_action_line(int8_t(row), "TANK 1 SETUP"); break;
     case FUEL_ITEM_TANK2: menu_action_line(int8_t(row), "TANK 2 SETUP"); break;
     case FUEL_ITEM_PRESSURE: menu_action_line(int8_t(row), "FUEL PRESSURE SETUP"); break;

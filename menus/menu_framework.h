@@ -31,6 +31,11 @@ void menu_action_line(int8_t row, const char *text);
 void menu_scroll_to_cursor();
 // The text of a choice; a value outside the table (a damaged setting) shows as "?".
 const char *menu_choice_text(const char *const *texts, uint8_t count, uint8_t index);
+template <size_t N>
+const char *menu_choice(const char *const (&texts)[N], uint8_t index)
+{
+    return menu_choice_text(texts, uint8_t(N), index);
+}
 // Value steps of the set-up pages. A choice of `count` entries wraps both ways; a value already
 // outside the list (a damaged setting) comes back into it.
 uint8_t menu_cycle(uint8_t value, uint8_t count, bool up);

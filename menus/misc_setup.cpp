@@ -28,17 +28,6 @@ const char *const kOffOn[] = {"OFF", "ON"};
 const char *const kKovaProtocols[] = {"NORMAL", "EXTENDED"};
 const char *const kNavGforce[] = {"NAV", "G-FORCE"};
 
-template <size_t N>
-const char *choice(const char *const (&texts)[N], uint8_t index)
-{
-    return menu_choice_text(texts, uint8_t(N), index);
-}
-
-uint8_t toggled(uint8_t v)
-{
-    return v ? 0 : 1;
-}
-
 // The two-way choice of a value row; nullptr for the action rows.
 uint8_t *row_field(uint8_t row)
 {
@@ -76,13 +65,13 @@ void menu_misc_setup()
         g_menu_pos = 0;
     menu_header("", "MISCELLANEOUS SETUP");
     menu_scrollbar(g_menu_pos, ROWS);
-    menu_line(0, "WIND SPEED/DIRECTION: ", choice(kOffOn, g_settings.wind_display));
-    menu_line(1, "EFIS G-FORCE DISPLAY: ", choice(kOffOn, g_settings.gforce_display));
+    menu_line(0, "WIND SPEED/DIRECTION: ", menu_choice(kOffOn, g_settings.wind_display));
+    menu_line(1, "EFIS G-FORCE DISPLAY: ", menu_choice(kOffOn, g_settings.gforce_display));
     menu_action_line(ROW_REGISTRATION, "AIRCRAFT REGISTRATION");
     menu_action_line(ROW_SAVE, "SAVE SETTINGS TO SD CARD");
     menu_action_line(ROW_RECALL, "RECALL SETTINGS FROM SD CARD");
-    menu_line(5, "KOVA PROTOCOL: ", choice(kKovaProtocols, g_settings.kova_protocol));
-    menu_line(6, "NAV/G-FORCE DISPLAY: ", choice(kNavGforce, g_settings.nav_gforce_display));
+    menu_line(5, "KOVA PROTOCOL: ", menu_choice(kKovaProtocols, g_settings.kova_protocol));
+    menu_line(6, "NAV/G-FORCE DISPLAY: ", menu_choice(kNavGforce, g_settings.nav_gforce_display));
     menu_softkeys(MENU_KEYS_BACK);
 
     uint8_t *field = row_field(g_menu_pos);
@@ -101,19 +90,15 @@ void menu_misc_setup()
         } else if (g_menu_pos == ROW_SAVE || g_menu_pos == ROW_RECALL) {
             card_action(g_menu_pos);
         } else {
-            g_menu_edit = toggled(g_menu_edit);
+            menu_cursor_keys(ROWS);
         }
         break;
     case KEY_PLUS:
     case KEY_MINUS:
-        if (g_menu_edit) {
-            if (field)
-                *field = toggled(*field);
-        } else if (g_key_event == KEY_PLUS) {
-            g_menu_pos = g_menu_pos + 1 >= ROWS ? 0 : uint8_t(g_menu_pos + 1);
-        } else {
-            g_menu_pos = g_menu_pos == 0 ? uint8_t(ROWS - 1) : uint8_t(g_menu_pos - 1);
-        }
+        if (g_menu_edit && field)
+            *field = menu_toggle(*field);
+        else
+            menu_cursor_keys(ROWS);
         break;
     default:
         break;

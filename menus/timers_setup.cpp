@@ -38,12 +38,6 @@ constexpr int UTC_OFFSET_LIMIT = 780;
 const char *const kOffOn[] = {"OFF", "ON"};
 const char *const kRtcSources[] = {"INTERNAL RTC", "GPS"};
 
-template <size_t N>
-const char *choice(const char *const (&texts)[N], uint8_t index)
-{
-    return menu_choice_text(texts, uint8_t(N), index);
-}
-
 uint8_t timers_rows()
 {
     return g_settings.rtc_source == 0 ? 9 : 8;
@@ -243,21 +237,16 @@ void timers_edit(uint8_t row, bool up)
     SettingsRecord &s = g_settings;
     switch (row) {
     case ROW_MIN_RPM: {
-        int64_t v = s.hobbs_min_rpm, step = 10 * int64_t(g_menu_step);
-        if (up)
-            v = v + step > MIN_RPM_HI ? MIN_RPM_LO : v + step;
-        else
-            v = v - step < MIN_RPM_LO ? MIN_RPM_HI : v - step;
-        s.hobbs_min_rpm = uint32_t(v);
+        int64_t step = 10 * int64_t(g_menu_step);
+        s.hobbs_min_rpm = uint32_t(menu_step_wrap(s.hobbs_min_rpm, up ? step : -step, MIN_RPM_LO, MIN_RPM_HI));
         break;
     }
-    case ROW_FLIGHT_TIMER: s.flight_timer_display = s.flight_timer_display ? 0 : 1; break;
-    case ROW_UTC_OFFSET: {
-        int v = s.utc_offset + (up ? UTC_OFFSET_STEP : -UTC_OFFSET_STEP);
-        s.utc_offset = int16_t(v > UTC_OFFSET_LIMIT ? UTC_OFFSET_LIMIT : v < -UTC_OFFSET_LIMIT ? -UTC_OFFSET_LIMIT : v);
+    case ROW_FLIGHT_TIMER: s.flight_timer_display = menu_toggle(s.flight_timer_display); break;
+    case ROW_UTC_OFFSET:
+        s.utc_offset = int16_t(menu_step_clamp(s.utc_offset, up ? UTC_OFFSET_STEP : -UTC_OFFSET_STEP,
+                                               -UTC_OFFSET_LIMIT, UTC_OFFSET_LIMIT));
         break;
-    }
-    case ROW_RTC_SOURCE: s.rtc_source = s.rtc_source ? 0 : 1; break;
+    case ROW_RTC_SOURCE: s.rtc_source = menu_toggle(s.rtc_source); break;
     default: break;
     }
 }
@@ -265,37 +254,19 @@ void timers_edit(uint8_t row, bool up)
 // Fields of SET UTC DATE & TIME in cursor order.
 enum : uint8_t { FIELD_YEAR, FIELD_MONTH, FIELD_DAY, FIELD_HOUR, FIELD_MINUTE, FIELD_SECOND, FIELDS };
 
-uint8_t wrapped(uint8_t v, uint8_t lo, uint8_t hi, bool up)
-{
-    if (up)
-        return v >= hi || v < lo ? lo : uint8_t(v + 1);
-    return v <= lo || v > hi ? hi : uint8_t(v - 1);
-}
-
-// Minutes and seconds move by the step; past the hour's end they start again at 0, below 0
-// they give 59.
-uint8_t sexagesimal_stepped(uint8_t v, bool up)
-{
-    int next = up ? v + g_menu_step : v - int(g_menu_step);
-    if (next >= 60)
-        return 0;
-    return next < 0 ? 59 : uint8_t(next);
-}
-
+// Year, minutes and seconds move by the step, the others by one; every field jumps to its other
+// end past either end (no month has its own length).
 void datetime_edit(uint8_t field, bool up)
 {
     DateTime &t = g_rtc_set_time;
+    int64_t one = up ? 1 : -1, step = up ? int64_t(g_menu_step) : -int64_t(g_menu_step);
     switch (field) {
-    case FIELD_YEAR: {
-        int next = up ? t.year + g_menu_step : t.year - int(g_menu_step);
-        t.year = uint16_t(next > 2100 ? 2000 : next < 2000 ? 2100 : next);
-        break;
-    }
-    case FIELD_MONTH: t.month = wrapped(t.month, 1, 12, up); break;
-    case FIELD_DAY: t.day = wrapped(t.day, 1, 31, up); break;
-    case FIELD_HOUR: t.hour = wrapped(t.hour, 0, 23, up); break;
-    case FIELD_MINUTE: t.minute = sexagesimal_stepped(t.minute, up); break;
-    case FIELD_SECOND: t.second = sexagesimal_stepped(t.second, up); break;
+    case FIELD_YEAR: t.year = uint16_t(menu_step_wrap(t.year, step, 2000, 2100)); break;
+    case FIELD_MONTH: t.month = uint8_t(menu_step_wrap(t.month, one, 1, 12)); break;
+    case FIELD_DAY: t.day = uint8_t(menu_step_wrap(t.day, one, 1, 31)); break;
+    case FIELD_HOUR: t.hour = uint8_t(menu_step_wrap(t.hour, one, 0, 23)); break;
+    case FIELD_MINUTE: t.minute = uint8_t(menu_step_wrap(t.minute, step, 0, 59)); break;
+    case FIELD_SECOND: t.second = uint8_t(menu_step_wrap(t.second, step, 0, 59)); break;
     default: break;
     }
 }
@@ -317,17 +288,17 @@ void menu_timers_setup()
     menu_action_line(ROW_HOBBS_CODE, "CHANGE HOBBS CODE");
     menu_action_line(ROW_MAINT, "SET MAINTENANCE TIMER");
     menu_action_line(ROW_AIRFRAME, "SET AIRFRAME INSPECTION TIMER");
-    menu_line(ROW_FLIGHT_TIMER, "EFIS FLIGHT TIMER DISPLAY: ", choice(kOffOn, s.flight_timer_display));
+    menu_line(ROW_FLIGHT_TIMER, "EFIS FLIGHT TIMER DISPLAY: ", menu_choice(kOffOn, s.flight_timer_display));
     int offset = s.utc_offset;
     std::snprintf(text, sizeof text, offset < 0 ? "-%02d:%02d" : "+%02d:%02d", std::abs(offset) / 60,
                   std::abs(offset) % 60);
     menu_line(ROW_UTC_OFFSET, "UTC OFFSET: ", text);
-    menu_line(ROW_RTC_SOURCE, "RTC SOURCE: ", choice(kRtcSources, s.rtc_source));
+    menu_line(ROW_RTC_SOURCE, "RTC SOURCE: ", menu_choice(kRtcSources, s.rtc_source));
     if (rows > ROW_SET_TIME)
         menu_action_line(ROW_SET_TIME, "SET UTC DATE & TIME");
     menu_softkeys(MENU_KEYS_BACK);
     if (g_menu_pos == ROW_MIN_RPM)   // the RPM a click moves
-        gfx_text(186, 254, g_menu_step == 10 ? "X100" : "X10", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+        menu_step_label(g_menu_step == 10 ? "X100" : "X10");
 
     switch (g_key_event) {
     case KEY_SOFT1:
@@ -344,16 +315,14 @@ void menu_timers_setup()
         if (is_action_row(g_menu_pos))
             timers_action(g_menu_pos);
         else
-            g_menu_edit = g_menu_edit ? 0 : 1;
+            menu_cursor_keys(rows);
         break;
     case KEY_PLUS:
     case KEY_MINUS:
         if (g_menu_edit)
             timers_edit(g_menu_pos, g_key_event == KEY_PLUS);
-        else if (g_key_event == KEY_PLUS)
-            g_menu_pos = g_menu_pos + 1 >= rows ? 0 : uint8_t(g_menu_pos + 1);
         else
-            g_menu_pos = g_menu_pos == 0 ? uint8_t(rows - 1) : uint8_t(g_menu_pos - 1);
+            menu_cursor_keys(rows);
         break;
     default:
         break;

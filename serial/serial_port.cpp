@@ -52,6 +52,40 @@ TComEvents MaskToComEvents(uint32_t Mask)
     return ev;
 }
 
+// ---- Components ----
+
+void TComponent::FreeNotification(TComponent *AComponent)
+{
+    if (!AComponent || AComponent == this)
+        return;
+    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
+        FFreeNotifies.push_back(AComponent);
+    if (std::find(AComponent->FFreeNotifies.begin(), AComponent->FFreeNotifies.end(), this) ==
+        AComponent->FFreeNotifies.end())
+        AComponent->FFreeNotifies.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent *AComponent)
+{
+    if (!AComponent)
+        return;
+    std::erase(FFreeNotifies, AComponent);
+    std::erase(AComponent->FFreeNotifies, this);
+}
+
+void TComponent::Notification(TComponent *, TOperation) {}
+
+void TComponent::NotifyDestroying()
+{
+    // A receiver may drop notices of its own while it is told, so take them one at a time.
+    while (!FFreeNotifies.empty()) {
+        TComponent *c = FFreeNotifies.back();
+        FFreeNotifies.pop_back();
+        std::erase(c->FFreeNotifies, this);
+        c->Notification(this, opRemove);
+    }
+}
+
 // ---- Option groups ----
 
 void TComTimeouts::set(int32_t &field, int32_t v)
@@ -180,6 +214,8 @@ TCustomComPort::~TCustomComPort()
         DestroyHandle();
         FConnected = false;
     }
+    // Components that follow this port unregister their links while the list still exists.
+    NotifyDestroying();
     FBuffer.SetComPort(nullptr);
     FParity.SetComPort(nullptr);
     FTimeouts.SetComPort(nullptr);

@@ -16,12 +16,25 @@
 
 class TCustomComPort;
 class TComThread;
+class IniFile;
+class RegistryStore;
 
-// The framework's component: an owner and the loading and design states of form streaming.
+enum TOperation { opInsert, opRemove };
+
+// The framework's component: an owner, a name, the loading and design states of form streaming,
+// and the notices that let components refer to each other without owning each other.
 class TComponent : public TObject {
 public:
     explicit TComponent(TComponent *AOwner) : FOwner(AOwner) {}
+    ~TComponent() override { NotifyDestroying(); }
+    TComponent(const TComponent &) = delete;
+    TComponent &operator=(const TComponent &) = delete;
     TComponent *Owner() const { return FOwner; }
+    const std::string &Name() const { return FName; }
+    void SetName(const std::string &v) { FName = v; }
+    // Both components are told (Notification with opRemove) when the other one goes.
+    void FreeNotification(TComponent *AComponent);
+    void RemoveFreeNotification(TComponent *AComponent);
     bool Loading() const { return FLoading; }
     bool Designing() const { return FDesigning; }
     // The form reader's part: properties set from here until Loaded are only stored.
@@ -29,8 +42,16 @@ public:
     void SetDesigning(bool on) { FDesigning = on; }
     virtual void Loaded() { FLoading = false; }
 
+protected:
+    virtual void Notification(TComponent *AComponent, TOperation Operation);
+    // Sends the removal notices. A derived destructor whose members the receivers may still use
+    // (a port's link list) calls it first; the base destructor calls it for everyone else.
+    void NotifyDestroying();
+
 private:
     TComponent *FOwner;
+    std::string FName;
+    std::vector<TComponent *> FFreeNotifies;
     bool FLoading = false;
     bool FDesigning = false;
 };
@@ -231,6 +252,12 @@ public:
     TThreadPriority EventThreadPriority() const { return FEventThreadPriority; }
     void SetEventThreadPriority(TThreadPriority v);
 
+    // Settings storage, group by group as StoredProps selects, under the component's Name: the
+    // target is an ini file's path (below the configuration folder unless absolute) or a registry
+    // key "ROOT\path". Failures of any kind raise code 16 (store) or 17 (load).
+    void StoreSettings(TStoreType StoreType, const std::string &StoreTo);
+    void LoadSettings(TStoreType StoreType, const std::string &LoadFrom);
+
     // Settings that were accepted and stored but that Linux cannot apply to the open device.
     std::vector<std::string> NotApplied() const;
 
@@ -291,6 +318,10 @@ public:
     virtual void ApplyBuffer();
 
 protected:
+    virtual void StoreRegistry(RegistryStore &Reg);
+    virtual void StoreIniFile(IniFile &Ini);
+    virtual void LoadRegistry(RegistryStore &Reg);
+    virtual void LoadIniFile(IniFile &Ini);
     virtual void CreateHandle();
     virtual void DestroyHandle();
     virtual void SetupComPort();

@@ -1,0 +1,303 @@
+#include "serial/ini_store.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+bool same_name(const std::string &a, const std::string &b)
+{
+    return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+std::string trim(const std::string &s)
+{
+    size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos)
+        return "";
+    size_t e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+// A name or value the file can hold and give back unchanged: one line, no surrounding blanks.
+bool storable(const std::string &s)
+{
+    return s.find_first_of(std::string("\r\n\0", 3)) == std::string::npos && trim(s) == s;
+}
+
+int make_dirs(const std::string &dir)
+{
+    if (dir.empty())
+        return 0;
+    struct stat st {};
+    if (stat(dir.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    size_t slash = dir.find_last_of('/');
+    if (slash != std::string::npos && slash > 0)
+        if (int err = make_dirs(dir.substr(0, slash)))
+            return err;
+    if (mkdir(dir.c_str(), 0755) < 0 && errno != EEXIST)
+        return errno;
+    return 0;
+}
+
+const char kStringTag[] = "sz:";
+const char kIntegerTag[] = "dword:";
+
+} // namespace
+
+std::string config_dir()
+{
+    const char *xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/')
+        return xdg;
+    const char *home = std::getenv("HOME");
+    return std::string(home && home[0] ? home : ".") + "/.config";
+}
+
+std::string config_path(const std::string &name)
+{
+    if (!name.empty() && name[0] == '/')
+        return name;
+    return config_dir() + "/" + name;
+}
+
+// ---- IniFile ----
+
+int IniFile::load(const std::string &path)
+{
+    sections_.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT ? 0 : errno;
+    struct stat st {};
+    int err = 0;
+    std::string text;
+    if (fstat(fd, &st) < 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode))
+        err = EINVAL;
+    else if (st.st_size > kMaxFileSize)
+        err = EFBIG;
+    else {
+        text.resize(size_t(st.st_size));
+        size_t got = 0;
+        while (got < text.size()) {
+            ssize_t r = ::read(fd, text.data() + got, text.size() - got);
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0) {
+                err = r < 0 ? errno : 0;
+                break;
+            }
+            got += size_t(r);
+        }
+        text.resize(got);
+    }
+    ::close(fd);
+    if (err)
+        return err;
+
+    Section *current = nullptr;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = trim(text.substr(pos, end - pos));
+        pos = end + 1;
+        if (line.empty() || line[0] == ';' || line[0] == '#')
+            continue;
+        if (line[0] == '[') {
+            current = nullptr;
+            if (line.back() != ']')
+                continue;   // damaged: what follows belongs to no section
+            std::string name = trim(line.substr(1, line.size() - 2));
+            for (auto &s : sections_)
+                if (same_name(s.name, name))
+                    current = &s;
+            if (!current) {
+                sections_.push_back({name, {}});
+                current = &sections_.back();
+            }
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (!current || eq == std::string::npos || line.find('\0') != std::string::npos)
+            continue;
+        std::string key = trim(line.substr(0, eq));
+        std::string value = trim(line.substr(eq + 1));
+        bool seen = false;
+        for (auto &e : current->entries)
+            seen = seen || same_name(e.key, key);
+        if (!key.empty() && !seen)   // the first of a repeated key wins, as with a lookup
+            current->entries.push_back({key, value});
+    }
+    return 0;
+}
+
+int IniFile::save(const std::string &path) const
+{
+    size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0)
+        if (int err = make_dirs(path.substr(0, slash)))
+            return err;
+    std::string text;
+    for (const auto &s : sections_) {
+        text += "[" + s.name + "]\n";
+        for (const auto &e : s.entries)
+            text += e.key + "=" + e.value + "\n";
+        text += "\n";
+    }
+    std::string tmp = path + ".tmp";
+    FILE *f = std::fopen(tmp.c_str(), "wb");
+    if (!f)
+        return errno;
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    int err = ok ? 0 : errno;
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        std::remove(tmp.c_str());
+        return err ? err : EIO;
+    }
+    return 0;
+}
+
+bool IniFile::has_section(const std::string &section) const
+{
+    for (const auto &s : sections_)
+        if (same_name(s.name, section))
+            return true;
+    return false;
+}
+
+const IniFile::Entry *IniFile::find(const std::string &section, const std::string &key) const
+{
+    for (const auto &s : sections_)
+        if (same_name(s.name, section))
+            for (const auto &e : s.entries)
+                if (same_name(e.key, key))
+                    return &e;
+    return nullptr;
+}
+
+bool IniFile::has(const std::string &section, const std::string &key) const
+{
+    return find(section, key) != nullptr;
+}
+
+std::string IniFile::read(const std::string &section, const std::string &key, const std::string &fallback) const
+{
+    const Entry *e = find(section, key);
+    return e ? e->value : fallback;
+}
+
+bool IniFile::write(const std::string &section, const std::string &key, const std::string &value)
+{
+    if (!storable(section) || section.find(']') != std::string::npos || !storable(key) || key.empty() ||
+        key.find('=') != std::string::npos || !storable(value))
+        return false;
+    Section *sec = nullptr;
+    for (auto &s : sections_)
+        if (same_name(s.name, section))
+            sec = &s;
+    if (!sec) {
+        sections_.push_back({section, {}});
+        sec = &sections_.back();
+    }
+    for (auto &e : sec->entries)
+        if (same_name(e.key, key)) {
+            e.value = value;
+            return true;
+        }
+    sec->entries.push_back({key, value});
+    return true;
+}
+
+// ---- RegistryStore ----
+
+std::string RegistryStore::file_path() const
+{
+    return config_path(std::string("efis-registry/") +
+                       (root_ == Root::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER") + ".ini");
+}
+
+bool RegistryStore::open_key(const std::string &key, bool create)
+{
+    open_ = false;
+    changed_ = false;
+    if (key.empty() || file_.load(file_path()) != 0)
+        return false;
+    if (!create && !file_.has_section(key))
+        return false;
+    key_ = key;
+    open_ = true;
+    return true;
+}
+
+int RegistryStore::close_key()
+{
+    bool write_back = open_ && changed_;
+    open_ = false;
+    changed_ = false;
+    return write_back ? file_.save(file_path()) : 0;
+}
+
+bool RegistryStore::write_string(const std::string &name, const std::string &value)
+{
+    if (!open_ || !file_.write(key_, name, kStringTag + value))
+        return false;
+    changed_ = true;
+    return true;
+}
+
+bool RegistryStore::write_integer(const std::string &name, int32_t value)
+{
+    if (!open_ || !file_.write(key_, name, kIntegerTag + std::to_string(value)))
+        return false;
+    changed_ = true;
+    return true;
+}
+
+bool RegistryStore::read_string(const std::string &name, std::string &value) const
+{
+    if (!open_ || !file_.has(key_, name))
+        return false;
+    std::string raw = file_.read(key_, name, "");
+    if (raw.rfind(kStringTag, 0) != 0)
+        return false;
+    value = raw.substr(sizeof kStringTag - 1);
+    return true;
+}
+
+bool RegistryStore::read_integer(const std::string &name, int32_t &value) const
+{
+    if (!open_ || !file_.has(key_, name))
+        return false;
+    std::string raw = file_.read(key_, name, "");
+    if (raw.rfind(kIntegerTag, 0) != 0)
+        return false;
+    std::string digits = raw.substr(sizeof kIntegerTag - 1);
+    if (digits.empty())
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(digits.c_str(), &end, 10);
+    if (errno || *end || v < INT32_MIN || v > INT32_MAX)
+        return false;
+    value = int32_t(v);
+    return true;
+}
