@@ -3,6 +3,7 @@
 #include "serial/posix_serial.h"
 
 #include <asm/termbits.h>
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/serial.h>
@@ -11,6 +12,7 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <strings.h>
@@ -65,6 +67,45 @@ std::string serial_device_path(const std::string &port)
         }
     }
     return "/dev/" + port;
+}
+
+int serial_list_ports(const std::string &sys_root, std::vector<std::string> &names)
+{
+    DIR *dir = opendir(sys_root.c_str());
+    if (!dir)
+        return errno;
+    std::vector<std::string> found;
+    int err = 0;
+    for (;;) {
+        errno = 0;
+        struct dirent *e = readdir(dir);
+        if (!e) {
+            err = errno;
+            break;
+        }
+        std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        std::string base = sys_root + "/" + name;
+        struct stat st {};
+        if (stat((base + "/device").c_str(), &st) != 0)
+            continue;
+        // The serial core lists every UART slot it reserved; type 0 means no UART answered there.
+        int type_fd = ::open((base + "/type").c_str(), O_RDONLY | O_CLOEXEC);
+        if (type_fd >= 0) {
+            char text[16] = {};
+            ssize_t r = ::read(type_fd, text, sizeof text - 1);
+            ::close(type_fd);
+            if (r > 0 && std::strtol(text, nullptr, 10) == 0 && text[0] == '0')
+                continue;
+        }
+        found.push_back(name);
+    }
+    closedir(dir);
+    if (err)
+        return err;
+    names = std::move(found);
+    return 0;
 }
 
 int serial_open(const std::string &path, int &fd)

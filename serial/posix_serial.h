@@ -9,6 +9,11 @@
 // "COMn" names /dev/ttyS(n-1); an absolute path is used as it is; any other name lives in /dev.
 std::string serial_device_path(const std::string &port);
 
+// The tty devices under `sys_root` (/sys/class/tty) that have a device behind them: a `device`
+// link that resolves, and for a UART port a known port type. Pseudo-terminals and consoles have
+// none. Names as found ("ttyS0", "ttyUSB0"), unsorted. 0 or errno.
+int serial_list_ports(const std::string &sys_root, std::vector<std::string> &names);
+
 // Raw, exclusive open (no controlling terminal, non-blocking). A second opener gets EBUSY.
 int serial_open(const std::string &path, int &fd);
 void serial_close(int fd);

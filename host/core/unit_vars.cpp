@@ -28,7 +28,9 @@
 #include "menus/fuel_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
+#include "menus/channel_setup.h"
 #include "menus/rpm_setup.h"
+#include "menus/sender_cal.h"
 #include "menus/tank_setup.h"
 #include "menus/volts_oat_setup.h"
 #include "menus/misc_setup.h"
@@ -38,6 +40,9 @@
 #include "nav/infopages.h"
 #include "nav/nav_state.h"
 #include "nav/navdb.h"
+#include "nav/route_activation.h"
+#include "nav/route_files.h"
+#include "nav/route_screens.h"
 #include "nav/routes.h"
 #include "unitdata/ahrs_link.h"
 #include "unitdata/ahrs_replies.h"
@@ -268,6 +273,27 @@ const UnitVar kVars[] = {
     VAR(I16, g_settings.tank2_cal[0]),
     VAR(U8, g_tank_cal_mode),
     VAR(U8, g_fuel_setup_row),
+    VAR(U8, g_cal_channel_kind),
+    VAR(U8, g_cal_points_work.count),
+    VAR(I16, g_cal_points_work.points[0].value),
+    VAR(I16, g_cal_points_work.points[0].reading),
+    VAR(U8, g_settings.aux_temperature[0].sender),
+    VAR(U8, g_settings.aux_temperature[0].cal.count),
+    VAR(I16, g_settings.aux_temperature[0].cal.points[0].value),
+    VAR(I16, g_settings.aux_temperature[0].display_max),
+    VAR(U8, g_settings.aux_pressure[1].sender_type),
+    VAR(U8, g_settings.aux_pressure[1].sender),
+    VAR(U8, g_settings.aux_pressure[1].unit),
+    VAR(I16, g_settings.aux_pressure[1].display_max),
+    VAR(U8, g_settings.fuel_pressure.sender),
+    VAR(U8, g_settings.fuel_pressure.sender_type),
+    VAR(U8, g_settings.fuel_pressure.cal.count),
+    VAR(I16, g_settings.fuel_pressure.cal.points[0].value),
+    VAR(U16, g_settings.current.gain),
+    VAR(I16, g_settings.current.display_max),
+    VAR(I16, g_calibration.current_zero),
+    VAR(I16, g_calibration.aux_current_zero[3]),
+    VAR(U16, g_aux_adc[3]),
     VAR(U16, g_tank1_adc),
     VAR(U8, g_xpdr_mode),
     VAR(U8, g_xpdr_ident),
@@ -289,6 +315,16 @@ const UnitVar kVars[] = {
     VAR(U32, g_wpt_count),
     VAR(U8, g_wpt_page_rows),
     VAR(U8, g_route_active),
+    VAR(U8, g_route_open),
+    VAR(U8, g_route_forward),
+    VAR(U32, g_route_active_index),
+    VAR(U32, g_route_wpt_count),
+    VAR(I32, g_route_total_km),
+    VAR(U16, g_route_file_count),
+    VAR(U16, g_route_list_index),
+    TEXT(g_route_name),
+    TEXT(g_route_path),
+    TEXT(g_route_active_path),
     VAR(U8, g_search_len),
     VAR(U8, g_search_cursor),
     VAR(U8, g_search_list_mode),
@@ -565,9 +601,24 @@ const ScreenName kScreens[] = {
     SCREEN_FN(menu_tank1_calibrate),
     SCREEN_FN(menu_tank2_calibrate),
     SCREEN_FN(scr_msg_slope_error),
+    SCREEN_FN(menu_sender_calibrate),
+    SCREEN_FN(menu_channel_setup),
+    SCREEN_FN(menu_fuel_pressure_setup),
+    SCREEN_FN(menu_current_setup),
+    SCREEN_FN(menu_aux_current_zero_confirm),
+    SCREEN_FN(menu_current_zero_confirm),
     SCREEN_FN(scr_msg_done),
     SCREEN_FN(scr_waypoint_select),
     SCREEN_FN(scr_waypoint_search),
+    SCREEN_FN(menu_route_setup),
+    SCREEN_FN(menu_route_new_name),
+    SCREEN_FN(menu_route_edit_name),
+    SCREEN_FN(scr_route_select),
+    SCREEN_FN(menu_route_edit),
+    SCREEN_FN(scr_msg_no_route_wpts),
+    SCREEN_FN(scr_msg_no_routes),
+    SCREEN_FN(scr_route_start_dir),
+    SCREEN_FN(scr_routes),
     SCREEN_FN(scr_msg_file_error),
     SCREEN_FN(menu_misc_setup),
     SCREEN_FN(menu_registration_entry),
