@@ -277,10 +277,8 @@ void menu_efis_setup()
         g_menu_edit = 0;
         break;
     case KEY_PLUS:
-        g_menu_pos = g_menu_pos + 1 >= EFIS_SETUP_ENTRIES ? 0 : uint8_t(g_menu_pos + 1);
-        break;
     case KEY_MINUS:
-        g_menu_pos = g_menu_pos == 0 ? uint8_t(EFIS_SETUP_ENTRIES - 1) : uint8_t(g_menu_pos - 1);
+        g_menu_pos = menu_cycle(g_menu_pos, EFIS_SETUP_ENTRIES, g_key_event == KEY_PLUS);
         break;
     default:
         break;

@@ -6,6 +6,7 @@
 #include "gfx/draw.h"
 #include "gfx/mif.h"
 #include "gfx/text.h"
+#include "menus/channel_setup.h"
 #include "menus/egt_cht_map_setup.h"
 #include "menus/fuel_setup.h"
 #include "menus/menu_framework.h"
@@ -34,7 +35,7 @@ struct EmsEntry {
     const char *lower;
     Picture picture;
     const MifImage *icon;   // PIC_ICON only
-    ScreenFn page;          // nullptr: this unit does not have the page yet; the push does nothing
+    ScreenFn page;
 };
 
 const EmsEntry kEntries[EMS_SETUP_ENTRIES] = {
@@ -44,11 +45,11 @@ const EmsEntry kEntries[EMS_SETUP_ENTRIES] = {
     {"CHT", "SETUP", PIC_CHT_PROBE, nullptr, menu_cht_setup},
     {"FUEL", "SETUP", PIC_ICON, &g_icon_fuel_mif, menu_fuel_setup},
     {"MANIFOLD", "PRESSURE", PIC_ICON, &g_icon_manifold_mif, menu_map_setup},
-    {"OIL", "TEMP", PIC_ICON, &g_icon_gauge_mif, nullptr},
-    {"OIL", "PRESSURE", PIC_ICON, &g_icon_gauge_mif, nullptr},
-    {"ANALOG", "AUX 1/3", PIC_ICON, &g_icon_gauge_mif, nullptr},
-    {"ANALOG", "AUX 2/4", PIC_ICON, &g_icon_gauge_mif, nullptr},
-    {"CURRENT", "SETUP", PIC_ICON, &g_icon_current_mif, nullptr},
+    {"OIL", "TEMP", PIC_ICON, &g_icon_gauge_mif, menu_channel_setup},
+    {"OIL", "PRESSURE", PIC_ICON, &g_icon_gauge_mif, menu_channel_setup},
+    {"ANALOG", "AUX 1/3", PIC_ICON, &g_icon_gauge_mif, menu_channel_setup},
+    {"ANALOG", "AUX 2/4", PIC_ICON, &g_icon_gauge_mif, menu_channel_setup},
+    {"CURRENT", "SETUP", PIC_ICON, &g_icon_current_mif, menu_current_setup},
     {"ROTAX", "912iS", PIC_ROTAX, nullptr, menu_rotax912is_data},
 };
 
@@ -88,8 +89,6 @@ void select_channel(uint8_t slot)
 void open_entry(uint8_t entry)
 {
     const EmsEntry &e = kEntries[entry];
-    if (!e.page)
-        return;
     if (entry >= EMS_ENTRY_FIRST_CHANNEL && entry < EMS_ENTRY_FIRST_CHANNEL + AUX_SLOTS)
         select_channel(uint8_t(entry - EMS_ENTRY_FIRST_CHANNEL));
     else if (entry == EMS_ENTRY_CURRENT)

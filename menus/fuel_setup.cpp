@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "display/screen.h"
+#include "menus/channel_setup.h"
 #include "menus/ems_setup.h"
 #include "menus/menu_framework.h"
 #include "menus/tank_setup.h"
@@ -22,9 +23,8 @@ const char *const kFuelModes[] = {"FLOW SENDER", "INJECTOR"};
 const char *const kInjectors[] = {"LOW", "HIGH"};
 const char *const kFlowModes[] = {"DUAL", "DIFFERENTIAL", "SUMMATION"};
 
-// TANK 1 SETUP, TANK 2 SETUP and FUEL PRESSURE SETUP; a page this unit does not have yet
-// leaves its link row without effect.
-const ScreenFn kLinkTargets[3] = {menu_tank1_setup, menu_tank2_setup, nullptr};
+// TANK 1 SETUP, TANK 2 SETUP and FUEL PRESSURE SETUP.
+const ScreenFn kLinkTargets[3] = {menu_tank1_setup, menu_tank2_setup, menu_fuel_pressure_setup};
 
 bool flow_sender_on()
 {
@@ -95,16 +95,15 @@ void menu_fuel_setup_item(uint8_t kind, uint8_t row)
     if (kind == FUEL_ITEM_TANK1 || kind == FUEL_ITEM_TANK2 || kind == FUEL_ITEM_PRESSURE) {
         if (g_key_event != KEY_PUSH)
             return;
-        if (ScreenFn target = kLinkTargets[kind - FUEL_ITEM_TANK1]) {
-            g_fuel_setup_row = row;
-            g_menu_pos = 0;
-            if (kind == FUEL_ITEM_PRESSURE) {
-                g_menu_top = 0;
-                g_menu_step = 1;
-                g_menu_edit = 0;
-            }
-            g_current_screen = target;
+        g_fuel_setup_row = row;
+        g_menu_pos = 0;
+        if (kind == FUEL_ITEM_PRESSURE) {
+            g_cur_pressure_channel = &g_settings.fuel_pressure;
+            g_menu_top = 0;
+            g_menu_step = 1;
+            g_menu_edit = 0;
         }
+        g_current_screen = kLinkTargets[kind - FUEL_ITEM_TANK1];
         g_key_event = KEY_NONE;
         return;
     }

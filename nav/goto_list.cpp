@@ -299,12 +299,8 @@ void scr_waypoint_search()
     case KEY_MINUS: {
         const bool up = g_key_event == KEY_PLUS;
         if (list) {
-            if (matches > 0) {
-                if (up)
-                    g_menu_pos = g_menu_pos + 1 >= matches ? 0 : uint8_t(g_menu_pos + 1);
-                else
-                    g_menu_pos = g_menu_pos == 0 || g_menu_pos >= matches ? uint8_t(matches - 1) : uint8_t(g_menu_pos - 1);
-            }
+            if (matches > 0)
+                g_menu_pos = menu_cycle(g_menu_pos, matches, up);
         } else {
             const uint8_t i = g_search_cursor < SEARCH_TEXT_SIZE ? g_search_cursor : 0;
             g_search_text[i] = step_char(g_search_text[i], up);

@@ -1,18 +1,22 @@
 #include "serial/serial_controls.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QRadioButton>
 #include <QRadialGradient>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <istream>
 #include <ostream>
 
+#include "serial/com_stream.h"
 #include "serial/terminal_setup_dialog.h"
 
 namespace {
@@ -23,6 +27,272 @@ QColor qcolor(uint32_t c)
 }
 
 } // namespace
+
+// ---- Selectors ----
+
+void TComSelect::SetComProperty(TComProperty Value)
+{
+    FComProperty = Value;
+    FPending = false;
+    FItems.clear();
+    switch (Value) {
+    case cpNone: break;
+    case cpPort: EnumComPorts(FItems); break;
+    case cpBaudRate:
+        for (int v = brCustom; v <= br256000; v++)
+            FItems.push_back(BaudRateToStr(TBaudRate(v)));
+        break;
+    case cpDataBits:
+        for (int v = dbFive; v <= dbEight; v++)
+            FItems.push_back(DataBitsToStr(TDataBits(v)));
+        break;
+    case cpStopBits:
+        for (int v = sbOneStopBit; v <= sbTwoStopBits; v++)
+            FItems.push_back(StopBitsToStr(TStopBits(v)));
+        break;
+    case cpParity:
+        for (int v = prNone; v <= prSpace; v++)
+            FItems.push_back(ParityToStr(TParityBits(v)));
+        break;
+    case cpFlowControl:
+        for (int v = fcHardware; v <= fcCustom; v++)
+            FItems.push_back(FlowControlToStr(TFlowControl(v)));
+        break;
+    }
+}
+
+void TComSelect::SetPending(const std::string &Text)
+{
+    switch (FComProperty) {
+    case cpNone: return;
+    case cpPort: FPort = Text; break;
+    case cpBaudRate: FBaudRate = StrToBaudRate(Text); break;
+    case cpDataBits: FDataBits = StrToDataBits(Text); break;
+    case cpStopBits: FStopBits = StrToStopBits(Text); break;
+    case cpParity: FParity = StrToParity(Text); break;
+    case cpFlowControl: FFlowControl = StrToFlowControl(Text); break;
+    }
+    FPending = true;
+}
+
+void TComSelect::Change(const std::string &Text)
+{
+    SetPending(Text);
+    if (FAutoApply)
+        ApplySettings();
+}
+
+void TComSelect::ApplySettings()
+{
+    if (!FComPort || !FPending)
+        return;
+    switch (FComProperty) {
+    case cpNone: break;
+    case cpPort: FComPort->SetPort(FPort); break;
+    case cpBaudRate: FComPort->SetBaudRate(FBaudRate); break;
+    case cpDataBits: FComPort->SetDataBits(FDataBits); break;
+    case cpStopBits: FComPort->SetStopBits(FStopBits); break;
+    case cpParity: FComPort->Parity().SetBits(FParity); break;
+    case cpFlowControl: FComPort->FlowControl().SetFlowControl(FFlowControl); break;
+    }
+}
+
+int32_t TComSelect::UpdateSettings()
+{
+    if (!FComPort || FComProperty == cpNone)
+        return -1;
+    std::string current;
+    switch (FComProperty) {
+    case cpNone: break;
+    case cpPort: current = FComPort->Port(); break;
+    case cpBaudRate: current = BaudRateToStr(FComPort->BaudRate()); break;
+    case cpDataBits: current = DataBitsToStr(FComPort->DataBits()); break;
+    case cpStopBits: current = StopBitsToStr(FComPort->StopBits()); break;
+    case cpParity: current = ParityToStr(FComPort->Parity().Bits()); break;
+    case cpFlowControl: current = FlowControlToStr(FComPort->FlowControl().FlowControl()); break;
+    }
+    auto it = std::find(FItems.begin(), FItems.end(), current);
+    if (it == FItems.end())
+        return -1;
+    SetPending(*it);
+    return int32_t(it - FItems.begin());
+}
+
+TComComboBox::TComComboBox(QWidget *parent)
+    : QComboBox(parent), TComponent(nullptr), FComSelect(std::make_unique<TComSelect>())
+{
+    setEditable(false);   // a drop-down list: only the listed texts can be chosen
+    connect(this, &QComboBox::activated, this, [this](int) { Change(); });
+}
+
+TComComboBox::~TComComboBox()
+{
+    SetComPort(nullptr);
+}
+
+void TComComboBox::SetComPort(TCustomComPort *Value)
+{
+    if (Value == FComSelect->ComPort())
+        return;
+    if (FComSelect->ComPort())
+        FComSelect->ComPort()->RemoveFreeNotification(this);
+    FComSelect->SetComPort(Value);
+    if (Value) {
+        Value->FreeNotification(this);
+        UpdateSettings();
+    }
+}
+
+void TComComboBox::FillItems()
+{
+    clear();
+    for (const std::string &item : FComSelect->Items())
+        addItem(QString::fromStdString(item));
+}
+
+void TComComboBox::SetComProperty(TComProperty Value)
+{
+    FComSelect->SetComProperty(Value);
+    FillItems();
+    if (!FComSelect->Items().empty())
+        setCurrentIndex(ComPort() ? FComSelect->UpdateSettings() : 0);
+}
+
+void TComComboBox::UpdateSettings()
+{
+    setCurrentIndex(FComSelect->UpdateSettings());
+}
+
+void TComComboBox::Notification(TComponent *AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FComSelect->ComPort()) {
+        FComSelect->SetComPort(nullptr);
+        if (count() > 0)
+            setCurrentIndex(0);
+    }
+}
+
+std::string TComComboBox::Text() const
+{
+    return currentIndex() < 0 ? std::string() : currentText().toStdString();
+}
+
+void TComComboBox::SetText(const std::string &Value)
+{
+    const int index = findText(QString::fromStdString(Value), Qt::MatchExactly);
+    if (index >= 0)
+        setCurrentIndex(index);
+}
+
+void TComComboBox::Change()
+{
+    FComSelect->Change(Text());
+    if (OnChange)
+        OnChange(this);
+}
+
+TComRadioGroup::TComRadioGroup(QWidget *parent)
+    : QGroupBox(parent), TComponent(nullptr), FComSelect(std::make_unique<TComSelect>()),
+      FButtons(new QButtonGroup(this)), FLayout(new QVBoxLayout(this))
+{
+    FButtons->setExclusive(true);
+    connect(FButtons, &QButtonGroup::idClicked, this, [this](int) { Click(); });
+}
+
+TComRadioGroup::~TComRadioGroup()
+{
+    SetComPort(nullptr);
+}
+
+void TComRadioGroup::SetComPort(TCustomComPort *Value)
+{
+    if (Value == FComSelect->ComPort())
+        return;
+    if (FComSelect->ComPort())
+        FComSelect->ComPort()->RemoveFreeNotification(this);
+    FComSelect->SetComPort(Value);
+    if (Value) {
+        Value->FreeNotification(this);
+        UpdateSettings();
+    }
+}
+
+void TComRadioGroup::FillItems()
+{
+    for (QAbstractButton *b : FButtons->buttons()) {
+        FButtons->removeButton(b);
+        delete b;
+    }
+    int id = 0;
+    for (const std::string &item : FComSelect->Items()) {
+        auto *button = new QRadioButton(QString::fromStdString(item), this);
+        FButtons->addButton(button, id++);
+        FLayout->addWidget(button);
+    }
+}
+
+QAbstractButton *TComRadioGroup::Button(int32_t Index) const
+{
+    return FButtons->button(Index);
+}
+
+int32_t TComRadioGroup::ItemIndex() const
+{
+    return FButtons->checkedId();
+}
+
+void TComRadioGroup::SetItemIndex(int32_t Value)
+{
+    if (QAbstractButton *b = FButtons->button(Value)) {
+        b->setChecked(true);
+    } else if (QAbstractButton *checked = FButtons->checkedButton()) {
+        // No button stands for the index: none is checked.
+        FButtons->setExclusive(false);
+        checked->setChecked(false);
+        FButtons->setExclusive(true);
+    }
+}
+
+void TComRadioGroup::SetComProperty(TComProperty Value)
+{
+    FComSelect->SetComProperty(Value);
+    FillItems();
+    if (!FComSelect->Items().empty()) {
+        FOldIndex = ComPort() ? FComSelect->UpdateSettings() : 0;
+        SetItemIndex(FOldIndex);
+    }
+}
+
+void TComRadioGroup::UpdateSettings()
+{
+    FOldIndex = FComSelect->UpdateSettings();
+    SetItemIndex(FOldIndex);
+}
+
+void TComRadioGroup::Notification(TComponent *AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FComSelect->ComPort()) {
+        FComSelect->SetComPort(nullptr);
+        if (ItemCount() > 0) {
+            SetItemIndex(0);
+            FOldIndex = 0;
+        }
+    }
+}
+
+void TComRadioGroup::Click()
+{
+    const int32_t index = ItemIndex();
+    if (index != FOldIndex) {
+        if (index >= 0)
+            FComSelect->Change(FComSelect->Items()[size_t(index)]);
+        FOldIndex = index;
+    }
+    if (OnClick)
+        OnClick(this);
+}
 
 // ---- Signal lamp ----
 

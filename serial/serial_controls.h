@@ -18,8 +18,110 @@
 #include "serial/serial_port.h"
 #include "serial/terminal_buffer.h"
 
+class QAbstractButton;
 class QButtonGroup;
 class QVBoxLayout;
+
+// ---- Selectors bound to one setting of a port ----
+
+enum TComProperty { cpNone, cpPort, cpBaudRate, cpDataBits, cpStopBits, cpParity, cpFlowControl };
+
+// The pending value of one setting and its list of choices; shared by the combo box and the
+// radio group.
+class TComSelect : public TObject {
+public:
+    void SetComProperty(TComProperty Value);   // refills the items
+    TComProperty ComProperty() const { return FComProperty; }
+    const TStringList &Items() const { return FItems; }
+    TCustomComPort *ComPort() const { return FComPort; }
+    void SetComPort(TCustomComPort *Value) { FComPort = Value; }
+    bool AutoApply() const { return FAutoApply; }
+    void SetAutoApply(bool Value) { FAutoApply = Value; }
+    // The user chose Text.
+    void Change(const std::string &Text);
+    // Gives the pending value to the port; a setting never chosen (its box without a selection)
+    // is left alone rather than applied empty.
+    void ApplySettings();
+    // The item of the port's current value (-1 when absent), which also becomes the pending one.
+    int32_t UpdateSettings();
+
+private:
+    void SetPending(const std::string &Text);
+
+    std::string FPort;
+    TBaudRate FBaudRate = br9600;
+    TDataBits FDataBits = dbEight;
+    TStopBits FStopBits = sbOneStopBit;
+    TParityBits FParity = prNone;
+    TFlowControl FFlowControl = fcNone;
+    bool FPending = false;
+    TStringList FItems;
+    TComProperty FComProperty = cpNone;
+    TCustomComPort *FComPort = nullptr;
+    bool FAutoApply = false;
+};
+
+class TComComboBox : public QComboBox, public TComponent {
+    Q_OBJECT
+public:
+    explicit TComComboBox(QWidget *parent = nullptr);
+    ~TComComboBox() override;
+
+    TCustomComPort *ComPort() const { return FComSelect->ComPort(); }
+    void SetComPort(TCustomComPort *Value);
+    TComProperty ComProperty() const { return FComSelect->ComProperty(); }
+    void SetComProperty(TComProperty Value);
+    bool AutoApply() const { return FComSelect->AutoApply(); }
+    void SetAutoApply(bool Value) { FComSelect->SetAutoApply(Value); }
+    std::string Text() const;
+    void SetText(const std::string &Value);   // selects the item with that text, if there is one
+    void UpdateSettings();
+    void ApplySettings() { FComSelect->ApplySettings(); }
+
+    TNotifyEvent OnChange;
+
+protected:
+    void Notification(TComponent *AComponent, TOperation Operation) override;
+    virtual void Change();
+
+private:
+    void FillItems();
+    std::unique_ptr<TComSelect> FComSelect;
+};
+
+// A radio group: a framed column of radio buttons, one per item.
+class TComRadioGroup : public QGroupBox, public TComponent {
+    Q_OBJECT
+public:
+    explicit TComRadioGroup(QWidget *parent = nullptr);
+    ~TComRadioGroup() override;
+
+    TCustomComPort *ComPort() const { return FComSelect->ComPort(); }
+    void SetComPort(TCustomComPort *Value);
+    TComProperty ComProperty() const { return FComSelect->ComProperty(); }
+    void SetComProperty(TComProperty Value);
+    bool AutoApply() const { return FComSelect->AutoApply(); }
+    void SetAutoApply(bool Value) { FComSelect->SetAutoApply(Value); }
+    int32_t ItemIndex() const;
+    void SetItemIndex(int32_t Value);
+    int32_t ItemCount() const { return int32_t(FComSelect->Items().size()); }
+    QAbstractButton *Button(int32_t Index) const;
+    void UpdateSettings();
+    void ApplySettings() { FComSelect->ApplySettings(); }
+
+    TNotifyEvent OnClick;
+
+protected:
+    void Notification(TComponent *AComponent, TOperation Operation) override;
+    virtual void Click();
+
+private:
+    void FillItems();
+    std::unique_ptr<TComSelect> FComSelect;
+    QButtonGroup *FButtons;
+    QVBoxLayout *FLayout;
+    int32_t FOldIndex = -1;
+};
 
 // ---- Signal lamp ----
 

@@ -215,6 +215,8 @@ public:
     void Close();
     void BeginUpdate();
     void EndUpdate();
+    // The set-up dialog; defined with the dialog in the Qt controls library (efis_serial_qt).
+    void ShowSetupDialog();
 
     // Properties.
     bool Connected() const { return FConnected; }

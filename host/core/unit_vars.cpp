@@ -26,7 +26,9 @@
 #include "menus/fuel_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
+#include "menus/channel_setup.h"
 #include "menus/rpm_setup.h"
+#include "menus/sender_cal.h"
 #include "menus/tank_setup.h"
 #include "menus/volts_oat_setup.h"
 #include "menus/misc_setup.h"
@@ -266,6 +268,27 @@ const UnitVar kVars[] = {
     VAR(I16, g_settings.tank2_cal[0]),
     VAR(U8, g_tank_cal_mode),
     VAR(U8, g_fuel_setup_row),
+    VAR(U8, g_cal_channel_kind),
+    VAR(U8, g_cal_points_work.count),
+    VAR(I16, g_cal_points_work.points[0].value),
+    VAR(I16, g_cal_points_work.points[0].reading),
+    VAR(U8, g_settings.aux_temperature[0].sender),
+    VAR(U8, g_settings.aux_temperature[0].cal.count),
+    VAR(I16, g_settings.aux_temperature[0].cal.points[0].value),
+    VAR(I16, g_settings.aux_temperature[0].display_max),
+    VAR(U8, g_settings.aux_pressure[1].sender_type),
+    VAR(U8, g_settings.aux_pressure[1].sender),
+    VAR(U8, g_settings.aux_pressure[1].unit),
+    VAR(I16, g_settings.aux_pressure[1].display_max),
+    VAR(U8, g_settings.fuel_pressure.sender),
+    VAR(U8, g_settings.fuel_pressure.sender_type),
+    VAR(U8, g_settings.fuel_pressure.cal.count),
+    VAR(I16, g_settings.fuel_pressure.cal.points[0].value),
+    VAR(U16, g_settings.current.gain),
+    VAR(I16, g_settings.current.display_max),
+    VAR(I16, g_calibration.current_zero),
+    VAR(I16, g_calibration.aux_current_zero[3]),
+    VAR(U16, g_aux_adc[3]),
     VAR(U16, g_tank1_adc),
     VAR(U8, g_xpdr_mode),
     VAR(U8, g_xpdr_ident),
@@ -542,6 +565,12 @@ const ScreenName kScreens[] = {
     SCREEN_FN(menu_tank1_calibrate),
     SCREEN_FN(menu_tank2_calibrate),
     SCREEN_FN(scr_msg_slope_error),
+    SCREEN_FN(menu_sender_calibrate),
+    SCREEN_FN(menu_channel_setup),
+    SCREEN_FN(menu_fuel_pressure_setup),
+    SCREEN_FN(menu_current_setup),
+    SCREEN_FN(menu_aux_current_zero_confirm),
+    SCREEN_FN(menu_current_zero_confirm),
     SCREEN_FN(scr_msg_done),
     SCREEN_FN(scr_waypoint_select),
     SCREEN_FN(scr_waypoint_search),

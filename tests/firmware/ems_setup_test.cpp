@@ -3,12 +3,13 @@
 
 #include "display/main_display.h"
 #include "display/screen.h"
+#include "menus/channel_setup.h"
 #include "menus/egt_cht_map_setup.h"
 #include "menus/ems_setup.h"
 #include "menus/fuel_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
-#include "tests/firmware/frame_fixture.h"
+#include "tests/firmware/menu_fixture.h"
 #include "unitdata/aux_inputs.h"
 #include "unitdata/engine.h"
 #include "unitdata/settings.h"
@@ -16,18 +17,12 @@
 
 namespace {
 
-class EmsSetupTest : public FrameTest {
+class EmsSetupTest : public MenuTest {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        cfg_set_defaults();
+        MenuTest::SetUp();
         g_current_screen = menu_ems_setup;
-        g_menu_pos = 0;
-        g_menu_top = 0;
-        g_menu_edit = 0;
-        g_menu_step = 1;
-        g_key_event = KEY_NONE;
         g_kova_on = 0;
         g_aux_alt_input = 0;
         g_engine_data = EngineDataRecord{};
@@ -35,16 +30,10 @@ protected:
 
     void TearDown() override
     {
+        MenuTest::TearDown();
         g_aux_alt_input = 0;
         g_kova_on = 0;
         g_engine_data = EngineDataRecord{};
-    }
-
-    static void press(uint8_t key)
-    {
-        g_key_event = key;
-        g_current_screen();
-        EXPECT_EQ(g_key_event, KEY_NONE);
     }
 
     static std::vector<uint8_t> frame() { return {g_frame_buffer, g_frame_buffer + GFX_PIXELS}; }
@@ -125,12 +114,26 @@ TEST_F(EmsSetupTest, OpenedPagesStartFreshAndComeBackToTheirEntry)
     }
 }
 
-TEST_F(EmsSetupTest, EntryWithoutItsPageYetIgnoresThePush)
+TEST_F(EmsSetupTest, ChannelEntriesOpenTheirPageOnTheirOwnSlot)
 {
-    g_menu_pos = EMS_ENTRY_OIL_TEMP;
+    for (uint8_t slot = 0; slot < AUX_SLOTS; slot++) {
+        g_current_screen = menu_ems_setup;
+        g_menu_pos = uint8_t(EMS_ENTRY_OIL_TEMP + slot);
+        g_menu_step = 10;
+        press(KEY_PUSH);
+        EXPECT_EQ(g_current_screen, menu_channel_setup);
+        EXPECT_EQ(g_menu_pos, 0);
+        EXPECT_EQ(g_menu_step, 1);
+        EXPECT_EQ(g_cur_aux_slot, slot);
+        EXPECT_EQ(g_cur_pressure_channel, &g_settings.aux_pressure[slot]);
+        EXPECT_EQ(g_cur_temp_channel, &g_settings.aux_temperature[slot]);
+        EXPECT_EQ(g_cur_current_channel, &g_settings.aux_current[slot]);
+    }
+    g_current_screen = menu_ems_setup;
+    g_menu_pos = EMS_ENTRY_CURRENT;
     press(KEY_PUSH);
-    EXPECT_EQ(g_current_screen, menu_ems_setup);
-    EXPECT_EQ(g_menu_pos, EMS_ENTRY_OIL_TEMP);
+    EXPECT_EQ(g_current_screen, menu_current_setup);
+    EXPECT_EQ(g_cur_current_channel, &g_settings.current);
 }
 
 TEST_F(EmsSetupTest, CoolantInputRenamesTheFirstAnalogEntry)

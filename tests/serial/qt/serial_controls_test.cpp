@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "../pty_fixture.h"
+#include "serial/port_setup_dialog.h"
 #include "serial/serial_controls.h"
 #include "serial/terminal_setup_dialog.h"
 
@@ -389,6 +390,74 @@ TEST(Led, ProgramSetLampPicturesAndAPortThatGoesAway)
     EXPECT_EQ(term.ComPort(), nullptr);
     led.SetState(lsOn);
     EXPECT_EQ(led.State(), lsOn);
+}
+
+TEST(PortSetup, DialogShowsThePortsSettingsAndAppliesThemOnlyOnOk)
+{
+    TComPort port;
+    port.SetPort("/dev/no-such-port");   // not among the listed ports
+    port.SetBaudRate(br19200);
+    auto answer = [](std::function<void(TComSetupFrm &)> act) {
+        QTimer::singleShot(0, [act] {
+            if (auto *form = qobject_cast<TComSetupFrm *>(QApplication::activeModalWidget()))
+                act(*form);
+        });
+    };
+    std::vector<std::string> shown;
+    answer([&](TComSetupFrm &f) {
+        for (TComComboBox *c : {f.Combo1, f.Combo2, f.Combo3, f.Combo4, f.Combo5, f.Combo6})
+            shown.push_back(c->Text());
+        EXPECT_EQ(f.Combo1->currentIndex(), -1);
+        f.Combo2->SetText("9600");
+        emit f.Combo2->activated(f.Combo2->currentIndex());
+        f.Button2->click();
+    });
+    port.ShowSetupDialog();
+    EXPECT_EQ(shown, (std::vector<std::string>{"", "19200", "8", "1", "None", "None"}));
+    EXPECT_EQ(port.BaudRate(), br19200);   // Cancel changes nothing
+
+    port.FlowControl().SetControlRTS(rtsEnable);
+    answer([&](TComSetupFrm &f) {
+        EXPECT_EQ(f.Combo6->Text(), "Custom");
+        f.Combo2->SetText("9600");
+        emit f.Combo2->activated(f.Combo2->currentIndex());
+        f.Combo5->SetText("Even");
+        emit f.Combo5->activated(f.Combo5->currentIndex());
+        f.Button1->click();
+    });
+    EditComPort(&port);
+    EXPECT_EQ(port.BaudRate(), br9600);
+    EXPECT_EQ(port.Parity().Bits(), prEven);
+    EXPECT_EQ(port.FlowControl().ControlRTS(), rtsEnable);   // "Custom" leaves the flow options
+    EXPECT_EQ(port.Port(), "/dev/no-such-port");            // an unselected box applies nothing
+}
+
+TEST(PortSetup, RadioGroupWithAutoApplySetsTheParityOnTheClick)
+{
+    TComPort port;
+    TComRadioGroup group;
+    group.SetComProperty(cpParity);
+    ASSERT_EQ(group.ItemCount(), 5);
+    EXPECT_EQ(group.ItemIndex(), 0);
+    group.SetComPort(&port);
+    group.SetAutoApply(true);
+    int clicks = 0;
+    group.OnClick = [&](TObject *) { clicks++; };
+    group.Button(2)->click();
+    EXPECT_EQ(port.Parity().Bits(), prEven);
+    port.Parity().SetBits(prOdd);
+    group.Button(2)->click();   // already selected: nothing reaches the port
+    EXPECT_EQ(port.Parity().Bits(), prOdd);
+    EXPECT_EQ(clicks, 2);
+    group.UpdateSettings();
+    EXPECT_EQ(group.ItemIndex(), 1);
+
+    TComComboBox combo;
+    combo.SetComProperty(cpBaudRate);
+    combo.SetComPort(&port);
+    EXPECT_EQ(combo.Text(), "9600");
+    combo.SetText("no such rate");
+    EXPECT_EQ(combo.Text(), "9600");
 }
 
 int main(int argc, char **argv)
