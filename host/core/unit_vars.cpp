@@ -38,6 +38,9 @@
 #include "nav/infopages.h"
 #include "nav/nav_state.h"
 #include "nav/navdb.h"
+#include "nav/route_activation.h"
+#include "nav/route_files.h"
+#include "nav/route_screens.h"
 #include "nav/routes.h"
 #include "unitdata/ahrs_link.h"
 #include "unitdata/ahrs_replies.h"
@@ -310,6 +313,16 @@ const UnitVar kVars[] = {
     VAR(U32, g_wpt_count),
     VAR(U8, g_wpt_page_rows),
     VAR(U8, g_route_active),
+    VAR(U8, g_route_open),
+    VAR(U8, g_route_forward),
+    VAR(U32, g_route_active_index),
+    VAR(U32, g_route_wpt_count),
+    VAR(I32, g_route_total_km),
+    VAR(U16, g_route_file_count),
+    VAR(U16, g_route_list_index),
+    TEXT(g_route_name),
+    TEXT(g_route_path),
+    TEXT(g_route_active_path),
     VAR(U8, g_search_len),
     VAR(U8, g_search_cursor),
     VAR(U8, g_search_list_mode),
@@ -574,6 +587,15 @@ const ScreenName kScreens[] = {
     SCREEN_FN(scr_msg_done),
     SCREEN_FN(scr_waypoint_select),
     SCREEN_FN(scr_waypoint_search),
+    SCREEN_FN(menu_route_setup),
+    SCREEN_FN(menu_route_new_name),
+    SCREEN_FN(menu_route_edit_name),
+    SCREEN_FN(scr_route_select),
+    SCREEN_FN(menu_route_edit),
+    SCREEN_FN(scr_msg_no_route_wpts),
+    SCREEN_FN(scr_msg_no_routes),
+    SCREEN_FN(scr_route_start_dir),
+    SCREEN_FN(scr_routes),
     SCREEN_FN(scr_msg_file_error),
     SCREEN_FN(menu_misc_setup),
     SCREEN_FN(menu_registration_entry),
