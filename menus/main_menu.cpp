@@ -5,6 +5,7 @@
 #include "gfx/mif.h"
 #include "gfx/text.h"
 #include "menus/adc_values.h"
+#include "menus/ap_setup.h"
 #include "menus/display_setup.h"
 #include "menus/efis_setup.h"
 #include "menus/ems_setup.h"
@@ -13,6 +14,7 @@
 #include "menus/menu_images.h"
 #include "menus/misc_setup.h"
 #include "menus/recording_setup.h"
+#include "menus/xpdr_setup.h"
 #include "menus/timers_setup.h"
 #include "nav/route_screens.h"
 #include "nav/waypoint_screens.h"
@@ -49,8 +51,8 @@ const MainMenuEntry kEntries[MAIN_MENU_ENTRIES] = {
     {"DATA REC", "SETUP", &g_icon_data_rec_mif, "DATA REC SETUP", menu_data_rec_setup, rec_clear_status},
     {"DISPLAY", "SETUP", &g_icon_display_mif, "DISPLAY SETUP", menu_display_setup, nullptr},
     {"MISC", "SETUP", &g_confirm_icon_mif, "MISC SETUP", menu_misc_setup, nullptr},
-    {"TRANSPONDER", "SETUP", &g_icon_transponder_mif, "TRANSPONDER SETUP", nullptr, nullptr},
-    {"AUTOPILOT", "SETUP", nullptr, "AUTOPILOT SETUP", nullptr, nullptr},
+    {"TRANSPONDER", "SETUP", &g_icon_transponder_mif, "TRANSPONDER SETUP", menu_xpdr_setup, nullptr},
+    {"AUTOPILOT", "SETUP", nullptr, "AUTOPILOT SETUP", menu_ap_setup, nullptr},
     {"ADC", "VALUES", &g_icon_adc_values_mif, "ADC VALUES", menu_adc_values, nullptr},
 };
 

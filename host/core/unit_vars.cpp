@@ -19,6 +19,7 @@
 #include "host/core/serial_link.h"
 #include "menus/egt_cht_map_setup.h"
 #include "menus/adc_values.h"
+#include "menus/ap_setup.h"
 #include "menus/display_setup.h"
 #include "menus/ems_setup.h"
 #include "menus/efis_setup.h"
@@ -32,6 +33,7 @@
 #include "menus/tank_setup.h"
 #include "menus/volts_oat_setup.h"
 #include "menus/misc_setup.h"
+#include "menus/xpdr_setup.h"
 #include "menus/timers_setup.h"
 #include "nav/goto_list.h"
 #include "menus/recording_setup.h"
@@ -343,6 +345,12 @@ const UnitVar kVars[] = {
     VAR(U16, g_settings.squawk),
     VAR(U16, g_settings.vfr_squawk),
     VAR(U8, g_settings.xpdr_type),
+    VAR(U32, g_settings.icao_id),
+    TEXT(g_settings.callsign),
+    VAR(U8, g_settings.aircraft_speed_cat),
+    VAR(U8, g_settings.emitter_category),
+    VAR(U16, g_settings.aircraft_length),
+    VAR(U16, g_settings.aircraft_width),
     VAR(U8, g_settings.backlight),
     VAR(U8, g_settings.flight_detect_auto),
     VAR(U8, g_settings.heading_bug_on),
@@ -561,6 +569,31 @@ const UnitVar kVars[] = {
     VAR(I16, g_settings.ap_bank_right_limit),
     VAR(I16, g_settings.ap_pitch_up_limit),
     VAR(I16, g_settings.ap_pitch_down_limit),
+    VAR(U16, g_settings.ap_turn_rate),
+    VAR(U8, g_settings.ap_bank_torque),
+    VAR(U8, g_settings.ap_bank_magnitude),
+    VAR(U8, g_settings.ap_heading_control),
+    VAR(U16, g_settings.ap_low_asi),
+    VAR(U16, g_settings.ap_high_asi),
+    VAR(U16, g_settings.ap_vsi_ascent),
+    VAR(U16, g_settings.ap_vsi_descent),
+    VAR(U8, g_settings.ap_pitch_torque),
+    VAR(U8, g_settings.ap_altitude_control),
+    VAR(U8, g_settings.ap_pitch_magnitude),
+    VAR(U8, g_settings.ap_pitch_vsi_reaction),
+    VAR(U8, g_ap_bank_dir),
+    VAR(U8, g_ap_pitch_dir),
+    VAR(U8, g_servo_bus_reply),
+    VAR(U8, g_ap_bank_cmd[0]),
+    VAR(U8, g_ap_bank_cmd[1]),
+    VAR(U8, g_ap_bank_cmd[2]),
+    VAR(U8, g_ap_bank_cmd[3]),
+    VAR(U8, g_ap_bank_cmd[4]),
+    VAR(U8, g_ap_pitch_cmd[0]),
+    VAR(U8, g_ap_pitch_cmd[1]),
+    VAR(U8, g_ap_pitch_cmd[2]),
+    VAR(U8, g_ap_pitch_cmd[3]),
+    VAR(U8, g_ap_pitch_cmd[4]),
 };
 
 struct ScreenName {
@@ -622,6 +655,15 @@ const ScreenName kScreens[] = {
     SCREEN_FN(menu_alt_encoder_test_warning),
     SCREEN_FN(menu_alt_encoder_test),
     SCREEN_FN(menu_horizon_setup),
+    SCREEN_FN(menu_xpdr_setup),
+    SCREEN_FN(menu_xpdr_vfr_squawk),
+    SCREEN_FN(menu_xpdr_icao_id),
+    SCREEN_FN(menu_xpdr_aircraft_id),
+    SCREEN_FN(menu_ap_setup),
+    SCREEN_FN(menu_ap_bank_setup),
+    SCREEN_FN(menu_ap_pitch_setup),
+    SCREEN_FN(menu_ap_identify_servo),
+    SCREEN_FN(menu_ap_servo_test),
     SCREEN_FN(scr_msg_comm_error),
     SCREEN_FN(menu_timers_setup),
     SCREEN_FN(menu_hobbs_code_enter),
