@@ -13,6 +13,7 @@
 #include "gfx/draw.h"
 #include "nav/goto_list.h"
 #include "nav/infopages.h"
+#include "nav/route_activation.h"
 #include "nav/routes.h"
 #include "unitdata/air_data.h"
 #include "unitdata/autopilot.h"
@@ -201,7 +202,8 @@ void handle_key()
     case KEY_SOFT3:
         if (g_main_page_index == 6)
             scr_elec_circuit_key(KEY_SOFT3);
-        // The routes join here.
+        else
+            nav_routes_open();
         break;
     default:
         break;

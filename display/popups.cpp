@@ -23,7 +23,7 @@
 #include "unitdata/unit_state.h"
 
 uint32_t g_timer_preset;
-uint8_t g_code_digits[5];
+uint8_t g_code_digits[CODE_DIGITS];
 
 namespace {
 

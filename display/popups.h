@@ -4,7 +4,8 @@
 #include <cstdint>
 
 extern uint32_t g_timer_preset;      // seconds the stopwatch restarts from
-extern uint8_t g_code_digits[5];     // digits being edited, one a byte
+constexpr int CODE_DIGITS = 8;       // the longest code entered: the eight-digit ICAO id
+extern uint8_t g_code_digits[CODE_DIGITS];   // digits being edited, one a byte
 
 constexpr int32_t ALTITUDE_BUG_MAX = 40000;
 

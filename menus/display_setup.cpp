@@ -49,10 +49,8 @@ void menu_display_setup()
     case KEY_MINUS:
         if (g_menu_edit)
             enabled = enabled == 1 ? 0 : 1;
-        else if (g_key_event == KEY_PLUS)
-            g_menu_pos = g_menu_pos + 1 >= ROWS ? 0 : uint8_t(g_menu_pos + 1);
         else
-            g_menu_pos = g_menu_pos == 0 ? uint8_t(ROWS - 1) : uint8_t(g_menu_pos - 1);
+            g_menu_pos = menu_cycle(g_menu_pos, ROWS, g_key_event == KEY_PLUS);
         break;
     default:
         break;

@@ -31,7 +31,6 @@ constexpr uint16_t ASI_SPAN_MAX = 450;
 constexpr uint8_t ASI_IN_VIEW_MIN = 10;
 constexpr uint8_t ASI_IN_VIEW_MAX = 100;
 constexpr uint16_t SPEED_MIN = 10;
-constexpr uint8_t ELEC_PAGE = 6;
 constexpr uint8_t AHRS_RESOLUTION_COMMAND = 17;
 
 const char *const kOffOn[] = {"OFF", "ON"};
@@ -153,16 +152,6 @@ uint8_t altitude_rows()
     return g_settings.alt_out_enabled == 1 ? ALTITUDE_ROWS_OUTPUT : ALTITUDE_ROWS_SHORT;
 }
 
-// The devices that share the unit's one serial port give way to the altitude output.
-void altitude_output_takes_the_port()
-{
-    g_settings.elec_system = 0;
-    g_settings.co_monitor = 0;
-    g_settings.page_enabled[ELEC_PAGE] = 0;
-    g_settings.xpdr_type = 0;
-    g_settings.nmea_out_enabled = 0;
-}
-
 void altitude_edit(uint8_t row, bool up)
 {
     SettingsRecord &s = g_settings;
@@ -177,7 +166,7 @@ void altitude_edit(uint8_t row, bool up)
     case ALTITUDE_ROW_OUTPUT:
         s.alt_out_enabled = menu_toggle(s.alt_out_enabled);
         if (s.alt_out_enabled)
-            altitude_output_takes_the_port();
+            cfg_serial_port_take(PORT_ALT_OUT);
         break;
     case 5: s.alt_out_protocol = menu_cycle(s.alt_out_protocol, ALT_OUT_PROTOCOLS, up); break;
     case 6: s.alt_out_resolution = menu_cycle(s.alt_out_resolution, ALT_OUT_RESOLUTIONS, up); break;
@@ -277,10 +266,8 @@ void menu_efis_setup()
         g_menu_edit = 0;
         break;
     case KEY_PLUS:
-        g_menu_pos = g_menu_pos + 1 >= EFIS_SETUP_ENTRIES ? 0 : uint8_t(g_menu_pos + 1);
-        break;
     case KEY_MINUS:
-        g_menu_pos = g_menu_pos == 0 ? uint8_t(EFIS_SETUP_ENTRIES - 1) : uint8_t(g_menu_pos - 1);
+        g_menu_pos = menu_cycle(g_menu_pos, EFIS_SETUP_ENTRIES, g_key_event == KEY_PLUS);
         break;
     default:
         break;

@@ -142,10 +142,8 @@ void menu_flight_log()
         bool up = g_key_event == KEY_PLUS;
         if (g_menu_edit)
             edit(g_menu_pos, up);
-        else if (up)
-            g_menu_pos = g_menu_pos + 1 >= rows ? 0 : uint8_t(g_menu_pos + 1);
         else
-            g_menu_pos = g_menu_pos == 0 ? uint8_t(rows - 1) : uint8_t(g_menu_pos - 1);
+            g_menu_pos = menu_cycle(g_menu_pos, rows, up);
         break;
     }
     default:

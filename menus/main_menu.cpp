@@ -5,6 +5,7 @@
 #include "gfx/mif.h"
 #include "gfx/text.h"
 #include "menus/adc_values.h"
+#include "menus/ap_setup.h"
 #include "menus/display_setup.h"
 #include "menus/efis_setup.h"
 #include "menus/ems_setup.h"
@@ -13,7 +14,9 @@
 #include "menus/menu_images.h"
 #include "menus/misc_setup.h"
 #include "menus/recording_setup.h"
+#include "menus/xpdr_setup.h"
 #include "menus/timers_setup.h"
+#include "nav/route_screens.h"
 
 uint8_t g_menu_pending_entry;
 
@@ -35,7 +38,7 @@ struct MainMenuEntry {
 const MainMenuEntry kEntries[MAIN_MENU_ENTRIES] = {
     {"FLIGHT", "LOG", &g_icon_flight_log_mif, "FLIGHT LOG", menu_flight_log, nullptr},
     {"WAYPOINT", "SETUP", &g_icon_waypoint_mif, "WAYPOINT SETUP", nullptr, nullptr},
-    {"ROUTE", "SETUP", &g_icon_route_mif, "ROUTE SETUP", nullptr, nullptr},
+    {"ROUTE", "SETUP", &g_icon_route_mif, "ROUTE SETUP", menu_route_setup, nullptr},
     {"EFIS", "SETUP", &g_icon_efis_mif, "EFIS SETUP", menu_efis_setup, nullptr},
     {"EMS", "SETUP", &g_icon_ems_mif, "EMS SETUP", menu_ems_setup, nullptr},
     {"COMPASS", "SETUP", &g_icon_compass_mif, "COMPASS SETUP", nullptr, nullptr},
@@ -47,8 +50,8 @@ const MainMenuEntry kEntries[MAIN_MENU_ENTRIES] = {
     {"DATA REC", "SETUP", &g_icon_data_rec_mif, "DATA REC SETUP", menu_data_rec_setup, rec_clear_status},
     {"DISPLAY", "SETUP", &g_icon_display_mif, "DISPLAY SETUP", menu_display_setup, nullptr},
     {"MISC", "SETUP", &g_confirm_icon_mif, "MISC SETUP", menu_misc_setup, nullptr},
-    {"TRANSPONDER", "SETUP", &g_icon_transponder_mif, "TRANSPONDER SETUP", nullptr, nullptr},
-    {"AUTOPILOT", "SETUP", nullptr, "AUTOPILOT SETUP", nullptr, nullptr},
+    {"TRANSPONDER", "SETUP", &g_icon_transponder_mif, "TRANSPONDER SETUP", menu_xpdr_setup, nullptr},
+    {"AUTOPILOT", "SETUP", nullptr, "AUTOPILOT SETUP", menu_ap_setup, nullptr},
     {"ADC", "VALUES", &g_icon_adc_values_mif, "ADC VALUES", menu_adc_values, nullptr},
 };
 

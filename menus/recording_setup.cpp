@@ -96,10 +96,8 @@ void menu_data_rec_setup()
         if (g_menu_edit) {
             if (uint8_t *field = kRows[g_menu_pos].field)
                 *field = *field == 1 ? 0 : 1;
-        } else if (g_key_event == KEY_PLUS) {
-            g_menu_pos = g_menu_pos + 1 >= rows ? 0 : uint8_t(g_menu_pos + 1);
         } else {
-            g_menu_pos = g_menu_pos == 0 ? uint8_t(rows - 1) : uint8_t(g_menu_pos - 1);
+            g_menu_pos = menu_cycle(g_menu_pos, rows, g_key_event == KEY_PLUS);
         }
         break;
     default:

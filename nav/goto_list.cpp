@@ -9,6 +9,8 @@
 #include "menus/menu_framework.h"
 #include "nav/nav_state.h"
 #include "nav/navdb.h"
+#include "nav/route_files.h"
+#include "nav/route_screens.h"
 #include "nav/routes.h"
 #include "unitdata/alarm_words.h"
 #include "unitdata/gps.h"
@@ -83,11 +85,32 @@ void end_waypoint_alarm()
     g_alarm_ack &= ~uint32_t(ALARM_WAYPOINT);
 }
 
+// The picked waypoint goes into the route being edited: as its first record, or after the
+// position chosen on the route's list.
+void add_to_route(const WaypointRecord &r)
+{
+    g_wpt_selected = r;
+    close_streams();
+    g_menu_pos = 0;
+    g_menu_top = 0;
+    g_route_wpt_count = 0;
+    nav_route_totals(g_route_path);
+    nav_route_load_page(0, WPT_PAGE_ROWS);
+    if (g_route_wpt_count == 0) {
+        nav_route_write_first();
+        return;
+    }
+    g_return_screen = menu_route_setup;
+    g_current_screen = menu_route_edit;
+}
+
 // The highlighted waypoint becomes the destination, the leg starting here.
 void choose(const WaypointRecord &r)
 {
-    if (picking_for_route())
-        return;   // the route editor takes the waypoint here
+    if (picking_for_route()) {
+        add_to_route(r);
+        return;
+    }
     g_goto_active = 1;
     g_route_active = 0;
     end_waypoint_alarm();
@@ -214,8 +237,12 @@ void scr_waypoint_select()
         leave();
         break;
     case KEY_SOFT2:
-        if (picking_for_route())
-            break;   // back to the route set-up joins here
+        if (picking_for_route()) {
+            close_streams();
+            g_menu_pos = ROUTE_MODE_ADD;
+            g_current_screen = menu_route_setup;
+            break;
+        }
         if (g_goto_active == 1) {
             g_goto_active = 0;
             g_route_active = 0;
@@ -299,12 +326,8 @@ void scr_waypoint_search()
     case KEY_MINUS: {
         const bool up = g_key_event == KEY_PLUS;
         if (list) {
-            if (matches > 0) {
-                if (up)
-                    g_menu_pos = g_menu_pos + 1 >= matches ? 0 : uint8_t(g_menu_pos + 1);
-                else
-                    g_menu_pos = g_menu_pos == 0 || g_menu_pos >= matches ? uint8_t(matches - 1) : uint8_t(g_menu_pos - 1);
-            }
+            if (matches > 0)
+                g_menu_pos = menu_cycle(g_menu_pos, matches, up);
         } else {
             const uint8_t i = g_search_cursor < SEARCH_TEXT_SIZE ? g_search_cursor : 0;
             g_search_text[i] = step_char(g_search_text[i], up);

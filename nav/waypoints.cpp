@@ -124,33 +124,6 @@ bool card_file_exists(const char *path)
     return true;
 }
 
-// Writes the waypoint file anew into the scratch file: every whole record of the original,
-// record `drop` left out, record `put` replaced (or appended when it is the count) by `with`.
-bool copy_records(FILE *from, uint32_t count, uint32_t drop, uint32_t put, const WaypointRecord *with)
-{
-    FILE *to = hal_card_open(WPT_TEMP_PATH, "wb");
-    if (!to)
-        return false;
-    bool ok = true;
-    for (uint32_t i = 0; ok && i < count; i++) {
-        if (std::fread(&g_wpt_record, RECORD_SIZE, 1, from) != 1) {
-            ok = false;
-            break;
-        }
-        if (i == drop)
-            continue;
-        const WaypointRecord *out = i == put ? with : &g_wpt_record;
-        ok = std::fwrite(out, RECORD_SIZE, 1, to) == 1;
-    }
-    if (ok && put == count)
-        ok = std::fwrite(with, RECORD_SIZE, 1, to) == 1;
-    if (std::fclose(to) != 0)
-        ok = false;
-    if (!ok)
-        hal_card_remove(WPT_TEMP_PATH);
-    return ok;
-}
-
 } // namespace
 
 uint32_t nav_wpt_records_in(FILE *f)
@@ -161,6 +134,32 @@ uint32_t nav_wpt_records_in(FILE *f)
     const long end = std::ftell(f);
     std::fseek(f, here, SEEK_SET);
     return end > 0 ? uint32_t(end / RECORD_SIZE) : 0;
+}
+
+bool nav_records_rewrite(FILE *from, uint32_t count, const char *temp, uint32_t drop, uint32_t put,
+                         const WaypointRecord *with)
+{
+    FILE *to = hal_card_open(temp, "wb");
+    if (!to)
+        return false;
+    bool ok = true;
+    for (uint32_t i = 0; ok && i <= count; i++) {
+        if (i == put)
+            ok = std::fwrite(with, RECORD_SIZE, 1, to) == 1;
+        if (!ok || i == count)
+            break;
+        if (std::fread(&g_wpt_record, RECORD_SIZE, 1, from) != 1) {
+            ok = false;
+            break;
+        }
+        if (i != drop)
+            ok = std::fwrite(&g_wpt_record, RECORD_SIZE, 1, to) == 1;
+    }
+    if (std::fclose(to) != 0)
+        ok = false;
+    if (!ok)
+        hal_card_remove(temp);
+    return ok;
 }
 
 void nav_wpt_name(const WaypointRecord &r, char *text)
@@ -208,8 +207,10 @@ bool nav_wpt_file_write()
     const uint32_t put = append ? count : g_wpt_edit_index;
     // An edit names a record that exists; anything else would leave a hole in the file.
     bool ok = put <= count && (append || put < count);
+    if (ok && from)
+        std::fseek(from, 0, SEEK_SET);
     if (ok)
-        ok = copy_records(from, count, UINT32_MAX, put, &record);
+        ok = nav_records_rewrite(from, count, WPT_TEMP_PATH, append ? UINT32_MAX : put, put, &record);
     if (from)
         std::fclose(from);
     g_wpt_record = record;
@@ -222,7 +223,7 @@ bool nav_wpt_file_delete(uint32_t n)
     if (!from)
         return false;
     const uint32_t count = nav_wpt_records_in(from);
-    bool ok = n < count && copy_records(from, count, n, UINT32_MAX, nullptr);
+    bool ok = n < count && nav_records_rewrite(from, count, WPT_TEMP_PATH, n, UINT32_MAX, nullptr);
     std::fclose(from);
     return ok && nav_card_replace(WPT_TEMP_PATH, WPT_FILE_PATH);
 }

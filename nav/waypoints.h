@@ -64,5 +64,11 @@ void nav_wpt_load_page(int32_t first);
 // Replaces the card file `path` by the finished copy `temp`. The original is moved aside
 // first and comes back if the copy cannot take its name, so a failure never loses it.
 bool nav_card_replace(const char *temp, const char *path);
+// Writes the `count` records of `from` (read from its current position) into the new file
+// `temp`: record `drop` left out and `with` written before record `put` (after the last when
+// `put` is `count`); UINT32_MAX names no record. g_wpt_record is the copy buffer. On failure
+// the copy is removed.
+bool nav_records_rewrite(FILE *from, uint32_t count, const char *temp, uint32_t drop, uint32_t put,
+                         const WaypointRecord *with);
 // Number of whole 48-byte records in an open file; a damaged tail does not count.
 uint32_t nav_wpt_records_in(FILE *f);

@@ -1002,8 +1002,9 @@ void TCustomComTerminal::RxBuf(TObject *, const void *Buffer, int32_t Count)
     std::string text;
     text.reserve(size_t(std::max(Count, 0)));
     for (int32_t i = 0; i < Count; i++) {
-        text += bytes[i];
-        if (FAppendLF && bytes[i] == '\r')
+        const char c = FForce7Bit ? char(bytes[i] & 0x7F) : bytes[i];
+        text += c;
+        if (FAppendLF && c == '\r')
             text += '\n';
     }
     StringReceived(std::move(text));
@@ -1135,9 +1136,12 @@ bool TCustomComTerminal::PutEscapeCode(TEscapeCode ACode, TStringList &AParams)
     switch (ACode) {
     case ecCursorUp:
     case ecAppCursorUp: MoveCaret(x, moved(y, -int64_t(p1))); break;
-    case ecCursorDown: MoveCaret(x, moved(y, p1)); break;
-    case ecCursorRight: MoveCaret(moved(x, p1), y); break;
-    case ecCursorLeft: MoveCaret(moved(x, -int64_t(p1)), y); break;
+    case ecCursorDown:
+    case ecAppCursorDown: MoveCaret(x, moved(y, p1)); break;
+    case ecCursorRight:
+    case ecAppCursorRight: MoveCaret(moved(x, p1), y); break;
+    case ecCursorLeft:
+    case ecAppCursorLeft: MoveCaret(moved(x, -int64_t(p1)), y); break;
     case ecCursorHome:
     case ecCursorMove: MoveCaret(p2, p1); break;
     case ecReverseLineFeed: AdvanceCaret(acReverseLineFeed); break;

@@ -226,6 +226,7 @@ public:
     void SetConnected(bool Value);
     TTermEmulation Emulation() const { return FEmulation; }
     void SetEmulation(TTermEmulation Value);
+    // Received bytes lose their top bit, for far ends that send parity in it.
     bool Force7Bit() const { return FForce7Bit; }
     void SetForce7Bit(bool Value) { FForce7Bit = Value; }
     bool LocalEcho() const { return FLocalEcho; }

@@ -24,6 +24,7 @@ uint32_t g_ap_pitch_servo_tick;
 uint32_t g_ap_bank_servo_tick;
 int16_t g_bank_servo_pos;
 int16_t g_pitch_servo_pos;
+uint8_t g_servo_bus_reply;
 
 namespace {
 

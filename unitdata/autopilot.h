@@ -34,6 +34,7 @@ extern uint32_t g_ap_pitch_servo_tick;     // g_tick_count of the servo's last a
 extern uint32_t g_ap_bank_servo_tick;
 extern int16_t g_bank_servo_pos;           // position the servo reports
 extern int16_t g_pitch_servo_pos;
+extern uint8_t g_servo_bus_reply;          // 1 once a servo answered on the bus
 
 // A servo that has not answered for this long counts as failed.
 constexpr uint32_t AP_SERVO_SILENT_TICKS = 100 * SLOW_TICK_TICKS;   // 100 s

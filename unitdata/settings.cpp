@@ -696,3 +696,20 @@ void cfg_check(SettingsRecord &s)
     s.utc_offset = clamp_value<int16_t>(s.utc_offset, -780, 780);
     s.variation_manual = clamp_value<int16_t>(s.variation_manual, -180, 180);
 }
+
+void cfg_serial_port_take(SerialPortUser user)
+{
+    SettingsRecord &s = g_settings;
+    if (user != PORT_ALT_OUT)
+        s.alt_out_enabled = 0;
+    if (user != PORT_ELEC) {
+        s.elec_system = 0;
+        s.page_enabled[ELEC_PAGE] = 0;
+    }
+    if (user != PORT_CO)
+        s.co_monitor = 0;
+    if (user != PORT_NMEA)
+        s.nmea_out_enabled = 0;
+    if (user != PORT_XPDR)
+        s.xpdr_type = 0;
+}

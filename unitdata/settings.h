@@ -14,6 +14,7 @@ constexpr size_t CALIBRATION_SIZE = 20;
 constexpr int AUX_SLOTS = 4;
 constexpr int TC_CHANNELS = 12;           // EGT plus CHT channels at most
 constexpr int MAIN_PAGES = 9;
+constexpr uint8_t ELEC_PAGE = 6;       // the main page the electrical system owns
 constexpr int SENDER_CAL_MAX_POINTS = 16;
 constexpr int SENDER_CAL_MIN_POINTS = 2;
 constexpr int TANK_CAL_POINTS = 6;        // 0, 20, 40, 60, 80 and 100 % of the tank
@@ -386,3 +387,9 @@ void cfg_set_defaults();
 // Makes a settings image read from the card safe to use: choice indices, counts and channel
 // totals clamped to their ranges, text fields terminated, divisors non-zero.
 void cfg_check(SettingsRecord &s);
+
+// The unit has one serial port for its outputs: the altitude output, the electrical system, the
+// CO monitor, the NMEA output and the transponder. Whichever is switched on takes the port and
+// every other user is switched off (the electrical page goes with the electrical system).
+enum SerialPortUser : uint8_t { PORT_ALT_OUT, PORT_ELEC, PORT_CO, PORT_NMEA, PORT_XPDR };
+void cfg_serial_port_take(SerialPortUser user);

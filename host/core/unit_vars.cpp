@@ -19,6 +19,7 @@
 #include "host/core/serial_link.h"
 #include "menus/egt_cht_map_setup.h"
 #include "menus/adc_values.h"
+#include "menus/ap_setup.h"
 #include "menus/display_setup.h"
 #include "menus/ems_setup.h"
 #include "menus/efis_setup.h"
@@ -32,12 +33,16 @@
 #include "menus/tank_setup.h"
 #include "menus/volts_oat_setup.h"
 #include "menus/misc_setup.h"
+#include "menus/xpdr_setup.h"
 #include "menus/timers_setup.h"
 #include "nav/goto_list.h"
 #include "menus/recording_setup.h"
 #include "nav/infopages.h"
 #include "nav/nav_state.h"
 #include "nav/navdb.h"
+#include "nav/route_activation.h"
+#include "nav/route_files.h"
+#include "nav/route_screens.h"
 #include "nav/routes.h"
 #include "unitdata/ahrs_link.h"
 #include "unitdata/ahrs_replies.h"
@@ -310,6 +315,16 @@ const UnitVar kVars[] = {
     VAR(U32, g_wpt_count),
     VAR(U8, g_wpt_page_rows),
     VAR(U8, g_route_active),
+    VAR(U8, g_route_open),
+    VAR(U8, g_route_forward),
+    VAR(U32, g_route_active_index),
+    VAR(U32, g_route_wpt_count),
+    VAR(I32, g_route_total_km),
+    VAR(U16, g_route_file_count),
+    VAR(U16, g_route_list_index),
+    TEXT(g_route_name),
+    TEXT(g_route_path),
+    TEXT(g_route_active_path),
     VAR(U8, g_search_len),
     VAR(U8, g_search_cursor),
     VAR(U8, g_search_list_mode),
@@ -319,6 +334,12 @@ const UnitVar kVars[] = {
     VAR(U16, g_settings.squawk),
     VAR(U16, g_settings.vfr_squawk),
     VAR(U8, g_settings.xpdr_type),
+    VAR(U32, g_settings.icao_id),
+    TEXT(g_settings.callsign),
+    VAR(U8, g_settings.aircraft_speed_cat),
+    VAR(U8, g_settings.emitter_category),
+    VAR(U16, g_settings.aircraft_length),
+    VAR(U16, g_settings.aircraft_width),
     VAR(U8, g_settings.backlight),
     VAR(U8, g_settings.flight_detect_auto),
     VAR(U8, g_settings.heading_bug_on),
@@ -537,6 +558,31 @@ const UnitVar kVars[] = {
     VAR(I16, g_settings.ap_bank_right_limit),
     VAR(I16, g_settings.ap_pitch_up_limit),
     VAR(I16, g_settings.ap_pitch_down_limit),
+    VAR(U16, g_settings.ap_turn_rate),
+    VAR(U8, g_settings.ap_bank_torque),
+    VAR(U8, g_settings.ap_bank_magnitude),
+    VAR(U8, g_settings.ap_heading_control),
+    VAR(U16, g_settings.ap_low_asi),
+    VAR(U16, g_settings.ap_high_asi),
+    VAR(U16, g_settings.ap_vsi_ascent),
+    VAR(U16, g_settings.ap_vsi_descent),
+    VAR(U8, g_settings.ap_pitch_torque),
+    VAR(U8, g_settings.ap_altitude_control),
+    VAR(U8, g_settings.ap_pitch_magnitude),
+    VAR(U8, g_settings.ap_pitch_vsi_reaction),
+    VAR(U8, g_ap_bank_dir),
+    VAR(U8, g_ap_pitch_dir),
+    VAR(U8, g_servo_bus_reply),
+    VAR(U8, g_ap_bank_cmd[0]),
+    VAR(U8, g_ap_bank_cmd[1]),
+    VAR(U8, g_ap_bank_cmd[2]),
+    VAR(U8, g_ap_bank_cmd[3]),
+    VAR(U8, g_ap_bank_cmd[4]),
+    VAR(U8, g_ap_pitch_cmd[0]),
+    VAR(U8, g_ap_pitch_cmd[1]),
+    VAR(U8, g_ap_pitch_cmd[2]),
+    VAR(U8, g_ap_pitch_cmd[3]),
+    VAR(U8, g_ap_pitch_cmd[4]),
 };
 
 struct ScreenName {
@@ -574,6 +620,15 @@ const ScreenName kScreens[] = {
     SCREEN_FN(scr_msg_done),
     SCREEN_FN(scr_waypoint_select),
     SCREEN_FN(scr_waypoint_search),
+    SCREEN_FN(menu_route_setup),
+    SCREEN_FN(menu_route_new_name),
+    SCREEN_FN(menu_route_edit_name),
+    SCREEN_FN(scr_route_select),
+    SCREEN_FN(menu_route_edit),
+    SCREEN_FN(scr_msg_no_route_wpts),
+    SCREEN_FN(scr_msg_no_routes),
+    SCREEN_FN(scr_route_start_dir),
+    SCREEN_FN(scr_routes),
     SCREEN_FN(scr_msg_file_error),
     SCREEN_FN(menu_misc_setup),
     SCREEN_FN(menu_registration_entry),
@@ -585,6 +640,15 @@ const ScreenName kScreens[] = {
     SCREEN_FN(menu_alt_encoder_test_warning),
     SCREEN_FN(menu_alt_encoder_test),
     SCREEN_FN(menu_horizon_setup),
+    SCREEN_FN(menu_xpdr_setup),
+    SCREEN_FN(menu_xpdr_vfr_squawk),
+    SCREEN_FN(menu_xpdr_icao_id),
+    SCREEN_FN(menu_xpdr_aircraft_id),
+    SCREEN_FN(menu_ap_setup),
+    SCREEN_FN(menu_ap_bank_setup),
+    SCREEN_FN(menu_ap_pitch_setup),
+    SCREEN_FN(menu_ap_identify_servo),
+    SCREEN_FN(menu_ap_servo_test),
     SCREEN_FN(scr_msg_comm_error),
     SCREEN_FN(menu_timers_setup),
     SCREEN_FN(menu_hobbs_code_enter),

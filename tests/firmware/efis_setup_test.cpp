@@ -10,7 +10,7 @@
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
 #include "menus/volts_oat_setup.h"
-#include "tests/firmware/frame_fixture.h"
+#include "tests/firmware/menu_fixture.h"
 #include "unitdata/ahrs_link.h"
 #include "unitdata/air_data.h"
 #include "unitdata/alt_output.h"
@@ -22,32 +22,17 @@
 
 namespace {
 
-class EfisSetupTest : public FrameTest {
+class EfisSetupTest : public MenuTest {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        cfg_calibration_defaults();
-        cfg_set_defaults();
+        MenuTest::SetUp();
         saved_hal_ = g_hal_host;
-        g_key_event = KEY_NONE;
-        g_menu_pos = 0;
-        g_menu_top = 0;
-        g_menu_edit = 0;
-        g_menu_step = 1;
-        g_return_screen = nullptr;
     }
     void TearDown() override
     {
         g_hal_host = saved_hal_;
-        cfg_calibration_defaults();
-        cfg_set_defaults();
-    }
-
-    void press(uint8_t key)
-    {
-        g_key_event = key;
-        g_current_screen();
+        MenuTest::TearDown();
     }
 
     void open(ScreenFn page, uint8_t row)

@@ -3,42 +3,12 @@
 #include "menus/egt_cht_map_setup.h"
 #include "menus/ems_setup.h"
 #include "menus/menu_framework.h"
-#include "tests/firmware/frame_fixture.h"
+#include "tests/firmware/menu_fixture.h"
 #include "unitdata/settings.h"
 
 namespace {
 
-class EgtChtMapSetupTest : public FrameTest {
-protected:
-    void SetUp() override
-    {
-        FrameTest::SetUp();
-        cfg_set_defaults();
-        cfg_calibration_defaults();
-        g_menu_pos = 0;
-        g_menu_top = 0;
-        g_menu_edit = 0;
-        g_menu_step = 1;
-        g_key_event = KEY_NONE;
-    }
-
-    static void press(uint8_t key)
-    {
-        g_key_event = key;
-        g_current_screen();
-        EXPECT_EQ(g_key_event, KEY_NONE);
-    }
-
-    // One turn of the knob on `row` in edit mode.
-    static void turn(ScreenFn page, uint8_t row, uint8_t key)
-    {
-        g_current_screen = page;
-        g_menu_pos = row;
-        g_menu_edit = 1;
-        press(key);
-        g_menu_edit = 0;
-    }
-};
+using EgtChtMapSetupTest = MenuTest;
 
 TEST_F(EgtChtMapSetupTest, ChannelCountsWrapAndLeaveRoomForEachOther)
 {

@@ -9,7 +9,7 @@
 #include "menus/fuel_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
-#include "tests/firmware/frame_fixture.h"
+#include "tests/firmware/menu_fixture.h"
 #include "unitdata/aux_inputs.h"
 #include "unitdata/engine.h"
 #include "unitdata/settings.h"
@@ -17,18 +17,12 @@
 
 namespace {
 
-class EmsSetupTest : public FrameTest {
+class EmsSetupTest : public MenuTest {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        cfg_set_defaults();
+        MenuTest::SetUp();
         g_current_screen = menu_ems_setup;
-        g_menu_pos = 0;
-        g_menu_top = 0;
-        g_menu_edit = 0;
-        g_menu_step = 1;
-        g_key_event = KEY_NONE;
         g_kova_on = 0;
         g_aux_alt_input = 0;
         g_engine_data = EngineDataRecord{};
@@ -36,16 +30,10 @@ protected:
 
     void TearDown() override
     {
+        MenuTest::TearDown();
         g_aux_alt_input = 0;
         g_kova_on = 0;
         g_engine_data = EngineDataRecord{};
-    }
-
-    static void press(uint8_t key)
-    {
-        g_key_event = key;
-        g_current_screen();
-        EXPECT_EQ(g_key_event, KEY_NONE);
     }
 
     static std::vector<uint8_t> frame() { return {g_frame_buffer, g_frame_buffer + GFX_PIXELS}; }

@@ -11,7 +11,7 @@
 #include "menus/flight_log_menu.h"
 #include "menus/menu_framework.h"
 #include "menus/recording_setup.h"
-#include "tests/firmware/frame_fixture.h"
+#include "tests/firmware/menu_fixture.h"
 #include "unitdata/hal.h"
 #include "unitdata/settings.h"
 #include "unitdata/unit_state.h"
@@ -20,19 +20,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class SetupPagesTest : public FrameTest {
+class SetupPagesTest : public MenuTest {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        cfg_set_defaults();
+        MenuTest::SetUp();
         g_sd_card_mounted = 1;
-        g_menu_pos = 0;
-        g_menu_top = 0;
-        g_menu_edit = 0;
-        g_menu_step = 1;
-        g_key_event = KEY_NONE;
-        g_return_screen = nullptr;
     }
 
     static void press(ScreenFn page, uint8_t key)

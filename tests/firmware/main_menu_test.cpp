@@ -2,26 +2,16 @@
 #include "display/screen.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
-#include "tests/firmware/frame_fixture.h"
+#include "tests/firmware/menu_fixture.h"
 
 namespace {
 
-class MainMenuTest : public FrameTest {
+class MainMenuTest : public MenuTest {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
+        MenuTest::SetUp();
         g_current_screen = menu_main;
-        g_key_event = KEY_NONE;
-        g_menu_edit = 0;
-        g_menu_top = 0;
-        g_menu_step = 1;
-    }
-
-    void press(uint8_t key)
-    {
-        g_key_event = key;
-        g_current_screen();
     }
 };
 

@@ -19,7 +19,7 @@
 #include "menus/menu_framework.h"
 #include "menus/misc_setup.h"
 #include "menus/settings_file.h"
-#include "tests/firmware/frame_fixture.h"
+#include "tests/firmware/menu_fixture.h"
 #include "unitdata/engine.h"
 #include "unitdata/fuel_system.h"
 #include "unitdata/hal.h"
@@ -31,41 +31,28 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-class MiscSetupTest : public FrameTest {
+class MiscSetupTest : public MenuTest {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
+        MenuTest::SetUp();
         old_root_ = card_root();
         old_hal_ = g_hal_host;
         dir_ = fs::temp_directory_path() / ("misc_setup_test_" + std::to_string(getpid()));
         fs::create_directories(dir_);
         card_set_root(dir_.string());
         card_install_hal();
-        cfg_set_defaults();
         g_sd_card_mounted = 1;
         g_current_screen = menu_misc_setup;
-        g_return_screen = nullptr;
-        g_key_event = KEY_NONE;
-        g_menu_pos = 0;
-        g_menu_top = 0;
-        g_menu_edit = 0;
-        g_menu_step = 1;
     }
     void TearDown() override
     {
         fs::remove_all(dir_);
         card_set_root(old_root_);
         g_hal_host = old_hal_;
-        cfg_set_defaults();
+        MenuTest::TearDown();
         ems_rpm_constant_update();
         ems_fuel_system_type_update();
-    }
-
-    void press(uint8_t key)
-    {
-        g_key_event = key;
-        g_current_screen();
     }
 
     // Runs SAVE or RECALL from the page as the user would.

@@ -5,42 +5,19 @@
 #include "menus/ems_setup.h"
 #include "menus/menu_framework.h"
 #include "menus/rpm_setup.h"
-#include "tests/firmware/frame_fixture.h"
+#include "tests/firmware/menu_fixture.h"
 #include "unitdata/engine.h"
 #include "unitdata/settings.h"
 
 namespace {
 
-class RpmSetupTest : public FrameTest {
+class RpmSetupTest : public MenuTest {
 protected:
-    void SetUp() override
-    {
-        FrameTest::SetUp();
-        cfg_set_defaults();
-        g_menu_pos = 0;
-        g_menu_top = 0;
-        g_menu_edit = 0;
-        g_menu_step = 1;
-        g_key_event = KEY_NONE;
-    }
-
-    void TearDown() override
-    {
-        cfg_set_defaults();   // the RPM constant back to the factory pulses
-    }
-
     static std::vector<uint8_t> rows(uint8_t input)
     {
         uint8_t kinds[RPM_SETUP_MAX_ROWS];
         uint8_t n = menu_rpm_setup_rows(input, kinds);
         return std::vector<uint8_t>(kinds, kinds + n);
-    }
-
-    static void press(uint8_t key)
-    {
-        g_key_event = key;
-        g_current_screen();
-        EXPECT_EQ(g_key_event, KEY_NONE);
     }
 
     // One turn of the knob on the row of `kind`, in edit mode.

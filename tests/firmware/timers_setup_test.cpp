@@ -10,7 +10,7 @@
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
 #include "menus/timers_setup.h"
-#include "tests/firmware/frame_fixture.h"
+#include "tests/firmware/menu_fixture.h"
 #include "unitdata/settings.h"
 #include "unitdata/ticks.h"
 #include "unitdata/unit_state.h"
@@ -20,25 +20,14 @@ namespace {
 constexpr uint8_t ROW_HOBBS_TIME = 1;
 constexpr uint8_t ROW_HOBBS_CODE = 2;
 
-class TimersSetupTest : public FrameTest {
+class TimersSetupTest : public MenuTest {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        cfg_set_defaults();
-        g_key_event = KEY_NONE;
-        g_menu_top = 0;
-        g_menu_step = 1;
+        MenuTest::SetUp();
         open_row(0);
         g_hobbs_time = 0;
         g_hobbs_hundredths = 0;
-    }
-    void TearDown() override { cfg_set_defaults(); }
-
-    void press(uint8_t key)
-    {
-        g_key_event = key;
-        g_current_screen();
     }
 
     void open_row(uint8_t row)

@@ -244,3 +244,25 @@ TEST(EscapeCodes, CodesTurnIntoTheSequencesThatSendThem)
     EXPECT_EQ(f.codes, std::vector<TEscapeCode>{ecCursorMove});
     EXPECT_EQ(f.params[0], move);
 }
+
+TEST(EscapeCodes, LineNoiseKeepsSequencesShortAndEveryCharacterAccountedFor)
+{
+    TEscapeCodesVT100 vt100;
+    TEscapeCodesVT52 vt52;
+    for (TEscapeCodes *e : {static_cast<TEscapeCodes *>(&vt100), static_cast<TEscapeCodes *>(&vt52)}) {
+        uint32_t seed = 99;
+        for (int i = 0; i < 200000; i++) {
+            seed = seed * 1103515245u + 12345u;
+            const char pick[] = "\033\033[;0123456789?/YOZ#";
+            const char c = (seed >> 16) % 2 ? pick[(seed >> 8) % (sizeof pick - 1)] : char(seed >> 20);
+            TEscapeResult r = e->ProcessChar(c);
+            ASSERT_LE(e->FSeqText.size(), 40u);
+            ASSERT_LE(e->FParamList.size(), 40u);
+            if (r == erChar) {
+                ASSERT_EQ(e->FPlainChar, c);
+            }
+            if (r == erCode)
+                e->FParamList.clear();
+        }
+    }
+}

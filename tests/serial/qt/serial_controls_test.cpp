@@ -153,7 +153,7 @@ TEST(Terminal, WrapsScrollsAndKeepsTheCaretOnTheScreen)
     const Case moves[] = {
         {"\033[99;999H", 80, 24}, {"\033[0;0H", 1, 1},  {"\033[-5;3H", 3, 1},
         {"\033[2147483647B", 3, 24}, {"\033[2147483647A", 3, 1}, {"\033[99999999999C", 4, 1},
-        {"\033[-2147483648D", 80, 1}, {"\033[5;5H\033[2D", 3, 5},
+        {"\033[-2147483648D", 80, 1}, {"\033[5;5H\033[2D", 3, 5}, {"\033OB\033OC", 4, 6},
     };
     for (auto c : moves) {
         term.WriteStr(c.bytes);
@@ -205,7 +205,34 @@ TEST_F(TerminalPortTest, CarriageReturnsGetLineFeedsWithAppendLF)
     ASSERT_TRUE(pump_until([&] { return term.Buffer().GetLineLength(2) == 2; }));
     EXPECT_EQ(row_text(term, 1), "ab");
     EXPECT_EQ(row_text(term, 2), "cd");
+    term.SetForce7Bit(true);
+    send("\xc5\xb1");   // 'E' and '1' with the top bit set
+    ASSERT_TRUE(pump_until([&] { return term.Buffer().GetLineLength(2) == 4; }));
+    EXPECT_EQ(row_text(term, 2), "cdE1");
     port.Close();
+}
+
+TEST(Terminal, LineNoiseNeverLeavesTheCaretOffTheScreen)
+{
+    for (TTermEmulation e : {teVT100orANSI, teVT52}) {
+        TComTerminal term;
+        term.SetEmulation(e);
+        term.SetWrapLines(true);
+        uint32_t seed = 12345;
+        std::string noise;
+        for (int i = 0; i < 50000; i++) {
+            seed = seed * 1103515245u + 12345u;
+            // Plenty of ESC, digits, ';', '[' and letters, so that codes do come out.
+            const char pick[] = "\033\033[;0123456789?ABCDHJKfhlmnsu78#Ocg\r\n\b\t\xff";
+            noise += (seed >> 16) % 3 ? pick[(seed >> 8) % (sizeof pick - 1)] : char(seed >> 20);
+        }
+        term.WriteStr(noise);
+        EXPECT_GE(term.CaretX(), 1);
+        EXPECT_LE(term.CaretX(), term.Columns());
+        EXPECT_GE(term.CaretY(), 1);
+        EXPECT_LE(term.CaretY(), term.Rows());
+        EXPECT_LE(term.Buffer().Columns(), 256);
+    }
 }
 
 TEST(Terminal, SaveToStreamWritesTheLinesUpToTheLastOne)

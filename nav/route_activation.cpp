@@ -1,0 +1,167 @@
+#include "nav/route_activation.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "display/main_display.h"
+#include "display/screen.h"
+#include "gfx/text.h"
+#include "menus/menu_framework.h"
+#include "nav/goto_list.h"
+#include "nav/nav_state.h"
+#include "nav/route_files.h"
+#include "nav/route_screens.h"
+#include "nav/routes.h"
+#include "unitdata/alarm_words.h"
+#include "unitdata/gps.h"
+#include "unitdata/hal.h"
+#include "unitdata/unit_state.h"
+
+uint8_t g_route_forward;
+uint32_t g_route_active_index;
+
+namespace {
+
+constexpr uint8_t WHITE = 15;
+constexpr uint8_t CURSOR = 247;
+constexpr int16_t LABEL_Y = 254;
+
+// The record becomes the destination, the leg starting here.
+void fly_to(const WaypointRecord &r)
+{
+    nav_wpt_name(r, g_nav_dest_name);
+    g_nav_dest_lat = float(r.lat * (1.0 / 180000));
+    g_nav_dest_lon = float(r.lon * (1.0 / 180000));
+    g_nav_leg_start_lat = g_gps_lat;
+    g_nav_leg_start_lon = g_gps_lon;
+    g_goto_active = 1;
+    g_alarm_flags &= ~uint32_t(ALARM_WAYPOINT);
+    g_alarm_ack &= ~uint32_t(ALARM_WAYPOINT);
+}
+
+} // namespace
+
+void nav_route_activate()
+{
+    FILE *f = hal_card_open(g_route_active_path, "rb");
+    if (!f)
+        return;
+    WaypointRecord r;
+    const bool ok = std::fseek(f, long(g_route_active_index) * long(sizeof r), SEEK_SET) == 0 &&
+                    std::fread(&r, sizeof r, 1, f) == 1;
+    std::fclose(f);
+    if (ok)
+        fly_to(r);
+}
+
+void nav_routes_open()
+{
+    if (g_sd_card_mounted != 1)
+        return;
+    if (g_route_active == 0) {
+        g_current_screen = scr_route_scan;
+        g_route_edit_mode = ROUTE_MODE_START;
+        return;
+    }
+    g_menu_pos = 0;
+    g_menu_top = 0;
+    nav_route_totals(g_route_active_path);
+    nav_route_load_page(0, ROUTES_PAGE_ROWS);
+    g_current_screen = scr_routes;
+}
+
+void scr_route_start_dir()
+{
+    menu_header("ROUTES", "START ROUTE");
+    gfx_text(240, 70, "SELECT FLYING DIRECTION", 0, 10, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(240, 120, g_route_forward == 1 ? "FORWARD" : "REVERSE", 0, 16, GFX_ALIGN_CENTRE, CURSOR);
+    menu_softkeys(0);
+
+    switch (g_key_event) {
+    case KEY_NONE:
+        return;
+    case KEY_SOFT1:
+        g_current_screen = scr_main_display;
+        break;
+    case KEY_PLUS:
+    case KEY_MINUS:
+        g_route_forward = g_route_forward == 1 ? 0 : 1;
+        break;
+    case KEY_PUSH:
+        nav_route_totals(g_route_active_path);
+        nav_route_close();
+        // A route without waypoints gives nothing to fly.
+        if (g_route_wpt_count > 0) {
+            g_route_active = 1;
+            g_route_active_index = g_route_forward == 1 ? 0 : g_route_wpt_count - 1;
+            nav_route_activate();
+        }
+        g_route_edit_mode = 0;
+        g_current_screen = scr_main_display;
+        break;
+    default:
+        break;
+    }
+    g_key_event = KEY_NONE;
+}
+
+void scr_routes()
+{
+    menu_header("ROUTES", "ACTIVE ROUTE");
+    char text[64];
+    std::snprintf(text, sizeof text, "ACTIVE ROUTE : %s", g_route_active_path);
+    gfx_text(10, 60, text, 0, 10, GFX_ALIGN_LEFT, WHITE);
+    std::snprintf(text, sizeof text, "ACTIVE WAYPOINT : %s", g_nav_dest_name);
+    gfx_text(10, 90, text, 0, 10, GFX_ALIGN_LEFT, WHITE);
+    std::snprintf(text, sizeof text, "%ld%s", long(nav_distance_to_unit(uint32_t(g_route_total_km))),
+                  nav_distance_suffix());
+    gfx_text(210, 15, text, 0, 8, GFX_ALIGN_LEFT, WHITE);
+    if (g_route_wpt_count > 0 && g_sd_card_mounted == 1) {
+        g_menu_top = g_menu_pos < ROUTES_PAGE_ROWS ? 0 : uint8_t(g_menu_pos - (ROUTES_PAGE_ROWS - 1));
+        nav_route_rows(ROUTES_PAGE_ROWS, 120, 110);
+    }
+    menu_scrollbar(g_menu_pos, uint16_t(g_route_wpt_count > UINT16_MAX ? UINT16_MAX : g_route_wpt_count));
+    menu_softkeys(0);
+    gfx_text(112, LABEL_Y, "CANCEL", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(186, LABEL_Y, g_route_forward == 1 ? "FORWRD" : "REVERSE", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(260, LABEL_Y, "PG DN", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(334, LABEL_Y, "PG UP", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+
+    switch (g_key_event) {
+    case KEY_NONE:
+        return;
+    case KEY_SOFT1:
+        g_current_screen = scr_main_display;
+        nav_route_close();
+        break;
+    case KEY_SOFT2:
+        g_route_active = 0;
+        g_goto_active = 0;
+        g_current_screen = scr_main_display;
+        nav_route_close();
+        break;
+    case KEY_SOFT3:
+        g_route_forward = g_route_forward == 1 ? 0 : 1;
+        break;
+    case KEY_SOFT4:
+    case KEY_SOFT5:
+    case KEY_PLUS:
+    case KEY_MINUS:
+        if (nav_list_page_key(g_key_event, g_route_wpt_count, ROUTES_PAGE_ROWS))
+            nav_route_load_page(g_menu_top, ROUTES_PAGE_ROWS);
+        break;
+    case KEY_PUSH: {
+        const int row = g_menu_pos - g_menu_top;
+        if (row >= 0 && row < g_wpt_page_rows) {
+            g_route_active_index = g_menu_pos;
+            fly_to(g_wpt_page[row]);
+        }
+        g_current_screen = scr_main_display;
+        nav_route_close();
+        break;
+    }
+    default:
+        break;
+    }
+    g_key_event = KEY_NONE;
+}
