@@ -9,6 +9,7 @@
 #include "display/screen.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
+#include "menus/compass_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
 #include "nav/infopages.h"
@@ -280,7 +281,12 @@ void pop_quick_menu_open_main_menu()
     g_menu_top = 0;
     g_menu_step = 1;
     g_popup_timeout = 0;
-    // A compass calibration in flight goes straight to its set-up page, once the unit has one.
-    g_menu_pos = 0;
-    g_current_screen = menu_main;
+    // A compass calibration in flight goes straight to its set-up page, on the row that ends it.
+    if (g_compass_cal_active == 0) {
+        g_menu_pos = 0;
+        g_current_screen = menu_main;
+    } else {
+        g_menu_pos = COMPASS_ROW_IN_FLIGHT;
+        g_current_screen = menu_compass_setup;
+    }
 }

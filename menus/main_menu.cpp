@@ -6,8 +6,10 @@
 #include "gfx/text.h"
 #include "menus/adc_values.h"
 #include "menus/ap_setup.h"
+#include "menus/compass_setup.h"
 #include "menus/display_setup.h"
 #include "menus/efis_setup.h"
+#include "menus/elec_co_gps_setup.h"
 #include "menus/ems_setup.h"
 #include "menus/flight_log_menu.h"
 #include "menus/menu_framework.h"
@@ -41,12 +43,12 @@ const MainMenuEntry kEntries[MAIN_MENU_ENTRIES] = {
     {"ROUTE", "SETUP", &g_icon_route_mif, "ROUTE SETUP", menu_route_setup, nullptr},
     {"EFIS", "SETUP", &g_icon_efis_mif, "EFIS SETUP", menu_efis_setup, nullptr},
     {"EMS", "SETUP", &g_icon_ems_mif, "EMS SETUP", menu_ems_setup, nullptr},
-    {"COMPASS", "SETUP", &g_icon_compass_mif, "COMPASS SETUP", nullptr, nullptr},
+    {"COMPASS", "SETUP", &g_icon_compass_mif, "COMPASS SETUP", menu_compass_setup, nullptr},
     {"HORIZON", "SETUP", &g_icon_horizon_mif, "HORIZON SETUP", menu_horizon_setup, nullptr},
-    {"GPS", "SETUP", &g_icon_gps_mif, "GPS SETUP", nullptr, nullptr},
+    {"GPS", "SETUP", &g_icon_gps_mif, "GPS SETUP", menu_gps_setup, nullptr},
     {"TIMERS", "SETUP", &g_icon_timers_mif, "TIMERS SETUP", menu_timers_setup, nullptr},
-    {"ELEC SYS", "SETUP", nullptr, "ELEC SYS SETUP", nullptr, nullptr},
-    {"CO MONITOR", "SETUP", nullptr, "CO MONITOR SETUP", nullptr, nullptr},
+    {"ELEC SYS", "SETUP", nullptr, "ELEC SYS SETUP", menu_elec_setup, nullptr},
+    {"CO MONITOR", "SETUP", nullptr, "CO MONITOR SETUP", menu_co_monitor_setup, nullptr},
     {"DATA REC", "SETUP", &g_icon_data_rec_mif, "DATA REC SETUP", menu_data_rec_setup, rec_clear_status},
     {"DISPLAY", "SETUP", &g_icon_display_mif, "DISPLAY SETUP", menu_display_setup, nullptr},
     {"MISC", "SETUP", &g_confirm_icon_mif, "MISC SETUP", menu_misc_setup, nullptr},

@@ -22,7 +22,6 @@ constexpr int CLAIM_BACKOFF_PAUSES = 5;
 // before we give up.
 constexpr uint32_t IDLE_WAIT_TICKS = 40;
 constexpr uint8_t WAIT_SEND_TICKS = 10;    // a waited command goes out once a tick this long
-constexpr uint8_t WAIT_TICKS = 20;
 
 // The pause the far end needs around a frame.
 void ahrs_delay()
@@ -129,24 +128,29 @@ void ahrs_send_frame()
     }
 }
 
-uint8_t ahrs_command_wait_ticks(uint8_t type, uint8_t a, uint8_t b, uint8_t ticks)
+uint8_t ahrs_reply_wait(uint8_t &reply, uint8_t type, uint8_t a, uint8_t b, uint8_t ticks)
 {
-    g_ahrs_ack = 0;
+    reply = 0;
     g_ahrs_wait_ticks = 0;
     uint8_t last_sent = 100;   // no tick value the wait reaches
-    while (g_ahrs_ack == 0 && g_ahrs_wait_ticks < ticks) {
+    while (reply == 0 && g_ahrs_wait_ticks < ticks) {
         if (g_ahrs_wait_ticks != last_sent && g_ahrs_wait_ticks < WAIT_SEND_TICKS) {
             ahrs_send_command(type, a, b);
             last_sent = g_ahrs_wait_ticks;
         }
         hal_process_messages();
     }
-    return g_ahrs_ack;
+    return reply;
+}
+
+uint8_t ahrs_command_wait_ticks(uint8_t type, uint8_t a, uint8_t b, uint8_t ticks)
+{
+    return ahrs_reply_wait(g_ahrs_ack, type, a, b, ticks);
 }
 
 uint8_t ahrs_command_wait(uint8_t type, uint8_t a, uint8_t b)
 {
-    return ahrs_command_wait_ticks(type, a, b, WAIT_TICKS);
+    return ahrs_command_wait_ticks(type, a, b, AHRS_WAIT_TICKS);
 }
 
 long util_atol(const char *text)

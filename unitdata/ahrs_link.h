@@ -4,6 +4,7 @@
 #include <cstdint>
 
 constexpr uint8_t AHRS_FRAME_PAYLOAD = 5;
+constexpr uint8_t AHRS_WAIT_TICKS = 20;   // a waited command gives up after this many ticks
 
 struct AhrsFrame {
     uint8_t address;
@@ -29,6 +30,9 @@ uint8_t ahrs_command_wait(uint8_t type, uint8_t a, uint8_t b);
 // The same with a shorter wait: the command goes out once a tick while fewer than `ticks` ticks
 // (at most 10 sends) have passed.
 uint8_t ahrs_command_wait_ticks(uint8_t type, uint8_t a, uint8_t b, uint8_t ticks);
+// The same wait for another reply flag the receiver sets (a compass frame that confirms the
+// command): cleared first, returned at the end.
+uint8_t ahrs_reply_wait(uint8_t &reply, uint8_t type, uint8_t a, uint8_t b, uint8_t ticks);
 
 // Decimal text to a number: leading blanks, an optional sign, then digits up to the first
 // other character. Saturates instead of overflowing; no digits give 0.

@@ -22,6 +22,9 @@ uint8_t g_elec_selected;
 uint8_t g_elec_flap_cb_rating;
 
 uint8_t g_elec_link_ok;
+uint8_t g_elec_hw_model;
+uint8_t g_elec_sw_major;
+uint8_t g_elec_sw_minor;
 uint8_t g_elec_unit_status;
 uint8_t g_elec_fault_a;
 uint8_t g_elec_fault_b;

@@ -36,6 +36,9 @@ extern uint8_t g_elec_link_ok;
 extern uint8_t g_elec_unit_status;     // ELEC_UNIT_RUNNING once the unit runs
 extern uint8_t g_elec_fault_a;
 extern uint8_t g_elec_fault_b;
+extern uint8_t g_elec_hw_model;      // 0 none, 1 GEN-1, 2 PRO, 3 SPORT
+extern uint8_t g_elec_sw_major;      // the unit's software version
+extern uint8_t g_elec_sw_minor;
 extern uint8_t g_elec_error_code;      // which configuration error fault B's bit 0x08 means
 extern uint8_t g_elec_rx_bus[6];       // bus current, battery, aux battery: high byte first
 extern uint8_t g_elec_rx_circuit_bits[4];   // bit i of byte k: circuit 8k + i is on

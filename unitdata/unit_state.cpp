@@ -6,6 +6,9 @@ uint8_t g_ahrs_present;
 uint8_t g_compass_present;
 uint8_t g_sd_card_mounted;
 uint8_t g_kova_on;
+char g_co_model[CO_TEXT_SIZE];
+char g_co_version[CO_TEXT_SIZE];
+char g_co_serial[CO_TEXT_SIZE];
 
 int16_t g_sim_pitch, g_sim_bank, g_sim_slip, g_sim_turn;
 

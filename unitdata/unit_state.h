@@ -11,6 +11,12 @@ extern uint8_t g_compass_present;
 extern uint8_t g_sd_card_mounted;
 extern uint8_t g_kova_on;            // engine master: the Hobbs and maintenance timers count only while on
 
+// What the CO detector reports about itself; only its own link would fill these in.
+constexpr int CO_TEXT_SIZE = 16;
+extern char g_co_model[CO_TEXT_SIZE];
+extern char g_co_version[CO_TEXT_SIZE];
+extern char g_co_serial[CO_TEXT_SIZE];
+
 // Attitude from the host's bars, used while no serial attitude unit supplies it.
 extern int16_t g_sim_pitch, g_sim_bank, g_sim_slip, g_sim_turn;
 

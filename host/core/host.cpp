@@ -236,6 +236,9 @@ void host_power_on()
     gfx_init_trig_tables();
     ser_elec_init_circuits();
     // 10. CO detector texts
+    std::snprintf(g_co_model, sizeof g_co_model, "---");
+    std::snprintf(g_co_serial, sizeof g_co_serial, "------");
+    std::snprintf(g_co_version, sizeof g_co_version, "-.--");
     g_co_unit_fault = 1;
     // 11. GPS, menu step, navigation, card, transponder
     g_menu_step = 1;

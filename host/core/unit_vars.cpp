@@ -19,6 +19,8 @@
 #include "host/core/serial_link.h"
 #include "menus/egt_cht_map_setup.h"
 #include "menus/adc_values.h"
+#include "menus/compass_setup.h"
+#include "menus/elec_co_gps_setup.h"
 #include "menus/ap_setup.h"
 #include "menus/display_setup.h"
 #include "menus/ems_setup.h"
@@ -558,6 +560,27 @@ const UnitVar kVars[] = {
     VAR(I16, g_settings.ap_bank_right_limit),
     VAR(I16, g_settings.ap_pitch_up_limit),
     VAR(I16, g_settings.ap_pitch_down_limit),
+    VAR(U8, g_settings.compass_type),
+    VAR(U8, g_settings.compass_tape),
+    VAR(U8, g_settings.compass_filter),
+    VAR(U8, g_compass_cal_active),
+    VAR(I16, g_compass_ew_min),
+    VAR(I16, g_compass_ns_min),
+    VAR(I16, g_compass_ns_max),
+    VAR(I16, g_compass_z_max),
+    VAR(F32, g_gps_variation),
+    VAR(U8, g_settings.latlon_format),
+    VAR(U8, g_settings.cdi_display),
+    VAR(U8, g_settings.cdi_scale),
+    VAR(U8, g_settings.gps_source),
+    VAR(U8, g_settings.gps_baud),
+    VAR(U8, g_settings.nmea_out_baud),
+    VAR(U8, g_elec_hw_model),
+    VAR(U8, g_elec_sw_major),
+    VAR(U8, g_elec_sw_minor),
+    TEXT(g_co_model),
+    TEXT(g_co_version),
+    TEXT(g_co_serial),
     VAR(U16, g_settings.ap_turn_rate),
     VAR(U8, g_settings.ap_bank_torque),
     VAR(U8, g_settings.ap_bank_magnitude),
@@ -690,6 +713,14 @@ const ScreenName kScreens[] = {
     SCREEN_FN(pop_fuel_totals),
     SCREEN_FN(pop_autopilot),
     SCREEN_FN(pop_ap_preflight),
+    SCREEN_FN(menu_compass_setup),
+    SCREEN_FN(menu_compass_deviation_start_confirm),
+    SCREEN_FN(menu_compass_deviation_calibrate),
+    SCREEN_FN(menu_compass_deviation_clear_confirm),
+    SCREEN_FN(menu_compass_alignment),
+    SCREEN_FN(menu_elec_setup),
+    SCREEN_FN(menu_co_monitor_setup),
+    SCREEN_FN(menu_gps_setup),
 };
 
 // Fields of the packed settings record sit at odd addresses: copy bytes, never dereference.
