@@ -9,6 +9,8 @@
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
+#include "nav/waypoint_screens.h"
+#include "nav/waypoints.h"
 #include "unitdata/air_data.h"
 #include "unitdata/ahrs_link.h"
 #include "unitdata/autopilot.h"
@@ -433,9 +435,9 @@ void nav_mark_waypoint()
         g_return_screen = scr_main_display;
         g_current_screen = scr_msg_insert_sd_card;
         g_popup_timeout = 0;
+        return;
     }
-    // With the card the waypoint editor takes the position; until the unit has one the row
-    // does nothing.
+    nav_wpt_edit_here(WPT_MODE_MARK);
 }
 
 void log_start_stop_flight()

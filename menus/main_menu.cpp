@@ -19,6 +19,7 @@
 #include "menus/xpdr_setup.h"
 #include "menus/timers_setup.h"
 #include "nav/route_screens.h"
+#include "nav/waypoint_screens.h"
 
 uint8_t g_menu_pending_entry;
 
@@ -39,7 +40,7 @@ struct MainMenuEntry {
 
 const MainMenuEntry kEntries[MAIN_MENU_ENTRIES] = {
     {"FLIGHT", "LOG", &g_icon_flight_log_mif, "FLIGHT LOG", menu_flight_log, nullptr},
-    {"WAYPOINT", "SETUP", &g_icon_waypoint_mif, "WAYPOINT SETUP", nullptr, nullptr},
+    {"WAYPOINT", "SETUP", &g_icon_waypoint_mif, "WAYPOINT SETUP", menu_waypoint_setup, nullptr},
     {"ROUTE", "SETUP", &g_icon_route_mif, "ROUTE SETUP", menu_route_setup, nullptr},
     {"EFIS", "SETUP", &g_icon_efis_mif, "EFIS SETUP", menu_efis_setup, nullptr},
     {"EMS", "SETUP", &g_icon_ems_mif, "EMS SETUP", menu_ems_setup, nullptr},

@@ -46,6 +46,8 @@
 #include "nav/route_files.h"
 #include "nav/route_screens.h"
 #include "nav/routes.h"
+#include "nav/waypoint_screens.h"
+#include "nav/waypoints.h"
 #include "unitdata/ahrs_link.h"
 #include "unitdata/ahrs_replies.h"
 #include "unitdata/air_data.h"
@@ -318,6 +320,15 @@ const UnitVar kVars[] = {
     VAR(U8, g_wpt_page_rows),
     VAR(U8, g_route_active),
     VAR(U8, g_route_open),
+    VAR(U8, g_wpt_edit_mode),
+    VAR(U8, g_settings.wpt_show_waypoints),
+    VAR(U8, g_wpt_edit_field),
+    VAR(U32, g_wpt_edit_index),
+    VAR(I32, g_wpt_alt_entry),
+    TEXT(g_wpt_short_name),
+    TEXT(g_wpt_long_name),
+    TEXT(g_wpt_lat_text),
+    TEXT(g_wpt_lon_text),
     VAR(U8, g_route_forward),
     VAR(U32, g_route_active_index),
     VAR(U32, g_route_wpt_count),
@@ -644,6 +655,10 @@ const ScreenName kScreens[] = {
     SCREEN_FN(scr_waypoint_select),
     SCREEN_FN(scr_waypoint_search),
     SCREEN_FN(menu_route_setup),
+    SCREEN_FN(menu_waypoint_setup),
+    SCREEN_FN(menu_waypoint_edit),
+    SCREEN_FN(menu_waypoint_list),
+    SCREEN_FN(menu_waypoint_display_types),
     SCREEN_FN(menu_route_new_name),
     SCREEN_FN(menu_route_edit_name),
     SCREEN_FN(scr_route_select),
