@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <initializer_list>
 
 #include "display/engine_gauges.h"
 #include "display/screen.h"
@@ -64,6 +63,17 @@ int16_t temp_top()
 int32_t step_delta(bool up)
 {
     return up ? int32_t(g_menu_step) : -int32_t(g_menu_step);
+}
+
+// The fields are members of packed records: they are passed by value, never by reference.
+int16_t stepped(int16_t v, bool up, int16_t low, int16_t top)
+{
+    return int16_t(menu_step_wrap(v, step_delta(up), low, top));
+}
+
+int16_t clamped(int16_t v, int16_t low, int16_t top)
+{
+    return v < low ? low : v > top ? top : v;
 }
 
 // The rows of a page are counted as they are drawn; each is handed to its handler at once.
@@ -263,16 +273,22 @@ uint8_t page_end(uint8_t count)
     }
 }
 
-void zero_confirm(int16_t &zero, uint16_t raw, ScreenFn page)
+// Slot s, or the main sensor for s = AUX_SLOTS.
+void zero_confirm(uint8_t s)
 {
+    ScreenFn page = s < AUX_SLOTS ? menu_channel_setup : menu_current_setup;
     MenuConfirm answer =
         menu_confirm("CURRENT SETUP", "ZERO CURRENT SENSOR", "ARE YOU SURE YOU WANT TO", "ZERO THE CURRENT SENSOR");
     if (answer == MENU_CONFIRM_PENDING)
         return;
     if (answer == MENU_CONFIRM_YES) {
         // The zero is kept as 16 x counts in a signed word: readings of 2048 and up saturate.
-        int32_t z = 16 * int32_t(raw);
-        zero = int16_t(z > INT16_MAX ? INT16_MAX : z);
+        int32_t z = 16 * int32_t(s < AUX_SLOTS ? g_aux_adc[s] : g_sensor_current);
+        int16_t zero = int16_t(z > INT16_MAX ? INT16_MAX : z);
+        if (s < AUX_SLOTS)
+            g_calibration.aux_current_zero[s] = zero;
+        else
+            g_calibration.current_zero = zero;
         hal_calibration_changed();
         g_return_screen = page;
         g_current_screen = scr_msg_done;
@@ -298,8 +314,12 @@ void menu_pressure_limits_clamp()
 {
     PressureChannelSettings &p = *g_cur_pressure_channel;
     int16_t top = pressure_limit(p.unit);
-    for (int16_t *v : {&p.display_max, &p.display_min, &p.low_alarm, &p.high_alarm, &p.low_caution, &p.high_caution})
-        *v = *v < 1 ? 1 : *v > top ? top : *v;
+    p.display_max = clamped(p.display_max, 1, top);
+    p.display_min = clamped(p.display_min, 1, top);
+    p.low_alarm = clamped(p.low_alarm, 1, top);
+    p.high_alarm = clamped(p.high_alarm, 1, top);
+    p.low_caution = clamped(p.low_caution, 1, top);
+    p.high_caution = clamped(p.high_caution, 1, top);
 }
 
 void menu_pressure_sender_item(uint8_t kind, uint8_t row)
@@ -321,7 +341,6 @@ void menu_pressure_sender_item(uint8_t kind, uint8_t row)
         return;
     bool up = g_key_event == KEY_PLUS;
     int16_t top = pressure_limit(p.unit);
-    auto stepped = [&](int16_t &v, int16_t low) { v = int16_t(menu_step_wrap(v, step_delta(up), low, top)); };
     switch (kind) {
     case PRESS_ITEM_TYPE: p.sender_type = menu_cycle(p.sender_type, 3, up); break;
     case PRESS_ITEM_SENDER:
@@ -332,19 +351,19 @@ void menu_pressure_sender_item(uint8_t kind, uint8_t row)
         break;
     case PRESS_ITEM_VDO_MODEL: p.vdo_model = menu_cycle(p.vdo_model, 3, up); break;
     case PRESS_ITEM_MODEL: p.model = menu_cycle(p.model, 6, up); break;
-    case PRESS_ITEM_AT_4MA: stepped(p.press_at_4ma, 0); break;
-    case PRESS_ITEM_AT_20MA: stepped(p.press_at_20ma, 0); break;
+    case PRESS_ITEM_AT_4MA: p.press_at_4ma = stepped(p.press_at_4ma, up, 0, top); break;
+    case PRESS_ITEM_AT_20MA: p.press_at_20ma = stepped(p.press_at_20ma, up, 0, top); break;
     case PRESS_ITEM_LABEL: p.label = menu_cycle(p.label, 5, up); break;
     case PRESS_ITEM_UNIT:
         p.unit = menu_cycle(p.unit, 3, up);
         menu_pressure_limits_clamp();
         break;
-    case PRESS_ITEM_DISPLAY_MAX: stepped(p.display_max, 1); break;
-    case PRESS_ITEM_DISPLAY_MIN: stepped(p.display_min, 1); break;
-    case PRESS_ITEM_HIGH_ALARM: stepped(p.high_alarm, 1); break;
-    case PRESS_ITEM_HIGH_CAUTION: stepped(p.high_caution, 1); break;
-    case PRESS_ITEM_LOW_CAUTION: stepped(p.low_caution, 1); break;
-    case PRESS_ITEM_LOW_ALARM: stepped(p.low_alarm, 1); break;
+    case PRESS_ITEM_DISPLAY_MAX: p.display_max = stepped(p.display_max, up, 1, top); break;
+    case PRESS_ITEM_DISPLAY_MIN: p.display_min = stepped(p.display_min, up, 1, top); break;
+    case PRESS_ITEM_HIGH_ALARM: p.high_alarm = stepped(p.high_alarm, up, 1, top); break;
+    case PRESS_ITEM_HIGH_CAUTION: p.high_caution = stepped(p.high_caution, up, 1, top); break;
+    case PRESS_ITEM_LOW_CAUTION: p.low_caution = stepped(p.low_caution, up, 1, top); break;
+    case PRESS_ITEM_LOW_ALARM: p.low_alarm = stepped(p.low_alarm, up, 1, top); break;
     case PRESS_ITEM_HIGH_ALARM_ON: p.high_alarm_on = menu_toggle(p.high_alarm_on); break;
     case PRESS_ITEM_LOW_ALARM_ON: p.low_alarm_on = menu_toggle(p.low_alarm_on); break;
     case PRESS_ITEM_FUEL_DISPLAY: g_settings.fuel_press_display = menu_toggle(g_settings.fuel_press_display); break;
@@ -369,7 +388,7 @@ void menu_temp_sender_item(uint8_t kind, uint8_t row)
         return;
     bool up = g_key_event == KEY_PLUS;
     uint8_t &function = g_settings.aux_slot_type[slot()];
-    auto stepped = [&](int16_t &v) { v = int16_t(menu_step_wrap(v, step_delta(up), TEMP_BOTTOM, temp_top())); };
+    int16_t top = temp_top();
     switch (kind) {
     case TEMP_ITEM_SENDER: t.sender = menu_cycle(t.sender, 6, up); break;
     case TEMP_ITEM_LM335:
@@ -378,12 +397,12 @@ void menu_temp_sender_item(uint8_t kind, uint8_t row)
         break;
     case TEMP_ITEM_LABEL: t.label = menu_cycle(t.label, 4, up); break;
     case TEMP_ITEM_UNIT: g_settings.temp_unit = menu_toggle(g_settings.temp_unit); break;
-    case TEMP_ITEM_DISPLAY_MAX: stepped(t.display_max); break;
-    case TEMP_ITEM_DISPLAY_MIN: stepped(t.display_min); break;
-    case TEMP_ITEM_HIGH_ALARM: stepped(t.high_alarm); break;
-    case TEMP_ITEM_HIGH_CAUTION: stepped(t.high_caution); break;
-    case TEMP_ITEM_LOW_CAUTION: stepped(t.low_caution); break;
-    case TEMP_ITEM_LOW_ALARM: stepped(t.low_alarm); break;
+    case TEMP_ITEM_DISPLAY_MAX: t.display_max = stepped(t.display_max, up, TEMP_BOTTOM, top); break;
+    case TEMP_ITEM_DISPLAY_MIN: t.display_min = stepped(t.display_min, up, TEMP_BOTTOM, top); break;
+    case TEMP_ITEM_HIGH_ALARM: t.high_alarm = stepped(t.high_alarm, up, TEMP_BOTTOM, top); break;
+    case TEMP_ITEM_HIGH_CAUTION: t.high_caution = stepped(t.high_caution, up, TEMP_BOTTOM, top); break;
+    case TEMP_ITEM_LOW_CAUTION: t.low_caution = stepped(t.low_caution, up, TEMP_BOTTOM, top); break;
+    case TEMP_ITEM_LOW_ALARM: t.low_alarm = stepped(t.low_alarm, up, TEMP_BOTTOM, top); break;
     case TEMP_ITEM_HIGH_ALARM_ON: t.high_alarm_on = menu_toggle(t.high_alarm_on); break;
     case TEMP_ITEM_LOW_ALARM_ON: t.low_alarm_on = menu_toggle(t.low_alarm_on); break;
     case TEMP_ITEM_FUNCTION: function = menu_cycle(function, 4, up); break;
@@ -410,14 +429,14 @@ void menu_current_item(uint8_t kind, uint8_t row)
         return;
     bool up = g_key_event == KEY_PLUS;
     CurrentChannelSettings &c = *g_cur_current_channel;
-    auto stepped = [&](int16_t &v) { v = int16_t(menu_step_wrap(v, step_delta(up), -CURRENT_LIMIT, CURRENT_LIMIT)); };
+    const int16_t low = -CURRENT_LIMIT, top = CURRENT_LIMIT;
     switch (kind) {
-    case CURRENT_ITEM_DISPLAY_MAX: stepped(c.display_max); break;
-    case CURRENT_ITEM_DISPLAY_MIN: stepped(c.display_min); break;
-    case CURRENT_ITEM_HIGH_ALARM: stepped(c.high_alarm); break;
-    case CURRENT_ITEM_HIGH_CAUTION: stepped(c.high_caution); break;
-    case CURRENT_ITEM_LOW_CAUTION: stepped(c.low_caution); break;
-    case CURRENT_ITEM_LOW_ALARM: stepped(c.low_alarm); break;
+    case CURRENT_ITEM_DISPLAY_MAX: c.display_max = stepped(c.display_max, up, low, top); break;
+    case CURRENT_ITEM_DISPLAY_MIN: c.display_min = stepped(c.display_min, up, low, top); break;
+    case CURRENT_ITEM_HIGH_ALARM: c.high_alarm = stepped(c.high_alarm, up, low, top); break;
+    case CURRENT_ITEM_HIGH_CAUTION: c.high_caution = stepped(c.high_caution, up, low, top); break;
+    case CURRENT_ITEM_LOW_CAUTION: c.low_caution = stepped(c.low_caution, up, low, top); break;
+    case CURRENT_ITEM_LOW_ALARM: c.low_alarm = stepped(c.low_alarm, up, low, top); break;
     case CURRENT_ITEM_HIGH_ALARM_ON: c.high_alarm_on = menu_toggle(c.high_alarm_on); break;
     case CURRENT_ITEM_LOW_ALARM_ON: c.low_alarm_on = menu_toggle(c.low_alarm_on); break;
     // never 0: the current processing scales by it
@@ -511,11 +530,10 @@ void menu_current_setup()
 
 void menu_aux_current_zero_confirm()
 {
-    uint8_t s = slot();
-    zero_confirm(g_calibration.aux_current_zero[s], g_aux_adc[s], menu_channel_setup);
+    zero_confirm(slot());
 }
 
 void menu_current_zero_confirm()
 {
-    zero_confirm(g_calibration.current_zero, g_sensor_current, menu_current_setup);
+    zero_confirm(AUX_SLOTS);
 }

@@ -259,11 +259,7 @@ void menu_efis_setup()
         menu_enter(MAIN_MENU_EFIS_ENTRY);
         break;
     case KEY_PUSH:
-        g_current_screen = kEfisEntries[g_menu_pos].page;
-        g_menu_pos = 0;
-        g_menu_top = 0;
-        g_menu_step = 1;
-        g_menu_edit = 0;
+        menu_open(kEfisEntries[g_menu_pos].page);
         break;
     case KEY_PLUS:
     case KEY_MINUS:

@@ -93,11 +93,7 @@ void open_entry(uint8_t entry)
         select_channel(uint8_t(entry - EMS_ENTRY_FIRST_CHANNEL));
     else if (entry == EMS_ENTRY_CURRENT)
         g_cur_current_channel = &g_settings.current;
-    g_current_screen = e.page;
-    g_menu_pos = 0;
-    g_menu_top = 0;
-    g_menu_step = 1;
-    g_menu_edit = 0;
+    menu_open(e.page);
 }
 
 } // namespace

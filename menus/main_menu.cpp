@@ -106,16 +106,9 @@ void open_entry(uint8_t entry)
     const MainMenuEntry &e = kEntries[entry];
     if (e.before)
         e.before();
-    if (e.page) {
-        g_current_screen = e.page;
-    } else {
+    if (!e.page)
         g_menu_pending_entry = entry;
-        g_current_screen = menu_area_pending;
-    }
-    g_menu_step = 1;
-    g_menu_top = 0;
-    g_menu_pos = 0;
-    g_menu_edit = 0;
+    menu_open(e.page ? e.page : menu_area_pending);
 }
 
 } // namespace

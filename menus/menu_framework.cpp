@@ -210,6 +210,15 @@ void menu_enter(uint8_t pos)
     g_menu_edit = 0;
 }
 
+void menu_open(ScreenFn page)
+{
+    g_current_screen = page;
+    g_menu_pos = 0;
+    g_menu_top = 0;
+    g_menu_step = 1;
+    g_menu_edit = 0;
+}
+
 void menu_softkey_bracket(uint8_t n)
 {
     int16_t c = n < 4 ? n : int16_t(n - 4);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "display/screen.h"
+
 // Shared menu state, read and written directly by every page.
 extern uint8_t g_menu_pos;    // cursor row, main-menu entry, digit index, or 0 "NO" / 1 "YES"
 extern uint8_t g_menu_top;    // first visible row of a page longer than the screen
@@ -56,6 +58,8 @@ void menu_step_label(const char *text);
 
 void menu_leave();
 void menu_enter(uint8_t pos);
+// Shows `page` from its first row, out of editing, at the fine step.
+void menu_open(ScreenFn page);
 void menu_softkey_bracket(uint8_t n);
 void menu_softkeys5(const char *title, const char *label1, const char *label2, const char *label3,
                     const char *label4, const char *label5);

@@ -8,21 +8,13 @@
 #include "unitdata/engine.h"
 #include "unitdata/fuel_system.h"
 #include "unitdata/hal.h"
+#include "unitdata/sd_card.h"
 #include "unitdata/settings.h"
 
 namespace {
 
 constexpr const char *TEMP_PATH = "SDCARD\\SETTINGS.TMP";
 constexpr const char *OLD_PATH = "SDCARD\\SETTINGS.OLD";
-
-bool card_file_exists(const char *path)
-{
-    FILE *f = hal_card_open(path, "rb");
-    if (!f)
-        return false;
-    std::fclose(f);
-    return true;
-}
 
 bool write_temp_copy()
 {
@@ -35,29 +27,11 @@ bool write_temp_copy()
     return written && closed;
 }
 
-// The card's rename never overwrites, so the old file steps aside first and comes back if the
-// new one cannot take its name.
-bool replace_settings_file()
-{
-    hal_card_remove(OLD_PATH);   // left over from an interrupted save
-    bool had_old = card_file_exists(SETTINGS_FILE_PATH);
-    if (had_old && hal_card_rename(SETTINGS_FILE_PATH, OLD_PATH) != 0)
-        return false;
-    if (hal_card_rename(TEMP_PATH, SETTINGS_FILE_PATH) != 0) {
-        if (had_old)
-            hal_card_rename(OLD_PATH, SETTINGS_FILE_PATH);
-        return false;
-    }
-    if (had_old)
-        hal_card_remove(OLD_PATH);
-    return true;
-}
-
 } // namespace
 
 void cfg_save_settings_file()
 {
-    bool ok = write_temp_copy() && replace_settings_file();
+    bool ok = write_temp_copy() && sd_file_replace(TEMP_PATH, SETTINGS_FILE_PATH, OLD_PATH);
     if (!ok)
         hal_card_remove(TEMP_PATH);
     g_current_screen = ok ? scr_msg_done : scr_msg_file_error;

@@ -40,32 +40,45 @@ const char *const kFilters[] = {"NONE", "LOW", "MEDIUM", "HIGH"};
 const char *const kResolutions[] = {"1L", "0.1L"};
 const char *const kCalModes[] = {"SENDER", "MANUAL"};
 
-// The fields of one tank, so that both tanks share one page.
+// The fields of one tank, by their offsets in the packed record, so that both tanks share
+// one page.
+#define FIELD(f) offsetof(SettingsRecord, f)
 struct Tank {
-    uint8_t number;
     const char *setup_title, *calibrate_title, *mode_label, *filter_label, *adc_label;
-    uint8_t &mode;
-    uint16_t &size;
-    uint8_t &alarm_on;
-    uint16_t &alarm;
-    uint16_t &caution;
-    uint8_t &add_to_range;
-    uint8_t &filter;
-    int16_t *cal;
+    size_t mode, size, alarm_on, alarm, caution, add_to_range, filter, cal;
     const uint16_t &adc;
     ScreenFn setup, calibrate;
 };
 
-const Tank kTank1 = {1, "TANK 1 SETUP", "TANK 1 CALIBRATE", "TANK 1: ", "TANK FILTER: ", "TANK 1 ADC: %u ",
-                     g_settings.tank1_mode, g_settings.tank1_size, g_settings.tank1_low_alarm_on,
-                     g_settings.tank1_low_alarm, g_settings.tank1_low_caution, g_settings.tank1_add_to_range,
-                     g_settings.tank1_filter, g_settings.tank1_cal, g_tank1_adc, menu_tank1_setup,
-                     menu_tank1_calibrate};
-const Tank kTank2 = {2, "TANK 2 SETUP", "TANK 2 CALIBRATE", "TANK 2: ", "FILTER: ", "TANK 2 ADC: %u ",
-                     g_settings.tank2_mode, g_settings.tank2_size, g_settings.tank2_low_alarm_on,
-                     g_settings.tank2_low_alarm, g_settings.tank2_low_caution, g_settings.tank2_add_to_range,
-                     g_settings.tank2_filter, g_settings.tank2_cal, g_tank2_adc, menu_tank2_setup,
-                     menu_tank2_calibrate};
+const Tank kTank1 = {"TANK 1 SETUP", "TANK 1 CALIBRATE", "TANK 1: ", "TANK FILTER: ", "TANK 1 ADC: %u ",
+                     FIELD(tank1_mode), FIELD(tank1_size), FIELD(tank1_low_alarm_on), FIELD(tank1_low_alarm),
+                     FIELD(tank1_low_caution), FIELD(tank1_add_to_range), FIELD(tank1_filter), FIELD(tank1_cal),
+                     g_tank1_adc, menu_tank1_setup, menu_tank1_calibrate};
+const Tank kTank2 = {"TANK 2 SETUP", "TANK 2 CALIBRATE", "TANK 2: ", "FILTER: ", "TANK 2 ADC: %u ",
+                     FIELD(tank2_mode), FIELD(tank2_size), FIELD(tank2_low_alarm_on), FIELD(tank2_low_alarm),
+                     FIELD(tank2_low_caution), FIELD(tank2_add_to_range), FIELD(tank2_filter), FIELD(tank2_cal),
+                     g_tank2_adc, menu_tank2_setup, menu_tank2_calibrate};
+#undef FIELD
+
+uint8_t get8(size_t field)
+{
+    return cfg_field<uint8_t>(field);
+}
+
+uint16_t get16(size_t field)
+{
+    return cfg_field<uint16_t>(field);
+}
+
+size_t cal_point(const Tank &t, int i)
+{
+    return t.cal + sizeof(int16_t) * size_t(i);
+}
+
+int16_t cal_value(const Tank &t, int i)
+{
+    return cfg_field<int16_t>(cal_point(t, i));
+}
 
 template <size_t N>
 const char *choice(const char *const (&texts)[N], uint8_t index)
@@ -82,11 +95,11 @@ uint8_t setup_rows(const Tank &t, uint8_t *kinds)
 {
     uint8_t n = 0;
     kinds[n++] = ITEM_MODE;
-    if (t.mode == MODE_OFF)
+    if (get8(t.mode) == MODE_OFF)
         return n;
     for (uint8_t k : {ITEM_SIZE, ITEM_ALARM_ON, ITEM_ALARM, ITEM_CAUTION, ITEM_ADD_TO_RANGE})
         kinds[n++] = k;
-    if (t.mode == MODE_SENDER) {
+    if (get8(t.mode) == MODE_SENDER) {
         kinds[n++] = ITEM_CALIBRATE;
         kinds[n++] = ITEM_FILTER;
     }
@@ -111,23 +124,23 @@ void draw_setup_row(const Tank &t, uint8_t kind, uint8_t row)
     char value[16];
     int8_t r = int8_t(row);
     switch (kind) {
-    case ITEM_MODE: menu_line(r, t.mode_label, choice(kModes, t.mode)); break;
+    case ITEM_MODE: menu_line(r, t.mode_label, choice(kModes, get8(t.mode))); break;
     case ITEM_SIZE:
-        format_amount(value, sizeof value, t.size, "");
+        format_amount(value, sizeof value, get16(t.size), "");
         menu_line(r, "TANK SIZE: ", value);
         break;
-    case ITEM_ALARM_ON: menu_line(r, "LOW ALARM: ", choice(kOffOn, t.alarm_on)); break;
+    case ITEM_ALARM_ON: menu_line(r, "LOW ALARM: ", choice(kOffOn, get8(t.alarm_on))); break;
     case ITEM_ALARM:
-        format_amount(value, sizeof value, t.alarm, "");
+        format_amount(value, sizeof value, get16(t.alarm), "");
         menu_line(r, "LOW ALARM: ", value);
         break;
     case ITEM_CAUTION:
-        format_amount(value, sizeof value, t.caution, "");
+        format_amount(value, sizeof value, get16(t.caution), "");
         menu_line(r, "LOW CAUTION: ", value);
         break;
-    case ITEM_ADD_TO_RANGE: menu_line(r, "ADD TO RANGE: ", choice(kNoYes, t.add_to_range)); break;
+    case ITEM_ADD_TO_RANGE: menu_line(r, "ADD TO RANGE: ", choice(kNoYes, get8(t.add_to_range))); break;
     case ITEM_CALIBRATE: menu_action_line(r, "CALIBRATE TANK"); break;
-    case ITEM_FILTER: menu_line(r, t.filter_label, choice(kFilters, t.filter)); break;
+    case ITEM_FILTER: menu_line(r, t.filter_label, choice(kFilters, get8(t.filter))); break;
     case ITEM_RESOLUTION:
         menu_line(r, "TANK LITRE RESOLUTION: ", choice(kResolutions, g_settings.tank_litre_resolution));
         break;
@@ -135,23 +148,20 @@ void draw_setup_row(const Tank &t, uint8_t kind, uint8_t row)
     }
 }
 
-uint16_t level_stepped(uint16_t level, uint16_t size, bool up)
-{
-    return uint16_t(menu_step_wrap(level, up ? g_menu_step : -int32_t(g_menu_step), 0, size));
-}
-
 void edit_setup_row(const Tank &t, uint8_t kind, bool up)
 {
+    int32_t step = up ? g_menu_step : -int32_t(g_menu_step);
+    uint16_t size = get16(t.size);
     switch (kind) {
-    case ITEM_MODE: t.mode = menu_cycle(t.mode, 3, up); break;
-    case ITEM_SIZE:
-        t.size = uint16_t(menu_step_wrap(t.size, up ? g_menu_step : -int32_t(g_menu_step), 0, SIZE_TOP));
+    case ITEM_MODE: cfg_set_field<uint8_t>(t.mode, menu_cycle(get8(t.mode), 3, up)); break;
+    case ITEM_SIZE: cfg_set_field<uint16_t>(t.size, uint16_t(menu_step_wrap(size, step, 0, SIZE_TOP))); break;
+    case ITEM_ALARM_ON: cfg_set_field<uint8_t>(t.alarm_on, menu_toggle(get8(t.alarm_on))); break;
+    case ITEM_ALARM: cfg_set_field<uint16_t>(t.alarm, uint16_t(menu_step_wrap(get16(t.alarm), step, 0, size))); break;
+    case ITEM_CAUTION:
+        cfg_set_field<uint16_t>(t.caution, uint16_t(menu_step_wrap(get16(t.caution), step, 0, size)));
         break;
-    case ITEM_ALARM_ON: t.alarm_on = menu_toggle(t.alarm_on); break;
-    case ITEM_ALARM: t.alarm = level_stepped(t.alarm, t.size, up); break;
-    case ITEM_CAUTION: t.caution = level_stepped(t.caution, t.size, up); break;
-    case ITEM_ADD_TO_RANGE: t.add_to_range = menu_toggle(t.add_to_range); break;
-    case ITEM_FILTER: t.filter = menu_cycle(t.filter, 4, up); break;
+    case ITEM_ADD_TO_RANGE: cfg_set_field<uint8_t>(t.add_to_range, menu_toggle(get8(t.add_to_range))); break;
+    case ITEM_FILTER: cfg_set_field<uint8_t>(t.filter, menu_cycle(get8(t.filter), 4, up)); break;
     // The stored size and levels keep their numbers: 45 whole litres become 4.5 litres.
     case ITEM_RESOLUTION: g_settings.tank_litre_resolution = menu_toggle(g_settings.tank_litre_resolution); break;
     default: break;
@@ -235,14 +245,14 @@ void calibrate_page(const Tank &t, void (*check)(uint8_t))
     for (uint8_t i = 0; i < TANK_CAL_POINTS; i++) {
         char label[16], value[8];
         // The points sit at 0, 20, ... 100 % of the tank.
-        uint32_t share = uint32_t(20 * i) * t.size;
+        uint32_t share = uint32_t(20 * i) * get16(t.size);
         if (gallons())
             std::snprintf(label, sizeof label, "%.1fG: ", 0.001 * share);
         else if (g_settings.tank_litre_resolution == 1)
             std::snprintf(label, sizeof label, "%.1fL: ", 0.001 * share);
         else
             std::snprintf(label, sizeof label, "%uL: ", unsigned(share / 100));
-        std::snprintf(value, sizeof value, "%d", int(t.cal[i]));
+        std::snprintf(value, sizeof value, "%d", int(cal_value(t, i)));
         menu_line(int8_t(i + 1), label, value);
     }
     char live[24];
@@ -262,7 +272,7 @@ void calibrate_page(const Tank &t, void (*check)(uint8_t))
         break;
     case KEY_PUSH:
         if (point_row && !manual)
-            t.cal[g_menu_pos - 1] = int16_t(t.adc);
+            cfg_set_field<int16_t>(cal_point(t, g_menu_pos - 1), int16_t(t.adc));
         else
             g_menu_edit = menu_toggle(g_menu_edit);
         break;
@@ -274,8 +284,9 @@ void calibrate_page(const Tank &t, void (*check)(uint8_t))
         else if (!point_row)
             g_tank_cal_mode = menu_toggle(g_tank_cal_mode);
         else if (manual)
-            t.cal[g_menu_pos - 1] = int16_t(menu_step_wrap(t.cal[g_menu_pos - 1],
-                                                           up ? g_menu_step : -int32_t(g_menu_step), 0, CAL_TOP));
+            cfg_set_field<int16_t>(cal_point(t, g_menu_pos - 1),
+                                   int16_t(menu_step_wrap(cal_value(t, g_menu_pos - 1),
+                                                          up ? g_menu_step : -int32_t(g_menu_step), 0, CAL_TOP)));
         break;
     }
     default: break;
@@ -284,7 +295,10 @@ void calibrate_page(const Tank &t, void (*check)(uint8_t))
 
 void cal_check(const Tank &t, uint8_t leave)
 {
-    if (!menu_tank_curve_ok(t.cal)) {
+    int16_t cal[TANK_CAL_POINTS];
+    for (int i = 0; i < TANK_CAL_POINTS; i++)
+        cal[i] = cal_value(t, i);
+    if (!menu_tank_curve_ok(cal)) {
         g_slope_error_return = g_current_screen;
         g_current_screen = scr_msg_slope_error;
         return;

@@ -6,6 +6,7 @@
 
 #include "menus/menu_framework.h"
 #include "unitdata/hal.h"
+#include "unitdata/sd_card.h"
 #include "unitdata/settings.h"
 #include "unitdata/unit_state.h"
 
@@ -115,15 +116,6 @@ void build_record()
     put_text(g_wpt_long_name, g_wpt_record.desc, g_wpt_record.desc_len, WPT_DESC_SIZE);
 }
 
-bool card_file_exists(const char *path)
-{
-    FILE *f = hal_card_open(path, "rb");
-    if (!f)
-        return false;
-    std::fclose(f);
-    return true;
-}
-
 } // namespace
 
 uint32_t nav_wpt_records_in(FILE *f)
@@ -178,23 +170,7 @@ void nav_wpt_desc(const WaypointRecord &r, char *text)
 
 bool nav_card_replace(const char *temp, const char *path)
 {
-    const bool exists = card_file_exists(path);
-    if (exists) {
-        hal_card_remove(REPLACED_PATH);   // left behind by an earlier power loss
-        if (hal_card_rename(path, REPLACED_PATH) != 0) {
-            hal_card_remove(temp);
-            return false;
-        }
-    }
-    if (hal_card_rename(temp, path) != 0) {
-        if (exists)
-            hal_card_rename(REPLACED_PATH, path);
-        hal_card_remove(temp);
-        return false;
-    }
-    if (exists)
-        hal_card_remove(REPLACED_PATH);
-    return true;
+    return sd_file_replace(temp, path, REPLACED_PATH);
 }
 
 bool nav_wpt_file_write()

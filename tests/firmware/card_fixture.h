@@ -1,8 +1,10 @@
 // A scratch card folder for tests of the unit's card files, with helpers to put files on it and
-// read them back.
+// read them back. It goes on top of any fixture: ScratchCardTest<MenuTest> tests a set-up page
+// that saves to the card.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,10 +15,12 @@
 #include "host/core/card.h"
 #include "unitdata/hal.h"
 
-class CardTest : public ::testing::Test {
+template <class Base>
+class ScratchCardTest : public Base {
 protected:
     void SetUp() override
     {
+        Base::SetUp();
         old_root_ = card_root();
         old_hal_ = g_hal_host;
         // ctest runs each test in its own process, side by side.
@@ -31,6 +35,7 @@ protected:
         std::filesystem::remove_all(dir_);
         card_set_root(old_root_);
         g_hal_host = old_hal_;
+        Base::TearDown();
     }
 
     void put_file(const std::string &name, const std::vector<char> &bytes)
@@ -60,3 +65,5 @@ private:
     std::string old_root_;
     HalHost old_hal_;
 };
+
+using CardTest = ScratchCardTest<::testing::Test>;

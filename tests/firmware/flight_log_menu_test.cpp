@@ -11,6 +11,7 @@
 #include "menus/flight_log_menu.h"
 #include "menus/menu_framework.h"
 #include "menus/recording_setup.h"
+#include "tests/firmware/card_fixture.h"
 #include "tests/firmware/menu_fixture.h"
 #include "unitdata/hal.h"
 #include "unitdata/settings.h"
@@ -168,25 +169,8 @@ TEST_F(SetupPagesTest, FreeSpaceShowsOnlyWithTheCard)
     EXPECT_FALSE(free_space_lit());
 }
 
-class RecordingFileTest : public SetupPagesTest {
+class RecordingFileTest : public ScratchCardTest<SetupPagesTest> {
 protected:
-    void SetUp() override
-    {
-        SetupPagesTest::SetUp();
-        old_root_ = card_root();
-        old_hal_ = g_hal_host;
-        root_ = fs::temp_directory_path() / ("efis-recfile-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        card_set_root(root_.string());
-        card_install_hal();
-    }
-    void TearDown() override
-    {
-        card_set_root(old_root_);
-        g_hal_host = old_hal_;
-        fs::remove_all(root_);
-    }
 
     // Opens the confirmation from row 0, turns to the answer and pushes.
     void confirm(bool yes)
@@ -198,29 +182,25 @@ protected:
             press(menu_data_rec_create_confirm, KEY_PLUS);
         press(menu_data_rec_create_confirm, KEY_PUSH);
     }
-
-    std::string old_root_;
-    HalHost old_hal_{};
-    fs::path root_;
 };
 
 TEST_F(RecordingFileTest, CreateAsksFirstAndReportsWhatHappened)
 {
     confirm(false);
     EXPECT_EQ(g_current_screen, menu_data_rec_setup);
-    EXPECT_TRUE(fs::is_empty(root_)) << "NO creates nothing";
+    EXPECT_TRUE(fs::is_empty(dir_)) << "NO creates nothing";
 
     confirm(true);
     EXPECT_EQ(g_current_screen, scr_msg_done);
     EXPECT_EQ(g_return_screen, menu_data_rec_setup);
     EXPECT_EQ(g_menu_pos, 0);
-    EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 
-    card_set_root((root_ / "gone").string());
+    card_set_root((dir_ / "gone").string());
     confirm(true);
     EXPECT_EQ(g_current_screen, scr_msg_file_error) << "a file that cannot be made is not DONE";
 
-    card_set_root(root_.string());
+    card_set_root(dir_.string());
     g_menu_pos = 0;
     press(menu_data_rec_setup, KEY_PUSH);
     g_sd_card_mounted = 0;   // the card comes out while the question shows

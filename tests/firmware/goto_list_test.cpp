@@ -14,6 +14,7 @@
 #include "nav/navdb.h"
 #include "nav/routes.h"
 #include "tests/firmware/card_fixture.h"
+#include "tests/firmware/frame_fixture.h"
 #include "unitdata/alarm_words.h"
 #include "unitdata/gps.h"
 #include "unitdata/settings.h"
@@ -33,15 +34,11 @@ WaypointRecord user_wpt(const char *name, double lat, double lon)
 
 void other_screen() {}
 
-class GotoListTest : public CardTest {
+class GotoListTest : public ScratchCardTest<FrameTest> {
 protected:
     void SetUp() override
     {
-        CardTest::SetUp();
-        static uint8_t frame[GFX_PIXELS];
-        g_frame_buffer = frame;
-        g_clip_width = GFX_WIDTH;
-        gfx_init_trig_tables();
+        ScratchCardTest::SetUp();
         cfg_set_defaults();
         g_sd_card_mounted = 1;
         g_route_edit_mode = 0;
@@ -59,7 +56,7 @@ protected:
     {
         nav_navdata_close();
         nav_user_close();
-        CardTest::TearDown();
+        ScratchCardTest::TearDown();
     }
     static void press(uint8_t key)
     {

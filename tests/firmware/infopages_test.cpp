@@ -15,6 +15,7 @@
 #include "host/core/card.h"
 #include "menus/menu_framework.h"
 #include "nav/infopages.h"
+#include "tests/firmware/card_fixture.h"
 #include "tests/firmware/frame_fixture.h"
 #include "unitdata/hal.h"
 #include "unitdata/settings.h"
@@ -24,19 +25,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class InfoPagesTest : public FrameTest {
+class InfoPagesTest : public ScratchCardTest<FrameTest> {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        old_root_ = card_root();
-        old_hal_ = g_hal_host;
-        root_ = fs::temp_directory_path() / ("efis-infopages-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        card_set_root(root_.string());
-        card_install_hal();
+        ScratchCardTest::SetUp();
         cfg_set_defaults();
         g_sd_card_mounted = 1;
         g_current_screen = scr_main_display;
@@ -47,17 +40,10 @@ protected:
         g_info_display_mode = 0;
         std::memset(g_infolist_names, 0, sizeof g_infolist_names);
     }
-    void TearDown() override
-    {
-        card_set_root(old_root_);
-        g_hal_host = old_hal_;
-        fs::remove_all(root_);
-    }
-
     void put_file(const std::string &folder, const std::string &name, const std::string &bytes)
     {
-        fs::create_directories(root_ / folder);
-        std::ofstream(root_ / folder / name, std::ios::binary) << bytes;
+        fs::create_directories(dir_ / folder);
+        std::ofstream(dir_ / folder / name, std::ios::binary) << bytes;
     }
 
     static std::vector<std::string> lines()
@@ -83,10 +69,6 @@ protected:
         pop_info_list();
         EXPECT_EQ(g_key_event, KEY_NONE);
     }
-
-    std::string old_root_;
-    HalHost old_hal_{};
-    fs::path root_;
 };
 
 TEST_F(InfoPagesTest, ChecklistReaderKeepsWhatFitsAndNeverTrustsTheFile)
@@ -159,7 +141,7 @@ TEST_F(InfoPagesTest, MissingCardOrFolderAsksForTheCardAndNoMatchSaysNoFiles)
         {"folder without pictures", true, "README.TXT", scr_msg_no_files},
     };
     for (const auto &c : cases) {
-        fs::remove_all(root_ / "INFOPAGE");
+        fs::remove_all(dir_ / "INFOPAGE");
         if (c.file)
             put_file("INFOPAGE", c.file, "x");
         g_sd_card_mounted = c.mounted ? 1 : 0;

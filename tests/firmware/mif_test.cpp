@@ -12,6 +12,7 @@
 #include "firmware/test_images.h"
 #include "gfx/mif.h"
 #include "host/core/card.h"
+#include "tests/firmware/card_fixture.h"
 #include "tests/firmware/frame_fixture.h"
 #include "unitdata/hal.h"
 
@@ -31,28 +32,14 @@ Bytes operator+(Bytes a, const Bytes &b)
     return a;
 }
 
-class MifTest : public FrameTest {
+class MifTest : public ScratchCardTest<FrameTest> {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        old_root_ = card_root();
-        old_hal_ = g_hal_host;
-        // ctest runs each test in its own process, side by side.
-        dir_ = std::filesystem::temp_directory_path() / ("mif_test_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
-        card_set_root(dir_.string());
-        card_install_hal();
+        ScratchCardTest::SetUp();
         std::memset(g_frame_buffer, UNTOUCHED, GFX_PIXELS);
         std::memset(g_background, UNTOUCHED, GFX_PIXELS);
     }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(dir_);
-        card_set_root(old_root_);
-        g_hal_host = old_hal_;
-    }
-
     void write_card_file(const Bytes &bytes)
     {
         std::ofstream out(dir_ / "IMG.MIF", std::ios::binary);
@@ -89,10 +76,6 @@ protected:
             n += layer[i] != UNTOUCHED;
         return n;
     }
-
-    std::filesystem::path dir_;
-    std::string old_root_;
-    HalHost old_hal_{};
 };
 
 struct StreamCase {

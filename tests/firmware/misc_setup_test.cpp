@@ -19,6 +19,7 @@
 #include "menus/menu_framework.h"
 #include "menus/misc_setup.h"
 #include "menus/settings_file.h"
+#include "tests/firmware/card_fixture.h"
 #include "tests/firmware/menu_fixture.h"
 #include "unitdata/engine.h"
 #include "unitdata/fuel_system.h"
@@ -31,26 +32,17 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-class MiscSetupTest : public MenuTest {
+class MiscSetupTest : public ScratchCardTest<MenuTest> {
 protected:
     void SetUp() override
     {
-        MenuTest::SetUp();
-        old_root_ = card_root();
-        old_hal_ = g_hal_host;
-        dir_ = fs::temp_directory_path() / ("misc_setup_test_" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        card_set_root(dir_.string());
-        card_install_hal();
+        ScratchCardTest::SetUp();
         g_sd_card_mounted = 1;
         g_current_screen = menu_misc_setup;
     }
     void TearDown() override
     {
-        fs::remove_all(dir_);
-        card_set_root(old_root_);
-        g_hal_host = old_hal_;
-        MenuTest::TearDown();
+        ScratchCardTest::TearDown();
         ems_rpm_constant_update();
         ems_fuel_system_type_update();
     }
@@ -84,19 +76,6 @@ protected:
         std::memcpy(b.data(), &g_settings, SETTINGS_SIZE);
         return b;
     }
-
-    // Only the settings file itself is left on the card after a save, whatever happened.
-    std::vector<std::string> card_names() const
-    {
-        std::vector<std::string> names;
-        for (const auto &e : fs::directory_iterator(dir_))
-            names.push_back(e.path().filename().string());
-        return names;
-    }
-
-    std::string old_root_;
-    HalHost old_hal_{};
-    fs::path dir_;
 };
 
 constexpr uint8_t ROW_SAVE = 3;
@@ -115,7 +94,7 @@ TEST_F(MiscSetupTest, SaveThenRecallGivesBackTheRecordByteForByte)
     EXPECT_EQ(g_current_screen, scr_msg_done);
     EXPECT_EQ(g_return_screen, menu_misc_setup);
     EXPECT_EQ(read_file(), saved) << "the file is the record's 1288 bytes, nothing more";
-    EXPECT_EQ(card_names(), std::vector<std::string>{"SETTINGS.VQ"});
+    EXPECT_EQ(names(), std::vector<std::string>{"SETTINGS.VQ"});
 
     cfg_set_defaults();
     card_row(ROW_RECALL);
@@ -132,7 +111,7 @@ TEST_F(MiscSetupTest, SaveReplacesAnEarlierFile)
     card_row(ROW_SAVE);
     EXPECT_EQ(g_current_screen, scr_msg_done);
     EXPECT_EQ(read_file(), record());
-    EXPECT_EQ(card_names(), std::vector<std::string>{"SETTINGS.VQ"});
+    EXPECT_EQ(names(), std::vector<std::string>{"SETTINGS.VQ"});
 }
 
 TEST_F(MiscSetupTest, RecallRefusesAFileOfTheWrongSizeAndChangesNothing)
@@ -253,7 +232,7 @@ TEST_F(MiscSetupTest, SaveThatTheCardRefusesShowsFileErrorAndKeepsTheOldFile)
         EXPECT_EQ(g_current_screen, scr_msg_file_error) << c.what;
         EXPECT_EQ(g_return_screen, menu_misc_setup) << c.what;
         EXPECT_EQ(read_file(), old_file) << c.what;
-        EXPECT_EQ(card_names(), std::vector<std::string>{"SETTINGS.VQ"}) << c.what;
+        EXPECT_EQ(names(), std::vector<std::string>{"SETTINGS.VQ"}) << c.what;
     }
 }
 

@@ -93,13 +93,17 @@ TEST_F(TankSetupTest, ValuesStepAndWrapAtTheirRangeEnds)
         {4, 1, 0, KEY_MINUS, 100},     {4, 10, 40, KEY_MINUS, 30},
     };
     for (auto c : cases) {
-        uint16_t &field = c.row == 1 ? g_settings.tank1_size : c.row == 3 ? g_settings.tank1_low_alarm
-                                                                          : g_settings.tank1_low_caution;
+        // fields of the packed record are copied, never referenced
+        auto field = [&]() -> uint16_t {
+            return c.row == 1 ? g_settings.tank1_size : c.row == 3 ? g_settings.tank1_low_alarm
+                                                                   : g_settings.tank1_low_caution;
+        };
         g_settings.tank1_size = 100;
-        field = c.before;
+        (c.row == 1 ? g_settings.tank1_size = c.before
+                    : c.row == 3 ? g_settings.tank1_low_alarm = c.before : g_settings.tank1_low_caution = c.before);
         g_menu_step = c.step;
         edit(c.row, c.key);
-        EXPECT_EQ(field, c.after) << "row " << int(c.row) << " from " << c.before << " step " << c.step;
+        EXPECT_EQ(field(), c.after) << "row " << int(c.row) << " from " << c.before << " step " << c.step;
     }
 }
 
@@ -109,21 +113,21 @@ TEST_F(TankSetupTest, ChoicesWrapAndToggle)
     g_settings.tank1_mode = 0;
     g_settings.tank1_filter = 3;
     edit(7, KEY_PLUS);
-    EXPECT_EQ(g_settings.tank1_filter, 0);
+    EXPECT_EQ(int(g_settings.tank1_filter), 0);
     edit(7, KEY_MINUS);
-    EXPECT_EQ(g_settings.tank1_filter, 3);
+    EXPECT_EQ(int(g_settings.tank1_filter), 3);
     uint8_t res = g_settings.tank_litre_resolution;
     edit(8, KEY_MINUS);
-    EXPECT_EQ(g_settings.tank_litre_resolution, res ? 0 : 1);
+    EXPECT_EQ(int(g_settings.tank_litre_resolution), res ? 0 : 1);
     g_settings.tank1_mode = 0;
     edit(0, KEY_MINUS);
-    EXPECT_EQ(g_settings.tank1_mode, 2);
+    EXPECT_EQ(int(g_settings.tank1_mode), 2);
     edit(0, KEY_PLUS);
-    EXPECT_EQ(g_settings.tank1_mode, 0);
+    EXPECT_EQ(int(g_settings.tank1_mode), 0);
     // In CALCULATED mode row 6 is the litre resolution.
     g_settings.tank1_mode = 1;
     edit(6, KEY_PLUS);
-    EXPECT_EQ(g_settings.tank_litre_resolution, res);
+    EXPECT_EQ(int(g_settings.tank_litre_resolution), res);
 }
 
 TEST_F(TankSetupTest, StepKeyCyclesOnlyOnSizeAndLevelRows)
@@ -271,7 +275,7 @@ TEST_F(TankCalibrateTest, BadCurveShowsSlopeErrorAndComesBackWithThePointsAsEdit
     press(KEY_PUSH);
     EXPECT_EQ(g_current_screen, menu_tank1_calibrate);
     EXPECT_EQ(g_menu_pos, 4);
-    EXPECT_EQ(g_settings.tank1_cal[3], 300);
+    EXPECT_EQ(int(g_settings.tank1_cal[3]), 300);
 
     press(KEY_SOFT1);   // EXIT is refused alike
     EXPECT_EQ(g_current_screen, scr_msg_slope_error);
@@ -302,7 +306,7 @@ TEST_F(TankCalibrateTest, SenderModePushStoresTheLiveReadingAndManualModeEdits)
     set_curve({809, 680, 520, 427, 356, 251});
     g_menu_pos = 3;
     press(KEY_PUSH);
-    EXPECT_EQ(g_settings.tank1_cal[2], 1234);
+    EXPECT_EQ(int(g_settings.tank1_cal[2]), 1234);
     EXPECT_EQ(g_menu_edit, 0);
 
     // The MODE row toggles editing in both modes.
@@ -321,7 +325,7 @@ TEST_F(TankCalibrateTest, SenderModePushStoresTheLiveReadingAndManualModeEdits)
     g_menu_pos = 2;
     press(KEY_PUSH);
     EXPECT_EQ(g_menu_edit, 1);
-    EXPECT_EQ(g_settings.tank1_cal[1], 680);
+    EXPECT_EQ(int(g_settings.tank1_cal[1]), 680);
 }
 
 TEST_F(TankCalibrateTest, ManualPointsWrapAtZeroAndFourThousandNinetySix)
@@ -334,13 +338,13 @@ TEST_F(TankCalibrateTest, ManualPointsWrapAtZeroAndFourThousandNinetySix)
         g_settings.tank1_cal[0] = c.before;
         g_menu_step = c.step;
         edit(1, c.key);
-        EXPECT_EQ(g_settings.tank1_cal[0], c.after) << c.before << " step " << c.step;
+        EXPECT_EQ(int(g_settings.tank1_cal[0]), c.after) << c.before << " step " << c.step;
     }
     // In SENDER mode the rotary leaves the points alone.
     g_tank_cal_mode = 0;
     g_settings.tank1_cal[0] = 500;
     edit(1, KEY_PLUS);
-    EXPECT_EQ(g_settings.tank1_cal[0], 500);
+    EXPECT_EQ(int(g_settings.tank1_cal[0]), 500);
 }
 
 TEST_F(TankCalibrateTest, PointLabelsShareOutTheTankSize)
