@@ -27,6 +27,7 @@
 #include "gfx/draw.h"
 #include "host/core/controls.h"
 #include "host/core/host.h"
+#include "host/core/navdb_tools.h"
 #include "host/core/palette.h"
 #include "host/core/serial_link.h"
 #include "host/core/timer_tick.h"
@@ -313,6 +314,26 @@ void TfrmMain::BuildSensorTabs()
         button->hide();
         connect(button, &QPushButton::clicked, this, b.click);
     }
+
+    // The nav-database and icon dump tools are hidden too.
+    const Button tool_buttons[] = {
+        {"Button6", "All", MARGIN, &TfrmMain::Button6Click},
+        {"Button7", "In Long", MARGIN + 100, &TfrmMain::Button7Click},
+        {"Button8", "Internal Memory", MARGIN + 200, &TfrmMain::Button8Click},
+        {"Button9", "Search", MARGIN + 300, &TfrmMain::Button9Click},
+    };
+    for (const auto &b : tool_buttons) {
+        auto *button = new QPushButton(b.text, PageControl1->widget(0));
+        button->setObjectName(b.name);
+        button->setGeometry(b.x, sheet_height - MARGIN - 55, 95, 25);
+        button->hide();
+        connect(button, &QPushButton::clicked, this, b.click);
+    }
+    auto *icons = new QPushButton("Icons", this);
+    icons->setObjectName("BitBtn1");
+    icons->setGeometry(152, 336, 75, 25);
+    icons->hide();
+    connect(icons, &QPushButton::clicked, this, &TfrmMain::BitBtn1Click);
 }
 
 QWidget *TfrmMain::BuildControlRow(QWidget *parent, const ControlDef &c, int x, int y, int width)
@@ -545,6 +566,36 @@ void TfrmMain::Button1Click()
 void TfrmMain::Button2Click()
 {
     host_request_power_off();
+}
+
+void TfrmMain::Button6Click()
+{
+    navdb_tool_all();
+    SyncMemo();
+}
+
+void TfrmMain::Button7Click()
+{
+    navdb_tool_in_long();
+    SyncMemo();
+}
+
+void TfrmMain::Button8Click()
+{
+    navdb_tool_internal_memory();
+    SyncMemo();
+}
+
+void TfrmMain::Button9Click()
+{
+    navdb_tool_search();
+    SyncMemo();
+}
+
+void TfrmMain::BitBtn1Click()
+{
+    navdb_tool_icons();
+    SyncMemo();
 }
 
 void TfrmMain::Button11Click()

@@ -66,6 +66,11 @@ public slots:
     void Button2Click();     // "&Off"
     void Button3Click();     // rotary '+'
     void Button4Click();     // rotary '-'
+    void Button6Click();     // "All" (hidden nav-database tool)
+    void Button7Click();     // "In Long" (hidden)
+    void Button8Click();     // "Internal Memory" (hidden)
+    void Button9Click();     // "Search" (hidden)
+    void BitBtn1Click();     // "Icons" (hidden)
     void Button11Click();    // "&AHRS Connect" (hidden)
     void Button5Click();     // "&GPS Connect" (hidden)
     void Button12Click();    // "&Disconnect" (hidden)

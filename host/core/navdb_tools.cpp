@@ -1,0 +1,264 @@
+#include "host/core/navdb_tools.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/core/card.h"
+#include "host/core/host.h"
+#include "nav/nav_state.h"
+#include "nav/navdb.h"
+#include "nav/waypoint_screens.h"
+#include "unitdata/gps.h"
+
+const char NAVDB_TOOLS_PATH[] = "SDCARD\\NAVIDATA\\NAVIDATA.EWD";
+
+namespace {
+
+constexpr long RECORD_SIZE = sizeof(NavDataRecord);
+constexpr long ICON_MAX_BYTES = 100000;
+constexpr int ICON_BYTES_PER_LINE = 10;
+constexpr int32_t LAT_WINDOW = 900000;
+constexpr int SHORT_SHOWN = 5, LONG_SHOWN = 26;
+
+std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char *fmt, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    return text;
+}
+
+// The shown part of a name field: zero bytes as blanks, or (by_length) ended at the length byte.
+std::string shown(const char *field, int shown_chars, uint8_t len, bool by_length)
+{
+    std::string s;
+    const int n = by_length && len < shown_chars ? len : shown_chars;
+    for (int i = 0; i < n; i++) {
+        if (!field[i] && by_length)
+            break;
+        s += field[i] ? field[i] : ' ';
+    }
+    return s;
+}
+
+struct Names {
+    std::string short_name, long_name, lat, lon;
+};
+
+Names names_of(const WaypointRecord &r, bool by_length)
+{
+    char lat[WPT_POS_TEXT_SIZE], lon[WPT_POS_TEXT_SIZE];
+    nav_format_lat(r.lat, lat);
+    nav_format_lon(r.lon, lon);
+    return {shown(r.name, SHORT_SHOWN, r.name_len, by_length), shown(r.desc, LONG_SHOWN, r.desc_len, by_length), lat,
+            lon};
+}
+
+bool read_at(FILE *f, long offset, void *to, size_t size)
+{
+    return offset >= 0 && std::fseek(f, offset, SEEK_SET) == 0 && std::fread(to, size, 1, f) == 1;
+}
+
+bool read_header(FILE *f, NavDataHeader &h)
+{
+    return read_at(f, 0, &h, sizeof h);
+}
+
+bool header_accepted(const NavDataHeader &h)
+{
+    return h.flags == 0 && std::memcmp(h.magic, "NAVIDATA", 8) == 0 && h.version >= NAVDATA_MIN_VERSION;
+}
+
+void header_lines(const NavDataHeader &h)
+{
+    int32_t waypoints;
+    std::memcpy(&waypoints, reinterpret_cast<const uint8_t *>(&h) + 464, sizeof waypoints);
+    host_memo_add(format("%d", int(int8_t(h.magic[0]))));
+    host_memo_add(format("%d", int(h.flags)));
+    host_memo_add(format("%d", int(h.version)));
+    host_memo_add(format("%d", int(sizeof h)));
+    host_memo_add(format("%d", int(h.index_offset)));
+    host_memo_add(format("Num Waypoint:%d, FP:%d", int(waypoints), int(h.record_offset)));
+}
+
+// Walks the index bin by bin and its records in file order, calling `each` for every record
+// until it returns false. Counts and offsets of the file are not trusted: a read that fails
+// ends the walk.
+template <typename Each>
+void walk(FILE *f, const NavDataHeader &h, bool print_bins, Each each)
+{
+    long record = 0;
+    for (int bin = 0; bin < NAVDATA_BINS; bin++) {
+        NavDataIndexEntry e;
+        if (!read_at(f, long(h.index_offset) + 8L * bin, &e, sizeof e))
+            return;
+        if (print_bins)
+            host_memo_add(format("Longitude:%d, WP:%d, FP %d", bin - 180, int(e.count), int(e.first)));
+        for (int32_t i = 0; i < e.count; i++, record++) {
+            NavDataRecord r;
+            if (!read_at(f, long(h.record_offset) + RECORD_SIZE * record, &r, sizeof r) || !each(r.wpt))
+                return;
+        }
+    }
+}
+
+// Opens the tools' database and checks its header as the unit does.
+FILE *open_checked(NavDataHeader &h)
+{
+    FILE *f = card_open(NAVDB_TOOLS_PATH, "rb");
+    if (!f)
+        return nullptr;
+    if (!read_header(f, h) || !header_accepted(h)) {
+        std::fclose(f);
+        return nullptr;
+    }
+    g_navdata_open = 1;
+    return f;
+}
+
+int wrap_bin(int b)
+{
+    return b >= NAVDATA_BINS ? b - NAVDATA_BINS : b < 0 ? b + NAVDATA_BINS : b;
+}
+
+} // namespace
+
+long host_file_length(FILE *f)
+{
+    const long here = std::ftell(f);
+    if (here < 0 || std::fseek(f, 0, SEEK_END) != 0)
+        return 0;
+    const long end = std::ftell(f);
+    std::fseek(f, here, SEEK_SET);
+    return end > 0 ? end : 0;
+}
+
+void navdb_tool_all()
+{
+    FILE *f = card_open(NAVDB_TOOLS_PATH, "rb");
+    if (!f)
+        return;
+    NavDataHeader h;
+    if (read_header(f, h)) {
+        header_lines(h);
+        walk(f, h, true, [](const WaypointRecord &r) {
+            const Names n = names_of(r, false);
+            host_memo_add(format("%s %s %s %s,", n.short_name.c_str(), n.long_name.c_str(), n.lat.c_str(), n.lon.c_str()));
+            return true;
+        });
+    }
+    std::fclose(f);
+}
+
+void navdb_tool_in_long()
+{
+    NavDataHeader h;
+    FILE *f = open_checked(h);
+    if (!f)
+        return;
+    const int32_t lat = int32_t(g_gps_lat * 180000.0);
+    const int32_t lon = int32_t(g_gps_lon * 180000.0);
+    g_nearest_count = 0;
+    const int whole = int(g_gps_lon);
+    // Bins 0..359: one past the last wraps to the first.
+    const int bins[5] = {wrap_bin(whole + 180), wrap_bin(whole + 181), wrap_bin(whole + 179), wrap_bin(whole + 182),
+                         wrap_bin(whole + 178)};
+    for (int bin : bins) {
+        host_memo_add("Tile Number");
+        host_memo_add(format("%d", int(lat)));
+        host_memo_add(format("%d", int(lon)));
+        host_memo_add(format("%d", bin));
+        NavDataIndexEntry e;
+        if (!read_at(f, long(h.index_offset) + 8L * bin, &e, sizeof e))
+            continue;
+        host_memo_add(format("%d", int(e.count)));
+        const char *verdict = "";
+        int32_t distance = 0;
+        for (int32_t i = 0; i < e.count; i++) {
+            const long offset = long(h.record_offset) + RECORD_SIZE * (long(e.first) + i);
+            NavDataRecord r;
+            if (!read_at(f, offset, &r, sizeof r))
+                break;
+            if (r.wpt.type <= 6 || r.wpt.type == 8) {
+                if (int64_t(r.wpt.lat) >= int64_t(lat) + LAT_WINDOW || int64_t(r.wpt.lat) <= int64_t(lat) - LAT_WINDOW) {
+                    verdict = "Rejected - ";
+                } else {
+                    distance = int32_t(nav_distance_km(g_gps_lat, g_gps_lon, float(r.wpt.lat * (1.0 / 180000)),
+                                                       float(r.wpt.lon * (1.0 / 180000))));
+                    verdict = "Accepted - ";
+                    nav_nearest_insert(uint32_t(distance), int32_t(offset), NEAREST_NAVDATA);
+                }
+            }
+            const Names n = names_of(r.wpt, false);
+            host_memo_add(format("%s %s %s %s %s %d %d", verdict, n.short_name.c_str(), n.long_name.c_str(),
+                                 n.lat.c_str(), n.lon.c_str(), int(r.wpt.lat), int(distance)));
+        }
+    }
+    std::fclose(f);
+}
+
+void navdb_tool_internal_memory()
+{
+    host_memo_clear();
+    NavDataHeader h;
+    FILE *f = open_checked(h);
+    if (f) {
+        for (uint32_t i = 0; i < g_nearest_count && i < uint32_t(NEAREST_MAX); i++) {
+            const NearestEntry &e = g_nearest_list[i];
+            NavDataRecord r;
+            if (!read_at(f, long(e.offset), &r, sizeof r))
+                continue;
+            const Names n = names_of(r.wpt, true);
+            host_memo_add(format("%s %s %s %s %d", n.short_name.c_str(), n.long_name.c_str(), n.lat.c_str(),
+                                 n.lon.c_str(), int(e.distance)));
+        }
+        std::fclose(f);
+    }
+    host_memo_add(format("%u", unsigned(g_nearest_count)));
+}
+
+void navdb_tool_search()
+{
+    FILE *f = card_open(NAVDB_TOOLS_PATH, "rb");
+    if (!f)
+        return;
+    NavDataHeader h;
+    if (read_header(f, h)) {
+        header_lines(h);
+        int read = 0;
+        walk(f, h, false, [&read](const WaypointRecord &) { return ++read < 11; });
+    }
+    std::fclose(f);
+}
+
+void navdb_tool_icons(const char *path)
+{
+    FILE *f = std::fopen(path, "rb");
+    if (!f) {
+        host_memo_add(format("%s: cannot open", path));
+        return;
+    }
+    long length = host_file_length(f);
+    if (length > ICON_MAX_BYTES)
+        length = ICON_MAX_BYTES;
+    std::vector<unsigned char> bytes(size_t(length), 0);
+    const size_t got = length > 0 ? std::fread(bytes.data(), 1, bytes.size(), f) : 0;
+    std::fclose(f);
+    bytes.resize(got);
+    const size_t lines = (got + ICON_BYTES_PER_LINE - 1) / ICON_BYTES_PER_LINE;
+    for (size_t line = 0; line < lines; line++) {
+        std::string text;
+        for (int k = 0; k < ICON_BYTES_PER_LINE; k++) {
+            const size_t at = line * ICON_BYTES_PER_LINE + size_t(k);
+            text += format("0x%02x,", at < got ? bytes[at] : 0);   // past the end: zero
+        }
+        host_memo_add(text);
+    }
+    host_memo_add(format("%d", int(lines * ICON_BYTES_PER_LINE - got)));
+}

@@ -1,0 +1,148 @@
+// The hidden nav-database and icon dump tools: their memo lines on the sample nav database in
+// the tools' sub-folder, a missing or damaged database, and the icon dump.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/core/host.h"
+#include "host/core/navdb_tools.h"
+#include "nav/nav_state.h"
+#include "nav/navdb.h"
+#include "tests/firmware/card_fixture.h"
+#include "unitdata/gps.h"
+#include "unitdata/settings.h"
+
+namespace {
+
+class NavdbToolsTest : public CardTest {
+protected:
+    void SetUp() override
+    {
+        CardTest::SetUp();
+        cfg_set_defaults();
+        g_settings.latlon_format = 2;
+        g_nearest_count = 0;
+        host_memo_clear();
+    }
+    void TearDown() override
+    {
+        g_navdata_open = 0;
+        g_nearest_count = 0;
+        host_memo_clear();
+        CardTest::TearDown();
+    }
+    void put_sample_database()
+    {
+        std::filesystem::create_directories(dir_ / "NAVIDATA");
+        std::filesystem::copy_file(std::filesystem::path(EFIS_SOURCE_DIR) / "card/SDCARD/NAVIDATA.EWD",
+                                   dir_ / "NAVIDATA" / "NAVIDATA.EWD");
+    }
+    static std::vector<std::string> memo() { return host_memo_lines(); }
+    static long count_starting(const std::string &prefix)
+    {
+        const auto &m = host_memo_lines();
+        return std::count_if(m.begin(), m.end(), [&](const std::string &l) { return l.rfind(prefix, 0) == 0; });
+    }
+};
+
+TEST_F(NavdbToolsTest, WithoutTheDatabaseOnlyInternalMemoryPrintsItsCount)
+{
+    host_memo_add("old line");
+    navdb_tool_all();
+    navdb_tool_in_long();
+    navdb_tool_search();
+    EXPECT_EQ(memo(), std::vector<std::string>{"old line"});
+    navdb_tool_internal_memory();
+    EXPECT_EQ(memo(), std::vector<std::string>{"0"});
+}
+
+TEST_F(NavdbToolsTest, AllListsTheHeaderEveryBinAndEveryRecord)
+{
+    put_sample_database();
+    navdb_tool_all();
+    const auto m = memo();
+    ASSERT_GE(m.size(), 7u);
+    const std::vector<std::string> header(m.begin(), m.begin() + 6);
+    EXPECT_EQ(header, (std::vector<std::string>{"78", "0", "5", "496", "496", "Num Waypoint:25, FP:3376"}));
+    EXPECT_EQ(m[6].rfind("Longitude:-180, WP:", 0), 0u);
+    EXPECT_EQ(count_starting("Longitude:"), 360);
+    EXPECT_EQ(m.size(), 6u + 360u + 25u);
+    EXPECT_EQ(std::count_if(m.begin(), m.end(), [](const std::string &l) { return l.back() == ','; }), 25);
+
+    host_memo_clear();
+    navdb_tool_search();   // the header only; the walk prints nothing
+    EXPECT_EQ(memo().size(), 6u);
+}
+
+TEST_F(NavdbToolsTest, InLongScansFiveBinsAndFillsTheNearestList)
+{
+    put_sample_database();
+    g_gps_lat = 47.25f;
+    g_gps_lon = 0.5f;
+    navdb_tool_in_long();
+    std::vector<std::string> bins;
+    const auto m = memo();
+    for (size_t i = 0; i + 3 < m.size(); i++)
+        if (m[i] == "Tile Number")
+            bins.push_back(m[i + 3]);
+    EXPECT_EQ(bins, (std::vector<std::string>{"180", "181", "179", "182", "178"}));
+    EXPECT_EQ(g_navdata_open, 1);
+
+    // Near the sample's airfields the accepted records go into the nearest list (records of
+    // other types repeat the verdict before them), which the next tool lists with its count.
+    host_memo_clear();
+    g_gps_lon = 8.3f;
+    navdb_tool_in_long();
+    EXPECT_GT(count_starting("Accepted - "), 0);
+    EXPECT_GT(g_nearest_count, 0u);
+    EXPECT_LE(long(g_nearest_count), count_starting("Accepted - "));
+    navdb_tool_internal_memory();
+    EXPECT_EQ(memo().size(), g_nearest_count + 1);
+    EXPECT_EQ(memo().back(), std::to_string(g_nearest_count));
+}
+
+TEST_F(NavdbToolsTest, ADamagedIndexEndsTheListingWithoutReadingPastTheFile)
+{
+    NavDataHeader h{};
+    std::memcpy(h.magic, "NAVIDATA", 8);
+    h.version = 5;
+    h.record_offset = 496;
+    h.index_offset = 496;
+    NavDataIndexEntry e{INT32_MAX, 0};   // a count the file does not hold
+    std::vector<char> bytes(reinterpret_cast<char *>(&h), reinterpret_cast<char *>(&h) + sizeof h);
+    bytes.insert(bytes.end(), reinterpret_cast<char *>(&e), reinterpret_cast<char *>(&e) + sizeof e);
+    std::filesystem::create_directories(dir_ / "NAVIDATA");
+    put_file("NAVIDATA/NAVIDATA.EWD", bytes);
+    navdb_tool_all();
+    EXPECT_EQ(memo().size(), 7u);   // the header lines and the first bin
+    host_memo_clear();
+    navdb_tool_in_long();
+    EXPECT_EQ(count_starting("Tile Number"), 5);
+}
+
+TEST_F(NavdbToolsTest, IconsPrintsTenBytesALineAndThePositionsPastTheEnd)
+{
+    const std::string path = (dir_ / "icon.MIF").string();
+    std::vector<char> bytes(25);
+    for (int i = 0; i < 25; i++)
+        bytes[size_t(i)] = char(i + 0xF0 - 20);
+    put_file("icon.MIF", bytes);
+    navdb_tool_icons(path.c_str());
+    const auto m = memo();
+    ASSERT_EQ(m.size(), 4u);
+    EXPECT_EQ(m[0], "0xdc,0xdd,0xde,0xdf,0xe0,0xe1,0xe2,0xe3,0xe4,0xe5,");
+    EXPECT_EQ(m[2], "0xf0,0xf1,0xf2,0xf3,0xf4,0x00,0x00,0x00,0x00,0x00,");
+    EXPECT_EQ(m[3], "5");
+
+    host_memo_clear();
+    navdb_tool_icons((dir_ / "missing.MIF").string().c_str());
+    ASSERT_EQ(memo().size(), 1u);
+    EXPECT_NE(memo()[0].find("cannot open"), std::string::npos);
+}
+
+} // namespace
