@@ -20,11 +20,6 @@ namespace {
 
 const char *const kOffOn[] = {"OFF", "ON"};
 
-int32_t step_delta(bool up)
-{
-    return up ? int32_t(g_menu_step) : -int32_t(g_menu_step);
-}
-
 void back_to_ems_setup(uint8_t entry)
 {
     g_menu_pos = entry;
@@ -123,7 +118,7 @@ void tc_edit(const TcPage &p, uint8_t row, bool up)
     auto temperature = [&](size_t field) {
         int low, high;
         tc_range(low, high);
-        cfg_set_field<uint16_t>(field, uint16_t(menu_step_wrap(cfg_field<uint16_t>(field), step_delta(up), low, high)));
+        cfg_set_field<uint16_t>(field, uint16_t(menu_step_wrap(cfg_field<uint16_t>(field), menu_step_delta(up), low, high)));
     };
     switch (row) {
     case TC_CHANNELS_ROW:
@@ -256,7 +251,7 @@ void map_edit(const MapRow &row, bool up)
         int low, high;
         map_range(low, high);
         cfg_set_field<uint16_t>(row.field,
-                                uint16_t(menu_step_wrap(cfg_field<uint16_t>(row.field), step_delta(up), low, high)));
+                                uint16_t(menu_step_wrap(cfg_field<uint16_t>(row.field), menu_step_delta(up), low, high)));
         break;
     }
     case MAP_FILTER: g_settings.map_filter = menu_cycle(g_settings.map_filter, 3, up); break;

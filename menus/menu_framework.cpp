@@ -179,6 +179,11 @@ int64_t menu_step_clamp(int64_t value, int64_t delta, int64_t lo, int64_t hi)
     return v < lo ? lo : v > hi ? hi : v;
 }
 
+int32_t menu_step_delta(bool up)
+{
+    return up ? int32_t(g_menu_step) : -int32_t(g_menu_step);
+}
+
 void menu_cursor_keys(uint8_t count)
 {
     if (g_key_event == KEY_PUSH)

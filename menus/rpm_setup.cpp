@@ -129,8 +129,8 @@ void rpm_item(const RpmPage &p, uint8_t kind, uint8_t row)
     size_t field;
     uint32_t low;
     if (rpm_value_field(p, kind, field, low)) {
-        int64_t delta = 10 * int64_t(g_menu_step) * (up ? 1 : -1);
-        cfg_set_field<uint32_t>(field, uint32_t(menu_step_wrap(cfg_field<uint32_t>(field), delta, low, RPM_TOP)));
+        cfg_set_field<uint32_t>(field, uint32_t(menu_step_wrap(cfg_field<uint32_t>(field), 10 * menu_step_delta(up),
+                                                               low, RPM_TOP)));
         return;
     }
     switch (kind) {
@@ -140,8 +140,7 @@ void rpm_item(const RpmPage &p, uint8_t kind, uint8_t row)
     case RPM_ITEM_PULSES:
         // never 0: the RPM processing divides by it
         cfg_set_field<uint16_t>(p.pulses, uint16_t(menu_step_wrap(cfg_field<uint16_t>(p.pulses),
-                                                                   up ? g_menu_step : -int32_t(g_menu_step), 1,
-                                                                   PULSES_TOP)));
+                                                                   menu_step_delta(up), 1, PULSES_TOP)));
         break;
     case RPM_ITEM_RESOLUTION: menu_cycle_setting(p.resolution, 4, up); break;
     case RPM_ITEM_LABEL: menu_cycle_setting(p.label, 9, up); break;

@@ -259,7 +259,7 @@ enum : uint8_t { FIELD_YEAR, FIELD_MONTH, FIELD_DAY, FIELD_HOUR, FIELD_MINUTE, F
 void datetime_edit(uint8_t field, bool up)
 {
     DateTime &t = g_rtc_set_time;
-    int64_t one = up ? 1 : -1, step = up ? int64_t(g_menu_step) : -int64_t(g_menu_step);
+    int64_t one = up ? 1 : -1, step = menu_step_delta(up);
     switch (field) {
     case FIELD_YEAR: t.year = uint16_t(menu_step_wrap(t.year, step, 2000, 2100)); break;
     case FIELD_MONTH: t.month = uint8_t(menu_step_wrap(t.month, one, 1, 12)); break;

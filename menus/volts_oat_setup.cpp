@@ -73,11 +73,6 @@ void append(char *text, size_t size, const char *suffix)
         std::snprintf(text + n, size - n, "%s", suffix);
 }
 
-int32_t step_delta(bool up)
-{
-    return up ? int32_t(g_menu_step) : -int32_t(g_menu_step);
-}
-
 // Tenths of a volt as "12.5V".
 void format_volts(char *text, size_t size, unsigned tenths)
 {
@@ -101,7 +96,7 @@ void volts_edit(const Row &row, bool up)
 {
     switch (row.kind) {
     case ROW_VALUE:
-        cfg_set_field<uint16_t>(row.field, uint16_t(menu_step_wrap(cfg_field<uint16_t>(row.field), step_delta(up),
+        cfg_set_field<uint16_t>(row.field, uint16_t(menu_step_wrap(cfg_field<uint16_t>(row.field), menu_step_delta(up),
                                                                    VOLTS_LOW, VOLTS_HIGH)));
         break;
     case ROW_CAL:
@@ -141,7 +136,7 @@ void oat_edit(const Row &row, bool up)
     case ROW_VALUE: {
         int low, high;
         oat_range(low, high);
-        cfg_set_field<int16_t>(row.field, int16_t(menu_step_wrap(cfg_field<int16_t>(row.field), step_delta(up),
+        cfg_set_field<int16_t>(row.field, int16_t(menu_step_wrap(cfg_field<int16_t>(row.field), menu_step_delta(up),
                                                                  low, high)));
         break;
     }
