@@ -6,24 +6,18 @@
 #include "menus/fuel_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
-#include "tests/firmware/frame_fixture.h"
+#include "tests/firmware/menu_fixture.h"
 #include "unitdata/fuel_system.h"
 #include "unitdata/settings.h"
 
 namespace {
 
-class FuelSetupTest : public FrameTest {
+class FuelSetupTest : public MenuTest {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        cfg_set_defaults();
+        MenuTest::SetUp();
         g_current_screen = menu_fuel_setup;
-        g_menu_pos = 0;
-        g_menu_top = 0;
-        g_menu_edit = 0;
-        g_menu_step = 1;
-        g_key_event = KEY_NONE;
     }
 
     static std::vector<uint8_t> rows()
@@ -31,13 +25,6 @@ protected:
         uint8_t kinds[12];
         uint8_t n = menu_fuel_setup_rows(kinds);
         return std::vector<uint8_t>(kinds, kinds + n);
-    }
-
-    static void press(uint8_t key)
-    {
-        g_key_event = key;
-        g_current_screen();
-        EXPECT_EQ(g_key_event, KEY_NONE);
     }
 
     // Edits the row of `kind` with one turn of the knob.

@@ -5,24 +5,14 @@
 #include "display/screen.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
-#include "tests/firmware/frame_fixture.h"
+#include "tests/firmware/menu_fixture.h"
 
 namespace {
 
 using Pixels = std::set<std::pair<int, int>>;
 
-class MenuFrameworkTest : public FrameTest {
+class MenuFrameworkTest : public MenuTest {
 protected:
-    void SetUp() override
-    {
-        FrameTest::SetUp();
-        g_menu_pos = 0;
-        g_menu_top = 0;
-        g_menu_edit = 0;
-        g_menu_step = 1;
-        g_key_event = KEY_NONE;
-    }
-
     // Colours lit inside a rectangle, as a set.
     static std::set<int> colours_in(int x0, int y0, int x1, int y1)
     {
