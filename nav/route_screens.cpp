@@ -8,7 +8,6 @@
 #include "display/screen.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
-#include "menus/main_menu.h"
 #include "menus/menu_framework.h"
 #include "nav/goto_list.h"
 #include "nav/nav_state.h"

@@ -1,6 +1,5 @@
 #include "nav/waypoint_screens.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -245,8 +244,8 @@ void open_list(uint8_t mode)
     g_current_screen = menu_waypoint_list;
 }
 
-// The position text of |v| in the position format; `deg_digits` 2 for latitudes, 3 for
-// longitudes.
+// The position text of v in the position format: hemisphere letter, then |v| with two degree
+// digits for a latitude or three for a longitude.
 void format_position(int32_t v, char *text, char positive, char negative, bool longitude)
 {
     const int64_t a = v < 0 ? -int64_t(v) : int64_t(v);
