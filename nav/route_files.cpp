@@ -9,6 +9,7 @@
 #include "nav/routes.h"
 #include "unitdata/autopilot.h"
 #include "unitdata/hal.h"
+#include "unitdata/sd_card.h"
 
 const char ROUTE_DIR[] = "SDCARD\\";
 const char ROUTE_TEMP_PATH[] = "SDCARD\\TEMP.ERT";
@@ -25,15 +26,6 @@ uint16_t g_route_list_index;
 WaypointRecord g_wpt_selected;
 
 namespace {
-
-bool card_file_exists(const char *path)
-{
-    FILE *f = hal_card_open(path, "rb");
-    if (!f)
-        return false;
-    std::fclose(f);
-    return true;
-}
 
 // "SDCARD\" + the 8 characters of an entry + ".ERT".
 void entry_path(char *path, const char *name)
@@ -119,7 +111,7 @@ bool nav_route_file_create(const char *name)
 {
     char path[ROUTE_PATH_SIZE];
     entry_path(path, name);
-    if (card_file_exists(path))
+    if (sd_file_exists(path))
         return true;
     FILE *f = hal_card_open(path, "wb");
     return f && std::fclose(f) == 0;
@@ -132,7 +124,7 @@ void nav_route_rename()
     nav_route_full_path(from, g_route_old_path);
     std::memcpy(g_route_name, to, sizeof to);
     std::memcpy(g_route_old_path, from, sizeof from);
-    if (card_file_exists(g_route_old_path))
+    if (sd_file_exists(g_route_old_path))
         g_current_screen = hal_card_rename(g_route_old_path, g_route_name) == 0 ? scr_msg_done : scr_msg_file_error;
     g_menu_pos = 4;
     g_return_screen = menu_route_setup;
