@@ -277,16 +277,12 @@ void pop_quick_menu_checklist() { quick_menu_frame(); }
 
 void pop_quick_menu_open_main_menu()
 {
-    g_menu_edit = 0;
-    g_menu_top = 0;
-    g_menu_step = 1;
     g_popup_timeout = 0;
     // A compass calibration in flight goes straight to its set-up page, on the row that ends it.
     if (g_compass_cal_active == 0) {
-        g_menu_pos = 0;
-        g_current_screen = menu_main;
+        menu_open(menu_main);
     } else {
+        menu_open(menu_compass_setup);
         g_menu_pos = COMPASS_ROW_IN_FLIGHT;
-        g_current_screen = menu_compass_setup;
     }
 }

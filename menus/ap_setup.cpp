@@ -53,11 +53,6 @@ bool on_ground()
     return !ap_preflight_hidden();
 }
 
-int32_t signed_step(bool up)
-{
-    return up ? g_menu_step : -int32_t(g_menu_step);
-}
-
 uint8_t percent_step(uint8_t value, bool up)
 {
     return uint8_t(menu_step_wrap(value, up ? 1 : -1, 0, TORQUE_MAX));
@@ -76,7 +71,7 @@ uint8_t bank_magnitude_step(uint8_t value, bool up)
 // The speeds that force the nose down or up: past 450 they start again at 10, below 11 at 450.
 uint16_t limit_asi_step(uint16_t value, bool up)
 {
-    int32_t v = value + signed_step(up);
+    int32_t v = value + menu_step_delta(up);
     if (up)
         return uint16_t(v < LIMIT_ASI_MAX ? v : LIMIT_ASI_MIN);
     return uint16_t(v < LIMIT_ASI_MIN + 1 ? LIMIT_ASI_MAX : v);
@@ -85,7 +80,7 @@ uint16_t limit_asi_step(uint16_t value, bool up)
 // Target climb and descent rates: past 2000 they start again at 0, and 0 steps down to 2000.
 uint16_t target_vsi_step(uint16_t value, bool up)
 {
-    int32_t v = value + signed_step(up);
+    int32_t v = value + menu_step_delta(up);
     if (up)
         return uint16_t(v < TARGET_VSI_MAX ? v : 0);
     return uint16_t(value == g_menu_step || v < 0 ? TARGET_VSI_MAX : v);

@@ -60,15 +60,10 @@ int16_t temp_top()
     return g_settings.temp_unit == 1 ? 570 : 300;
 }
 
-int32_t step_delta(bool up)
-{
-    return up ? int32_t(g_menu_step) : -int32_t(g_menu_step);
-}
-
 // The fields are members of packed records: they are passed by value, never by reference.
 int16_t stepped(int16_t v, bool up, int16_t low, int16_t top)
 {
-    return int16_t(menu_step_wrap(v, step_delta(up), low, top));
+    return int16_t(menu_step_wrap(v, menu_step_delta(up), low, top));
 }
 
 int16_t clamped(int16_t v, int16_t low, int16_t top)
@@ -440,7 +435,7 @@ void menu_current_item(uint8_t kind, uint8_t row)
     case CURRENT_ITEM_HIGH_ALARM_ON: c.high_alarm_on = menu_toggle(c.high_alarm_on); break;
     case CURRENT_ITEM_LOW_ALARM_ON: c.low_alarm_on = menu_toggle(c.low_alarm_on); break;
     // never 0: the current processing scales by it
-    case CURRENT_ITEM_GAIN: c.gain = uint16_t(menu_step_wrap(c.gain, step_delta(up), 1, GAIN_TOP)); break;
+    case CURRENT_ITEM_GAIN: c.gain = uint16_t(menu_step_wrap(c.gain, menu_step_delta(up), 1, GAIN_TOP)); break;
     case CURRENT_ITEM_DISPLAY: g_settings.current_display = menu_toggle(g_settings.current_display); break;
     default: break;
     }

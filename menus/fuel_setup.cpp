@@ -33,7 +33,7 @@ bool flow_sender_on()
 
 uint16_t kfactor_stepped(uint16_t v, bool up)
 {
-    return uint16_t(menu_step_wrap(v, up ? g_menu_step : -int32_t(g_menu_step), KFACTOR_MIN, KFACTOR_MAX));
+    return uint16_t(menu_step_wrap(v, menu_step_delta(up), KFACTOR_MIN, KFACTOR_MAX));
 }
 
 void draw_row(uint8_t row, uint8_t kind)

@@ -150,7 +150,7 @@ void draw_setup_row(const Tank &t, uint8_t kind, uint8_t row)
 
 void edit_setup_row(const Tank &t, uint8_t kind, bool up)
 {
-    int32_t step = up ? g_menu_step : -int32_t(g_menu_step);
+    int32_t step = menu_step_delta(up);
     uint16_t size = get16(t.size);
     switch (kind) {
     case ITEM_MODE: cfg_set_field<uint8_t>(t.mode, menu_cycle(get8(t.mode), 3, up)); break;
@@ -286,7 +286,7 @@ void calibrate_page(const Tank &t, void (*check)(uint8_t))
         else if (manual)
             cfg_set_field<int16_t>(cal_point(t, g_menu_pos - 1),
                                    int16_t(menu_step_wrap(cal_value(t, g_menu_pos - 1),
-                                                          up ? g_menu_step : -int32_t(g_menu_step), 0, CAL_TOP)));
+                                                          menu_step_delta(up), 0, CAL_TOP)));
         break;
     }
     default: break;

@@ -57,7 +57,7 @@ void step_type(bool up)
 // Aircraft length and width, tenths of a metre: past either end the value jumps to the other.
 uint16_t stepped_size(uint16_t value, bool up)
 {
-    int32_t step = up ? g_menu_step : -int32_t(g_menu_step);
+    int32_t step = menu_step_delta(up);
     return uint16_t(menu_step_wrap(value, step, 0, AIRCRAFT_SIZE_MAX));
 }
 

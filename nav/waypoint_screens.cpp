@@ -210,7 +210,7 @@ void edit_step(bool up)
         return;
     }
     if (row == 5) {
-        g_wpt_alt_entry = int32_t(menu_step_wrap(g_wpt_alt_entry, up ? g_menu_step : -int64_t(g_menu_step), ALT_MIN, ALT_MAX));
+        g_wpt_alt_entry = int32_t(menu_step_wrap(g_wpt_alt_entry, menu_step_delta(up), ALT_MIN, ALT_MAX));
         return;
     }
     if (row > 5 || g_wpt_edit_field > last_position(row))
