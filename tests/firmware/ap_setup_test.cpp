@@ -12,7 +12,7 @@
 #include "menus/efis_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
-#include "tests/firmware/frame_fixture.h"
+#include "tests/firmware/menu_fixture.h"
 #include "unitdata/air_data.h"
 #include "unitdata/autopilot.h"
 #include "unitdata/flight_log.h"
@@ -20,12 +20,11 @@
 
 namespace {
 
-class ApSetupTest : public FrameTest {
+class ApSetupTest : public MenuTest {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        cfg_set_defaults();
+        MenuTest::SetUp();
         g_ias_mph = 0;
         g_flight_running = 0;
         g_bank_servo_pos = 0;
@@ -33,28 +32,16 @@ protected:
         g_ap_servo_sel = SERVO_BANK;
         ap_servo_test_stop();
         g_current_screen = menu_ap_setup;
-        g_return_screen = nullptr;
-        g_key_event = KEY_NONE;
-        g_menu_pos = 0;
-        g_menu_top = 0;
-        g_menu_edit = 0;
-        g_menu_step = 1;
     }
     void TearDown() override
     {
-        cfg_set_defaults();
         g_ias_mph = 0;
         g_bank_servo_pos = 0;
         g_pitch_servo_pos = 0;
         ap_servo_test_stop();
+        MenuTest::TearDown();
     }
 
-    void press(uint8_t key)
-    {
-        g_key_event = key;
-        g_current_screen();
-        EXPECT_EQ(g_key_event, KEY_NONE);
-    }
     void open(ScreenFn screen, uint8_t row, uint8_t edit = 0, uint16_t step = 1)
     {
         g_current_screen = screen;

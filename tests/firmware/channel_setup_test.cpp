@@ -5,25 +5,18 @@
 #include "menus/fuel_setup.h"
 #include "menus/menu_framework.h"
 #include "menus/sender_cal.h"
-#include "tests/firmware/frame_fixture.h"
+#include "tests/firmware/menu_fixture.h"
 #include "unitdata/aux_inputs.h"
 #include "unitdata/sensor_inputs.h"
 #include "unitdata/settings.h"
 
 namespace {
 
-class ChannelSetupTest : public FrameTest {
+class ChannelSetupTest : public MenuTest {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        cfg_set_defaults();
-        cfg_calibration_defaults();
-        g_menu_pos = 0;
-        g_menu_top = 0;
-        g_menu_edit = 0;
-        g_menu_step = 1;
-        g_key_event = KEY_NONE;
+        MenuTest::SetUp();
         g_aux_alt_input = 0;
         open_slot(0);
     }
@@ -37,13 +30,6 @@ protected:
         g_current_screen = menu_channel_setup;
     }
 
-    static void press(uint8_t key)
-    {
-        g_key_event = key;
-        g_current_screen();
-        EXPECT_EQ(g_key_event, KEY_NONE);
-    }
-
     static int row_count()
     {
         g_menu_pos = 0;
@@ -54,13 +40,7 @@ protected:
         return n;
     }
 
-    static void edit(uint8_t row, uint8_t key)
-    {
-        g_menu_pos = row;
-        g_menu_edit = 1;
-        press(key);
-        g_menu_edit = 0;
-    }
+    static void edit(uint8_t row, uint8_t key) { turn(g_current_screen, row, key); }
 
     static bool row_shows(int row, const char *label)
     {

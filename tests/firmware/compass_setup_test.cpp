@@ -13,7 +13,7 @@
 #include "menus/efis_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
-#include "tests/firmware/frame_fixture.h"
+#include "tests/firmware/menu_fixture.h"
 #include "unitdata/ahrs_link.h"
 #include "unitdata/ahrs_replies.h"
 #include "unitdata/gps.h"
@@ -52,24 +52,17 @@ std::vector<std::vector<uint8_t>> frames_sent()
     return frames;
 }
 
-class CompassSetupTest : public FrameTest {
+class CompassSetupTest : public MenuTest {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        cfg_calibration_defaults();
-        cfg_set_defaults();
+        MenuTest::SetUp();
         saved_hal_ = g_hal_host;
         g_hal_host.process_messages = tick_and_maybe_reply;
         g_hal_host.serial_send_byte = capture_byte;
         s_sent.clear();
         s_reply_tick = 0;
         s_reply_flag = nullptr;
-        g_key_event = KEY_NONE;
-        g_menu_pos = 0;
-        g_menu_top = 0;
-        g_menu_edit = 0;
-        g_return_screen = nullptr;
         g_compass_cal_active = 0;
         g_compass_cal_state = 0;
         g_ahrs_rx_state = 0;
@@ -78,18 +71,11 @@ protected:
     void TearDown() override
     {
         g_hal_host = saved_hal_;
-        cfg_calibration_defaults();
-        cfg_set_defaults();
         g_compass_cal_active = 0;
         g_compass_cal_state = 0;
         g_gps_variation = 0;
         g_current_screen = nullptr;
-    }
-
-    void press(uint8_t key)
-    {
-        g_key_event = key;
-        g_current_screen();
+        MenuTest::TearDown();
     }
 
     void open(ScreenFn page, uint8_t row, uint8_t edit = 0)

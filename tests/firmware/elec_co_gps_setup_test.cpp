@@ -9,37 +9,23 @@
 #include "menus/elec_co_gps_setup.h"
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
-#include "tests/firmware/frame_fixture.h"
+#include "tests/firmware/menu_fixture.h"
 #include "unitdata/elec_link.h"
 #include "unitdata/settings.h"
 #include "unitdata/unit_state.h"
 
 namespace {
 
-class ElecCoGpsSetupTest : public FrameTest {
+class ElecCoGpsSetupTest : public MenuTest {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        cfg_calibration_defaults();
-        cfg_set_defaults();
-        g_key_event = KEY_NONE;
-        g_menu_pos = 0;
-        g_menu_top = 0;
-        g_menu_edit = 0;
-        g_return_screen = nullptr;
+        MenuTest::SetUp();
     }
     void TearDown() override
     {
-        cfg_calibration_defaults();
-        cfg_set_defaults();
         g_current_screen = nullptr;
-    }
-
-    void press(uint8_t key)
-    {
-        g_key_event = key;
-        g_current_screen();
+        MenuTest::TearDown();
     }
 
     void open(ScreenFn page, uint8_t row, uint8_t edit = 0)

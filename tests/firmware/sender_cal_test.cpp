@@ -4,44 +4,25 @@
 #include "menus/ems_setup.h"
 #include "menus/menu_framework.h"
 #include "menus/sender_cal.h"
-#include "tests/firmware/frame_fixture.h"
+#include "tests/firmware/menu_fixture.h"
 #include "unitdata/aux_inputs.h"
 #include "unitdata/sensor_inputs.h"
 #include "unitdata/settings.h"
 
 namespace {
 
-class SenderCalTest : public FrameTest {
+class SenderCalTest : public MenuTest {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        cfg_set_defaults();
-        g_menu_pos = 0;
-        g_menu_top = 0;
-        g_menu_edit = 0;
-        g_menu_step = 1;
-        g_key_event = KEY_NONE;
+        MenuTest::SetUp();
         g_cur_aux_slot = 1;
         g_cur_pressure_channel = &g_settings.aux_pressure[1];
         g_cur_temp_channel = &g_settings.aux_temperature[1];
         menu_sender_cal_open(g_settings.aux_temperature[1].cal, CAL_CHANNEL_TEMPERATURE, menu_channel_setup);
     }
 
-    static void press(uint8_t key)
-    {
-        g_key_event = key;
-        g_current_screen();
-        EXPECT_EQ(g_key_event, KEY_NONE);
-    }
-
-    static void edit(uint8_t row, uint8_t key)
-    {
-        g_menu_pos = row;
-        g_menu_edit = 1;
-        press(key);
-        g_menu_edit = 0;
-    }
+    static void edit(uint8_t row, uint8_t key) { turn(g_current_screen, row, key); }
 };
 
 TEST_F(SenderCalTest, RowsFollowThePointCountAndScrollTenAtATime)

@@ -5,33 +5,20 @@
 #include "menus/fuel_setup.h"
 #include "menus/menu_framework.h"
 #include "menus/tank_setup.h"
-#include "tests/firmware/frame_fixture.h"
+#include "tests/firmware/menu_fixture.h"
 #include "unitdata/engine.h"
 #include "unitdata/fuel_system.h"
 #include "unitdata/settings.h"
 
 namespace {
 
-class TankSetupTest : public FrameTest {
+class TankSetupTest : public MenuTest {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        cfg_set_defaults();
+        MenuTest::SetUp();
         g_current_screen = menu_tank1_setup;
-        g_menu_pos = 0;
-        g_menu_top = 0;
-        g_menu_edit = 0;
-        g_menu_step = 1;
-        g_key_event = KEY_NONE;
         g_tank_cal_mode = 0;
-    }
-
-    static void press(uint8_t key)
-    {
-        g_key_event = key;
-        g_current_screen();
-        EXPECT_EQ(g_key_event, KEY_NONE);
     }
 
     // Counts the rows the page lets the cursor reach.
@@ -42,13 +29,7 @@ protected:
         return g_menu_pos + 1;
     }
 
-    static void edit(uint8_t row, uint8_t key)
-    {
-        g_menu_pos = row;
-        g_menu_edit = 1;
-        press(key);
-        g_menu_edit = 0;
-    }
+    static void edit(uint8_t row, uint8_t key) { turn(g_current_screen, row, key); }
 
     static bool row_label(int row, const char *text)
     {

@@ -11,32 +11,19 @@
 #include "menus/main_menu.h"
 #include "menus/menu_framework.h"
 #include "menus/xpdr_setup.h"
-#include "tests/firmware/frame_fixture.h"
+#include "tests/firmware/menu_fixture.h"
 #include "unitdata/settings.h"
 
 namespace {
 
-class XpdrSetupTest : public FrameTest {
+class XpdrSetupTest : public MenuTest {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        cfg_set_defaults();
+        MenuTest::SetUp();
         g_current_screen = menu_xpdr_setup;
-        g_key_event = KEY_NONE;
-        g_menu_pos = 0;
-        g_menu_top = 0;
-        g_menu_edit = 0;
-        g_menu_step = 1;
     }
-    void TearDown() override { cfg_set_defaults(); }
 
-    void press(uint8_t key)
-    {
-        g_key_event = key;
-        g_current_screen();
-        EXPECT_EQ(g_key_event, KEY_NONE);
-    }
     void presses(const char *keys)
     {
         for (const char *k = keys; *k; k++)
