@@ -6,6 +6,7 @@
 #include "nav/nav_state.h"
 #include "unitdata/gps.h"
 #include "unitdata/hal.h"
+#include "unitdata/sd_card.h"
 #include "unitdata/settings.h"
 
 const char NAVDATA_PATH[] = "SDCARD\\NAVIDATA.EWD";
@@ -24,14 +25,6 @@ constexpr int32_t UNITS_PER_DEGREE = 180000;
 constexpr int32_t LAT_WINDOW = 5 * UNITS_PER_DEGREE;   // records farther north or south are skipped
 
 int64_t s_navdata_size;   // bytes in the open nav database
-
-int64_t file_size(FILE *f)
-{
-    if (std::fseek(f, 0, SEEK_END) != 0)
-        return 0;
-    const long end = std::ftell(f);
-    return end > 0 ? end : 0;
-}
 
 // The header as the unit accepts it: magic, flags and version, and an index and records
 // that lie inside the file.
@@ -111,7 +104,7 @@ void nav_nearest_navdata()
     g_navdata_file = hal_card_open(NAVDATA_PATH, "rb");
     if (!g_navdata_file)
         return;
-    s_navdata_size = file_size(g_navdata_file);
+    s_navdata_size = sd_file_length(g_navdata_file);
     if (std::fseek(g_navdata_file, 0, SEEK_SET) != 0 ||
         std::fread(&g_navdata_header, sizeof g_navdata_header, 1, g_navdata_file) != 1 ||
         !header_usable(g_navdata_header, s_navdata_size)) {

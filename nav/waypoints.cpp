@@ -120,12 +120,7 @@ void build_record()
 
 uint32_t nav_wpt_records_in(FILE *f)
 {
-    const long here = std::ftell(f);
-    if (here < 0 || std::fseek(f, 0, SEEK_END) != 0)
-        return 0;
-    const long end = std::ftell(f);
-    std::fseek(f, here, SEEK_SET);
-    return end > 0 ? uint32_t(end / RECORD_SIZE) : 0;
+    return uint32_t(sd_file_length(f) / RECORD_SIZE);
 }
 
 bool nav_records_rewrite(FILE *from, uint32_t count, const char *temp, uint32_t drop, uint32_t put,

@@ -33,3 +33,13 @@ bool sd_file_replace(const char *temp, const char *path, const char *aside)
         hal_card_remove(aside);
     return true;
 }
+
+long sd_file_length(FILE *f)
+{
+    const long here = std::ftell(f);
+    if (here < 0 || std::fseek(f, 0, SEEK_END) != 0)
+        return 0;
+    const long end = std::ftell(f);
+    std::fseek(f, here, SEEK_SET);
+    return end > 0 ? end : 0;
+}

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "nav/navdb.h"
 #include "nav/waypoint_screens.h"
 #include "unitdata/gps.h"
+#include "unitdata/sd_card.h"
 
 const char NAVDB_TOOLS_PATH[] = "SDCARD\\NAVIDATA\\NAVIDATA.EWD";
 
@@ -129,16 +131,6 @@ int wrap_bin(int b)
 
 } // namespace
 
-long host_file_length(FILE *f)
-{
-    const long here = std::ftell(f);
-    if (here < 0 || std::fseek(f, 0, SEEK_END) != 0)
-        return 0;
-    const long end = std::ftell(f);
-    std::fseek(f, here, SEEK_SET);
-    return end > 0 ? end : 0;
-}
-
 void navdb_tool_all()
 {
     FILE *f = card_open(NAVDB_TOOLS_PATH, "rb");
@@ -244,7 +236,7 @@ void navdb_tool_icons(const char *path)
         host_memo_add(format("%s: cannot open", path));
         return;
     }
-    long length = host_file_length(f);
+    long length = sd_file_length(f);
     if (length > ICON_MAX_BYTES)
         length = ICON_MAX_BYTES;
     std::vector<unsigned char> bytes(size_t(length), 0);

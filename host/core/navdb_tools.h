@@ -2,12 +2,8 @@
 // "SDCARD\NAVIDATA\NAVIDATA.EWD" and of the unit's nearest list into the memo, and the text
 // form of an image file "icon.MIF" as it is built into the program.
 #pragma once
-#include <cstdio>
 
 extern const char NAVDB_TOOLS_PATH[];   // "SDCARD\\NAVIDATA\\NAVIDATA.EWD"
-
-// Length of an open file in bytes; the position is kept.
-long host_file_length(FILE *f);
 
 void navdb_tool_all();               // "All": header and every record, bin by bin
 void navdb_tool_in_long();           // "In Long": the nearest scan of five bins with verdicts
