@@ -197,6 +197,12 @@ void menu_step_label(const char *text)
     gfx_text(186, SOFTKEY_TEXT_Y, text, 0, 8, 0, WHITE);
 }
 
+void menu_page_labels()
+{
+    gfx_text(260, SOFTKEY_TEXT_Y, "PG DN", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(334, SOFTKEY_TEXT_Y, "PG UP", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+}
+
 void menu_leave()
 {
     g_current_screen = scr_main_display;

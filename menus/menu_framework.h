@@ -57,6 +57,8 @@ int32_t menu_step_delta(bool up);
 void menu_cursor_keys(uint8_t count);
 // The step multiplier in soft key 3's cell.
 void menu_step_label(const char *text);
+// "PG DN" and "PG UP" on soft keys 4 and 5 of a list.
+void menu_page_labels();
 
 void menu_leave();
 void menu_enter(uint8_t pos);

@@ -227,8 +227,7 @@ void scr_waypoint_select()
     else if (g_goto_active == 1)
         gfx_text(112, LABEL_Y, "CANCEL", 0, 8, GFX_ALIGN_CENTRE, WHITE);
     gfx_text(186, LABEL_Y, "SEARCH", 0, 8, GFX_ALIGN_CENTRE, WHITE);
-    gfx_text(260, LABEL_Y, "PG DN", 0, 8, GFX_ALIGN_CENTRE, WHITE);
-    gfx_text(334, LABEL_Y, "PG UP", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    menu_page_labels();
 
     switch (g_key_event) {
     case KEY_NONE:

@@ -116,16 +116,11 @@ void scr_routes()
     std::snprintf(text, sizeof text, "%ld%s", long(nav_distance_to_unit(uint32_t(g_route_total_km))),
                   nav_distance_suffix());
     gfx_text(210, 15, text, 0, 8, GFX_ALIGN_LEFT, WHITE);
-    if (g_route_wpt_count > 0 && g_sd_card_mounted == 1) {
-        g_menu_top = g_menu_pos < ROUTES_PAGE_ROWS ? 0 : uint8_t(g_menu_pos - (ROUTES_PAGE_ROWS - 1));
-        nav_route_rows(ROUTES_PAGE_ROWS, 120, 110);
-    }
-    menu_scrollbar(g_menu_pos, uint16_t(g_route_wpt_count > UINT16_MAX ? UINT16_MAX : g_route_wpt_count));
+    nav_route_rows(ROUTES_PAGE_ROWS, 120, 110);
     menu_softkeys(0);
     gfx_text(112, LABEL_Y, "CANCEL", 0, 8, GFX_ALIGN_CENTRE, WHITE);
     gfx_text(186, LABEL_Y, g_route_forward == 1 ? "FORWRD" : "REVERSE", 0, 8, GFX_ALIGN_CENTRE, WHITE);
-    gfx_text(260, LABEL_Y, "PG DN", 0, 8, GFX_ALIGN_CENTRE, WHITE);
-    gfx_text(334, LABEL_Y, "PG UP", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    menu_page_labels();
 
     switch (g_key_event) {
     case KEY_NONE:

@@ -214,20 +214,24 @@ char nav_route_name_char_step(char c, bool up)
 
 void nav_route_rows(uint8_t rows, int16_t y0, int16_t leg_y0)
 {
-    char text[32];
-    const uint8_t cursor = g_menu_pos < rows ? g_menu_pos : uint8_t(rows - 1);
-    for (int r = 0; r < g_wpt_page_rows && r < rows; r++) {
-        const uint8_t colour = r == cursor ? CURSOR : WHITE;
-        const int16_t y = int16_t(y0 + 18 * r);
-        nav_wpt_name(g_wpt_page[r], text);
-        gfx_text(NAME_X, y, text, 0, 8, GFX_ALIGN_LEFT, colour);
-        nav_wpt_desc(g_wpt_page[r], text);
-        gfx_text(DESC_X, y, text, 0, 8, GFX_ALIGN_LEFT, colour);
-        if (r >= 1) {
-            leg_text(text, sizeof text, g_wpt_page[r - 1], g_wpt_page[r]);
-            gfx_text(LEG_X, int16_t(leg_y0 + 18 * r), text, 0, 8, GFX_ALIGN_LEFT, WHITE);
+    if (g_route_wpt_count > 0 && g_sd_card_mounted == 1) {
+        g_menu_top = g_menu_pos < rows ? 0 : uint8_t(g_menu_pos - (rows - 1));
+        char text[32];
+        const uint8_t cursor = g_menu_pos < rows ? g_menu_pos : uint8_t(rows - 1);
+        for (int r = 0; r < g_wpt_page_rows && r < rows; r++) {
+            const uint8_t colour = r == cursor ? CURSOR : WHITE;
+            const int16_t y = int16_t(y0 + 18 * r);
+            nav_wpt_name(g_wpt_page[r], text);
+            gfx_text(NAME_X, y, text, 0, 8, GFX_ALIGN_LEFT, colour);
+            nav_wpt_desc(g_wpt_page[r], text);
+            gfx_text(DESC_X, y, text, 0, 8, GFX_ALIGN_LEFT, colour);
+            if (r >= 1) {
+                leg_text(text, sizeof text, g_wpt_page[r - 1], g_wpt_page[r]);
+                gfx_text(LEG_X, int16_t(leg_y0 + 18 * r), text, 0, 8, GFX_ALIGN_LEFT, WHITE);
+            }
         }
     }
+    menu_scrollbar(g_menu_pos, uint16_t(g_route_wpt_count > UINT16_MAX ? UINT16_MAX : g_route_wpt_count));
 }
 
 void menu_route_setup()
@@ -392,14 +396,9 @@ void menu_route_edit()
                       nav_distance_suffix());
         gfx_text(180, 20, total, 0, 8, GFX_ALIGN_LEFT, WHITE);
     }
-    if (g_route_wpt_count > 0 && g_sd_card_mounted == 1) {
-        g_menu_top = g_menu_pos < WPT_PAGE_ROWS ? 0 : uint8_t(g_menu_pos - (WPT_PAGE_ROWS - 1));
-        nav_route_rows(WPT_PAGE_ROWS, 50, 40);
-    }
-    menu_scrollbar(g_menu_pos, uint16_t(g_route_wpt_count > UINT16_MAX ? UINT16_MAX : g_route_wpt_count));
+    nav_route_rows(WPT_PAGE_ROWS, 50, 40);
     menu_softkeys(MENU_KEYS_BACK);
-    gfx_text(260, LABEL_Y, "PG DN", 0, 8, GFX_ALIGN_CENTRE, WHITE);
-    gfx_text(334, LABEL_Y, "PG UP", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    menu_page_labels();
 
     switch (g_key_event) {
     case KEY_NONE:

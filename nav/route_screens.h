@@ -27,5 +27,6 @@ void scr_msg_no_routes();
 // Steps a route-name character to the next (up) or previous allowed one.
 char nav_route_name_char_step(char c, bool up);
 // Draws the loaded route page: names of up to `rows` rows from y0 on, the cursor row in red,
-// and each leg from the row above at leg_y0 + 18 r.
+// and each leg from the row above at leg_y0 + 18 r (nothing without a route or card), then the
+// scroll bar over the route's waypoints.
 void nav_route_rows(uint8_t rows, int16_t y0, int16_t leg_y0);

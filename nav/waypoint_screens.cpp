@@ -382,8 +382,7 @@ void menu_waypoint_list()
     }
     menu_softkeys(0);
     gfx_text(112, LABEL_Y, "BACK", 0, 8, GFX_ALIGN_CENTRE, WHITE);
-    gfx_text(260, LABEL_Y, "PG DN", 0, 8, GFX_ALIGN_CENTRE, WHITE);
-    gfx_text(334, LABEL_Y, "PG UP", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    menu_page_labels();
     char count[16];
     std::snprintf(count, sizeof count, "%lu", static_cast<unsigned long>(g_wpt_count));
     gfx_text(220, 10, count, 0, 10, GFX_ALIGN_CENTRE, WHITE);
