@@ -16,21 +16,17 @@
 #include "nav/route_screens.h"
 #include "nav/routes.h"
 #include "tests/firmware/card_fixture.h"
+#include "tests/firmware/menu_fixture.h"
 #include "unitdata/settings.h"
 #include "unitdata/unit_state.h"
 
 namespace {
 
-class RouteScreensTest : public CardTest {
+class RouteScreensTest : public ScratchCardTest<MenuTest> {
 protected:
     void SetUp() override
     {
-        CardTest::SetUp();
-        static uint8_t frame[GFX_PIXELS];
-        g_frame_buffer = frame;
-        g_clip_width = GFX_WIDTH;
-        gfx_init_trig_tables();
-        cfg_set_defaults();
+        ScratchCardTest::SetUp();
         g_sd_card_mounted = 1;
         g_route_edit_mode = 0;
         g_route_active = 0;
@@ -41,12 +37,7 @@ protected:
     {
         nav_route_close();
         g_sd_card_mounted = 1;
-        CardTest::TearDown();
-    }
-    static void press(uint8_t key)
-    {
-        g_key_event = key;
-        g_current_screen();
+        ScratchCardTest::TearDown();
     }
     // Opens row `row` of ROUTE SETUP.
     static void open_row(uint8_t row)

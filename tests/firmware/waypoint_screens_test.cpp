@@ -14,22 +14,18 @@
 #include "nav/waypoint_screens.h"
 #include "nav/waypoints.h"
 #include "tests/firmware/card_fixture.h"
+#include "tests/firmware/menu_fixture.h"
 #include "unitdata/gps.h"
 #include "unitdata/settings.h"
 #include "unitdata/unit_state.h"
 
 namespace {
 
-class WaypointScreensTest : public CardTest {
+class WaypointScreensTest : public ScratchCardTest<MenuTest> {
 protected:
     void SetUp() override
     {
-        CardTest::SetUp();
-        static uint8_t frame[GFX_PIXELS];
-        g_frame_buffer = frame;
-        g_clip_width = GFX_WIDTH;
-        gfx_init_trig_tables();
-        cfg_set_defaults();
+        ScratchCardTest::SetUp();
         g_sd_card_mounted = 1;
         g_gps_lat = 47;
         g_gps_lon = 8;
@@ -37,12 +33,7 @@ protected:
     void TearDown() override
     {
         nav_user_close();
-        CardTest::TearDown();
-    }
-    static void press(uint8_t key)
-    {
-        g_key_event = key;
-        g_current_screen();
+        ScratchCardTest::TearDown();
     }
 };
 
