@@ -19,17 +19,7 @@ TComDataPacket::~TComDataPacket()
 
 void TComDataPacket::SetComPort(TCustomComPort *Value)
 {
-    if (Value == FComPort)
-        return;
-    if (FComPort) {
-        FComPort->UnRegisterLink(FComLink.get());
-        FComPort->RemoveFreeNotification(this);
-    }
-    FComPort = Value;
-    if (FComPort) {
-        FComPort->FreeNotification(this);
-        FComPort->RegisterLink(FComLink.get());
-    }
+    ComRelinkPort(this, FComPort, FComLink.get(), Value);
 }
 
 void TComDataPacket::Notification(TComponent *AComponent, TOperation Operation)

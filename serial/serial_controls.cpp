@@ -637,17 +637,7 @@ void TCustomComTerminal::ApplyScrollBars()
 
 void TCustomComTerminal::SetComPort(TCustomComPort *Value)
 {
-    if (Value == FComPort)
-        return;
-    if (FComPort) {
-        FComPort->UnRegisterLink(FComLink.get());
-        FComPort->RemoveFreeNotification(this);
-    }
-    FComPort = Value;
-    if (FComPort) {
-        FComPort->FreeNotification(this);
-        FComPort->RegisterLink(FComLink.get());
-    }
+    ComRelinkPort(this, FComPort, FComLink.get(), Value);
 }
 
 void TCustomComTerminal::Notification(TComponent *AComponent, TOperation Operation)

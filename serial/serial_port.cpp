@@ -1129,3 +1129,18 @@ void TCustomComPort::DoDSRChange(bool OnOff) { if (OnDSRChange) OnDSRChange(this
 void TCustomComPort::DoError(TComErrors Errors) { if (OnError) OnError(this, Errors); }
 void TCustomComPort::DoRLSDChange(bool OnOff) { if (OnRLSDChange) OnRLSDChange(this, OnOff); }
 void TCustomComPort::DoRx80Full() { if (OnRx80Full) OnRx80Full(this); }
+
+void ComRelinkPort(TComponent *Owner, TCustomComPort *&Port, TComLink *Link, TCustomComPort *Value)
+{
+    if (Value == Port)
+        return;
+    if (Port) {
+        Port->UnRegisterLink(Link);
+        Port->RemoveFreeNotification(Owner);
+    }
+    Port = Value;
+    if (Port) {
+        Port->FreeNotification(Owner);
+        Port->RegisterLink(Link);
+    }
+}
