@@ -118,11 +118,11 @@ void pop_heading_bug()
         g_heading_bug = present_heading();
         break;
     case KEY_SOFT3:
-        g_settings.heading_bug_on = g_settings.heading_bug_on ? 0 : 1;
+        g_settings.heading_bug_on = menu_toggle(g_settings.heading_bug_on);
         hal_settings_changed();
         break;
     case KEY_PUSH:
-        g_menu_pos = g_menu_pos == 0 ? 1 : 0;
+        g_menu_pos = menu_toggle(g_menu_pos);
         break;
     case KEY_PLUS:
     case KEY_MINUS: {
@@ -161,11 +161,11 @@ void pop_altitude_bug()
         break;
     }
     case KEY_SOFT3:
-        g_settings.altitude_bug_on = g_settings.altitude_bug_on ? 0 : 1;
+        g_settings.altitude_bug_on = menu_toggle(g_settings.altitude_bug_on);
         hal_settings_changed();
         break;
     case KEY_PUSH:
-        g_menu_pos = g_menu_pos == 0 ? 1 : 0;
+        g_menu_pos = menu_toggle(g_menu_pos);
         break;
     case KEY_PLUS:
         if (g_altitude_bug + step <= ALTITUDE_BUG_MAX)
@@ -275,13 +275,13 @@ void pop_timer()
         close_popup();
         break;
     case KEY_SOFT2:
-        g_timer_on = g_timer_on ? 0 : 1;
+        g_timer_on = menu_toggle(g_timer_on);
         break;
     case KEY_SOFT3:
-        g_timer_up = g_timer_up ? 0 : 1;
+        g_timer_up = menu_toggle(g_timer_up);
         break;
     case KEY_SOFT4:
-        g_timer_running = g_timer_running ? 0 : 1;
+        g_timer_running = menu_toggle(g_timer_running);
         break;
     case KEY_SOFT5:
         g_timer_seconds = int32_t(g_timer_preset);
@@ -403,7 +403,7 @@ void pop_wigwag()
     gfx_text(240, 150, "AUTO", 0, 16, 0, g_menu_pos == 0 ? RED : WHITE);
 
     if (g_key_event == KEY_PLUS || g_key_event == KEY_MINUS) {
-        g_menu_pos = g_menu_pos == 0 ? 1 : 0;
+        g_menu_pos = menu_toggle(g_menu_pos);
     } else if (g_key_event == KEY_PUSH) {
         close_popup();
         if (g_elec_link_ok == 1 && g_elec_unit_status == ELEC_UNIT_RUNNING)

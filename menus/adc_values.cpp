@@ -81,7 +81,7 @@ void menu_adc_values()
         break;
     case KEY_PLUS:
     case KEY_MINUS:
-        g_menu_pos = g_menu_pos ? 0 : 1;
+        g_menu_pos = menu_toggle(g_menu_pos);
         break;
     default:
         break;

@@ -310,7 +310,7 @@ void menu_compass_deviation_calibrate()
 
     switch (g_key_event) {
     case KEY_PLUS:
-    case KEY_MINUS: g_menu_pos = g_menu_pos ? 0 : 1; break;
+    case KEY_MINUS: g_menu_pos = menu_toggle(g_menu_pos); break;
     case KEY_PUSH: {
         // The compass ends the calibration with a heading frame.
         bool answered = deviation_wait(g_compass_heading_frame,

@@ -43,7 +43,7 @@ void menu_display_setup()
         menu_enter(MAIN_MENU_DISPLAY_ENTRY);
         break;
     case KEY_PUSH:
-        g_menu_edit = g_menu_edit ? 0 : 1;
+        g_menu_edit = menu_toggle(g_menu_edit);
         break;
     case KEY_PLUS:
     case KEY_MINUS:

@@ -70,7 +70,7 @@ void push(uint8_t row)
         g_menu_pos = 0;
         g_current_screen = menu_flight_log_erase_confirm;
         break;
-    default: g_menu_edit = g_menu_edit ? 0 : 1; break;
+    default: g_menu_edit = menu_toggle(g_menu_edit); break;
     }
 }
 
@@ -80,7 +80,7 @@ void edit(uint8_t row, bool up)
     int32_t sign = up ? 1 : -1;
     switch (row) {
     case ROW_PILOT: s.pilot_number = uint8_t(s.pilot_number + sign); break;
-    case ROW_DETECT: s.flight_detect_auto = s.flight_detect_auto ? 0 : 1; break;
+    case ROW_DETECT: s.flight_detect_auto = menu_toggle(s.flight_detect_auto); break;
     case ROW_MIN_RPM:
         s.flight_detect_rpm =
             uint32_t(wrapped(int64_t(s.flight_detect_rpm) + sign * 10 * g_menu_step, MIN_RPM_LOW, MIN_RPM_HIGH));

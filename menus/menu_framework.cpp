@@ -273,7 +273,7 @@ MenuConfirm menu_confirm(const char *title, const char *name, const char *questi
 
     MenuConfirm choice = MENU_CONFIRM_PENDING;
     if (g_key_event == KEY_PLUS || g_key_event == KEY_MINUS)
-        g_menu_pos = g_menu_pos ? 0 : 1;
+        g_menu_pos = menu_toggle(g_menu_pos);
     else if (g_key_event == KEY_PUSH)
         choice = g_menu_pos == 1 ? MENU_CONFIRM_YES : MENU_CONFIRM_NO;
     g_key_event = KEY_NONE;

@@ -82,7 +82,7 @@ void menu_data_rec_setup()
         break;
     case KEY_PUSH:
         if (g_menu_pos != ROW_CREATE) {
-            g_menu_edit = g_menu_edit ? 0 : 1;
+            g_menu_edit = menu_toggle(g_menu_edit);
         } else if (g_sd_card_mounted == 1) {
             g_menu_pos = 0;
             g_current_screen = menu_data_rec_create_confirm;
