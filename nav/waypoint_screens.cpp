@@ -125,6 +125,16 @@ void load_editor(const WaypointRecord &r)
     g_wpt_alt_entry = int32_t(alt < ALT_MIN ? ALT_MIN : alt > ALT_MAX ? ALT_MAX : alt);
 }
 
+// The editor from its first field, out of editing; the knob keeps its step.
+void show_editor()
+{
+    g_menu_pos = 0;
+    g_menu_top = 0;
+    g_menu_edit = 0;
+    g_wpt_edit_field = 0;
+    g_current_screen = menu_waypoint_edit;
+}
+
 void back_to_setup()
 {
     g_menu_pos = g_wpt_edit_mode;
@@ -293,12 +303,8 @@ void nav_wpt_edit_here(uint8_t mode)
     gps_format_lat(g_gps_lat, g_wpt_lat_text);
     gps_format_lon(g_gps_lon, g_wpt_lon_text);
     g_wpt_alt_entry = g_settings.altitude_unit == 1 ? g_gps_alt_m : g_gps_alt_ft;
-    g_menu_pos = 0;
-    g_menu_top = 0;
-    g_menu_edit = 0;
-    g_wpt_edit_field = 0;
     g_wpt_edit_mode = mode;
-    g_current_screen = menu_waypoint_edit;
+    show_editor();
 }
 
 void menu_waypoint_setup()
@@ -415,11 +421,7 @@ void menu_waypoint_list()
             if (row >= 0 && row < g_wpt_page_rows) {
                 g_wpt_edit_index = g_menu_pos;
                 load_editor(g_wpt_page[row]);
-                g_menu_pos = 0;
-                g_menu_edit = 0;
-                g_menu_top = 0;
-                g_wpt_edit_field = 0;
-                g_current_screen = menu_waypoint_edit;
+                show_editor();
             }
         }
         break;
