@@ -97,18 +97,14 @@ void cycle_step()
 }
 
 // Opening a page or screen from a page: cursor on its first row, not editing.
-void open_screen(ScreenFn screen)
+// The servo pages from their first row; the knob keeps its step for the way back.
+void open_servo_screen(uint8_t servo, ScreenFn screen)
 {
+    g_ap_servo_sel = servo;
     g_menu_pos = 0;
     g_menu_top = 0;
     g_menu_edit = 0;
     g_current_screen = screen;
-}
-
-void open_servo_screen(uint8_t servo, ScreenFn screen)
-{
-    g_ap_servo_sel = servo;
-    open_screen(screen);
 }
 
 // Back to the bank or pitch page of the servo under test, cursor on `bank_row` / `pitch_row`.
@@ -194,8 +190,7 @@ void menu_ap_setup()
         break;
     case KEY_PUSH:
         if (g_menu_pos == AP_ROW_BANK_PAGE || g_menu_pos == AP_ROW_PITCH_PAGE) {
-            g_menu_step = 1;
-            open_screen(g_menu_pos == AP_ROW_BANK_PAGE ? menu_ap_bank_setup : menu_ap_pitch_setup);
+            menu_open(g_menu_pos == AP_ROW_BANK_PAGE ? menu_ap_bank_setup : menu_ap_pitch_setup);
         } else {
             g_menu_edit = menu_toggle(g_menu_edit);
         }
