@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev
-  libjpeg-dev libpng-dev libfreetype-dev fonts-b612
+  libjpeg-dev libpng-dev libfreetype-dev fonts-b612 fonts-dejavu-core
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth
