@@ -422,8 +422,8 @@ void ahrs_level_pitch()
 void ahrs_realign()
 {
     if (g_gforce_source == 0) {
-        // Sent once a tick for up to a second, until the attitude unit answers.
-        ahrs_command_wait_ticks(16, 0, 0, 10);
+        // Sent every tenth of a second for up to a second, until the attitude unit answers.
+        ahrs_command_wait_ticks(16, 0, 0, SLOW_TICK_TICKS);
     }
     g_popup_timeout = 0;
     g_attitude_exceeded = 0;

@@ -21,7 +21,6 @@ constexpr int CLAIM_BACKOFF_PAUSES = 5;
 // Longer than the host takes to abandon a half-received frame, so a stalled receiver is cleared
 // before we give up.
 constexpr uint32_t IDLE_WAIT_TICKS = 40;
-constexpr uint8_t WAIT_SEND_TICKS = 10;    // a waited command goes out once a tick this long
 
 // The pause the far end needs around a frame.
 void ahrs_delay()
@@ -132,11 +131,12 @@ uint8_t ahrs_reply_wait(uint8_t &reply, uint8_t type, uint8_t a, uint8_t b, uint
 {
     reply = 0;
     g_ahrs_wait_ticks = 0;
-    uint8_t last_sent = 100;   // no tick value the wait reaches
+    uint8_t last_sent = 100;   // no send period the wait reaches
     while (reply == 0 && g_ahrs_wait_ticks < ticks) {
-        if (g_ahrs_wait_ticks != last_sent && g_ahrs_wait_ticks < WAIT_SEND_TICKS) {
+        const uint8_t period = uint8_t(g_ahrs_wait_ticks / AHRS_SEND_PERIOD_TICKS);
+        if (period != last_sent && period < AHRS_SENDS) {
             ahrs_send_command(type, a, b);
-            last_sent = g_ahrs_wait_ticks;
+            last_sent = period;
         }
         hal_process_messages();
     }

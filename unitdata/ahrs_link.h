@@ -3,8 +3,14 @@
 #pragma once
 #include <cstdint>
 
+#include "unitdata/ticks.h"
+
 constexpr uint8_t AHRS_FRAME_PAYLOAD = 5;
-constexpr uint8_t AHRS_WAIT_TICKS = 20;   // a waited command gives up after this many ticks
+// The far end expects a waited command once every tenth of a second for the first second, and
+// is given two seconds to answer.
+constexpr uint8_t AHRS_SEND_PERIOD_TICKS = SLOW_TICK_TICKS / 10;
+constexpr uint8_t AHRS_SENDS = 10;
+constexpr uint8_t AHRS_WAIT_TICKS = 2 * SLOW_TICK_TICKS;   // 2 s
 
 struct AhrsFrame {
     uint8_t address;
@@ -24,11 +30,11 @@ void ahrs_send_command(uint8_t type, uint8_t a, uint8_t b);
 void ahrs_send_frame();
 uint8_t ahrs_frame_checksum(const AhrsFrame &frame);
 
-// Sends the command once a tick for the first 10 ticks until it is acknowledged; gives up after
-// 20 ticks. Returns g_ahrs_ack (1: acknowledged).
+// Sends the command every tenth of a second for the first second until it is acknowledged; gives
+// up after two seconds. Returns g_ahrs_ack (1: acknowledged).
 uint8_t ahrs_command_wait(uint8_t type, uint8_t a, uint8_t b);
-// The same with a shorter wait: the command goes out once a tick while fewer than `ticks` ticks
-// (at most 10 sends) have passed.
+// The same with another wait: the command goes out every tenth of a second (at most 10 sends)
+// while fewer than `ticks` ticks have passed.
 uint8_t ahrs_command_wait_ticks(uint8_t type, uint8_t a, uint8_t b, uint8_t ticks);
 // The same wait for another reply flag the receiver sets (a compass frame that confirms the
 // command): cleared first, returned at the end.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <thread>
 #include <vector>
 
 #include "unitdata/ahrs_link.h"
@@ -130,15 +132,15 @@ size_t frames_sent()
     return n;
 }
 
-TEST_F(AhrsLinkTest, WaitedCommandRepeatsOnceATickUntilAnswered)
+TEST_F(AhrsLinkTest, WaitedCommandRepeatsEveryOtherTickUntilAnswered)
 {
     g_hal_host.process_messages = tick_and_maybe_answer;
     struct Case { int ack_on_tick; uint8_t wait_ticks; size_t frames; int calls; uint8_t result; };
     const Case cases[] = {
-        {0, 20, 10, 20, 0},    // never answered: ten sends, the wait ends after 20 ticks
-        {3, 20, 3, 3, 1},      // answered on the third tick
-        {1, 20, 1, 1, 1},
-        {0, 10, 10, 10, 0},    // the short wait of the realign action
+        {0, AHRS_WAIT_TICKS, 10, 40, 0},   // never answered: ten sends, the wait ends after 2 s
+        {3, AHRS_WAIT_TICKS, 2, 3, 1},     // answered on the third tick, after the second send
+        {1, AHRS_WAIT_TICKS, 1, 1, 1},
+        {0, SLOW_TICK_TICKS, 10, 20, 0},   // the one-second wait of the realign action
     };
     for (const auto &c : cases) {
         s_sent.clear();
@@ -154,8 +156,55 @@ TEST_F(AhrsLinkTest, WaitedCommandRepeatsOnceATickUntilAnswered)
     s_calls = 0;
     s_ack_on_tick = 0;
     EXPECT_EQ(ahrs_command_wait(20, 0, 0), 0);
-    EXPECT_EQ(s_calls, 20);
+    EXPECT_EQ(s_calls, AHRS_WAIT_TICKS);
     EXPECT_EQ(frames_sent(), 10u);
+}
+
+// The host as it runs: a tick once 50 ms of real time have passed since the last one; a late
+// tick comes once, as a late timer does.
+using Clock = std::chrono::steady_clock;
+Clock::time_point s_last_tick;
+std::vector<Clock::time_point> s_frame_times;
+
+void tick_by_the_clock()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto now = Clock::now();
+    if (now - s_last_tick >= std::chrono::milliseconds(50)) {
+        s_last_tick = now;
+        g_ahrs_wait_ticks++;
+        g_tick_count++;
+    }
+}
+
+void record_frame_start(uint8_t b)
+{
+    if (b == 0xE5)
+        s_frame_times.push_back(Clock::now());
+}
+
+TEST_F(AhrsLinkTest, UnansweredCommandGoesOutTenTimesATenthOfASecondApartAndGivesUpAfterTwoSeconds)
+{
+    using std::chrono::milliseconds;
+    g_hal_host.process_messages = tick_by_the_clock;
+    g_hal_host.serial_send_byte = record_frame_start;
+    s_frame_times.clear();
+    const auto start = Clock::now();
+    s_last_tick = start;
+    EXPECT_EQ(ahrs_command_wait(20, 0, 0), 0);
+    const auto waited = Clock::now() - start;
+
+    // Each tick comes at least 50 ms after the one before, so the lower bounds always hold; the
+    // upper ones leave room for a loaded machine.
+    ASSERT_EQ(s_frame_times.size(), 10u);
+    for (size_t i = 1; i < s_frame_times.size(); i++) {
+        const auto gap = s_frame_times[i] - s_frame_times[i - 1];
+        EXPECT_GE(gap, milliseconds(75)) << "frame " << i;
+        EXPECT_LT(gap, milliseconds(1000)) << "frame " << i;
+    }
+    EXPECT_GE(s_frame_times.back() - s_frame_times.front(), milliseconds(850));
+    EXPECT_GE(waited, milliseconds(2000));
+    EXPECT_LT(waited, milliseconds(5000));
 }
 
 TEST_F(AhrsLinkTest, ReceiverThatNeverGoesIdleCostsTheFrameNotTheUnit)

@@ -266,14 +266,14 @@ TEST_F(CompassSetupTest, DeviationCalibrationWaitsForTheCompassFrames)
         EXPECT_EQ(g_current_screen, c.after_start) << c.what;
         if (c.mag_tick == 0) {
             EXPECT_EQ(g_ahrs_wait_ticks, AHRS_WAIT_TICKS) << c.what << ": gives up after two seconds";
-            EXPECT_EQ(frames_sent().size(), 10u) << c.what << ": once a tick for the first second";
+            EXPECT_EQ(frames_sent().size(), 10u) << c.what << ": every other tick for the first second";
             EXPECT_EQ(g_return_screen, menu_compass_setup);
             press(KEY_PUSH);
             EXPECT_EQ(g_current_screen, menu_compass_setup) << c.what;
             EXPECT_EQ(g_menu_pos, 4) << c.what;
             continue;
         }
-        EXPECT_EQ(frames_sent().size(), c.mag_tick) << c.what;
+        EXPECT_EQ(frames_sent().size(), (c.mag_tick + 1u) / 2) << c.what << ": one send each two ticks";
         EXPECT_EQ(frames_sent().back(), (std::vector<uint8_t>{0x34, 2})) << c.what << ": command 1";
         EXPECT_EQ(g_menu_pos, 0) << c.what << ": CANCEL first";
         if (c.choice == 1)

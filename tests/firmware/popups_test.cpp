@@ -283,14 +283,14 @@ void tick_while_waiting()
     g_ahrs_wait_ticks++;
 }
 
-TEST_F(PopupTest, RealignWaitsAtMostTenTicksForTheAttitudeUnit)
+TEST_F(PopupTest, RealignWaitsAtMostOneSecondForTheAttitudeUnit)
 {
     HalHost saved = g_hal_host;
     g_hal_host.process_messages = tick_while_waiting;
     s_ticks_served = 0;
     g_gforce_source = 0;
     ahrs_realign();
-    EXPECT_EQ(s_ticks_served, 10);
+    EXPECT_EQ(s_ticks_served, SLOW_TICK_TICKS);
     EXPECT_EQ(g_popup_timeout, 0);
 
     s_ticks_served = 0;
