@@ -99,8 +99,11 @@ void choose(const char *name)
         g_info_display_mode = INFO_SHOWS_PICTURE;
     } else {
         std::snprintf(path, sizeof path, "%s%s", CHECKLIST_DIR, name);
+        // A checklist gone from the card since it was listed leaves the page on the document it
+        // showed, name and lines together.
+        if (!sd_checklist_load(path))
+            return;
         gfx_clear_background();
-        sd_checklist_load(path);
         g_info_display_mode = INFO_SHOWS_CHECKLIST;
         g_checklist_scroll = 0;
         std::memset(g_checklist_checked, 0, sizeof g_checklist_checked);
@@ -188,11 +191,11 @@ void pop_info_list()
     g_key_event = KEY_NONE;
 }
 
-void sd_checklist_load(const char *path)
+bool sd_checklist_load(const char *path)
 {
     FILE *f = hal_card_open(path, "rb");
     if (!f)
-        return;
+        return false;
     for (auto &line : g_checklist_lines)
         line[0] = 0;
     g_checklist_count = 0;
@@ -215,6 +218,7 @@ void sd_checklist_load(const char *path)
         }
     }
     std::fclose(f);
+    return true;
 }
 
 void scr_msg_no_files()

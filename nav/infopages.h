@@ -33,7 +33,7 @@ void sd_infolist_open();
 void sd_infolist_fill(uint16_t index);
 // The list, drawn by the main display over page 8 while g_popup_timeout is not 0.
 void pop_info_list();
-// Reads a checklist; a file that cannot be opened leaves the loaded one as it was.
-void sd_checklist_load(const char *path);
+// Reads a checklist; a file that cannot be opened leaves the loaded one as it was and gives false.
+bool sd_checklist_load(const char *path);
 // The "NO FILES" / "ON SD CARD" box; any key installs g_return_screen.
 void scr_msg_no_files();

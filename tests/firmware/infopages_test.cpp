@@ -222,6 +222,29 @@ TEST_F(InfoPagesTest, ChoosingAFileShowsItAndRemembersIt)
     EXPECT_STREQ(g_settings.doc_file, "SDCARD\\CHECKLST\\RUN.ECL");
 }
 
+TEST_F(InfoPagesTest, ChecklistGoneFromTheCardLeavesThePreviousDocumentWhole)
+{
+    put_file("CHECKLST", "A.ECL", "FIRST\n");
+    put_file("CHECKLST", "B.ECL", "OTHER\n");
+    g_infolist_kind = INFOLIST_CHECKLISTS;
+    sd_infolist_open();
+    press(KEY_PUSH);
+    ASSERT_STREQ(g_settings.doc_file, "SDCARD\\CHECKLST\\A.ECL");
+    g_checklist_scroll = 0;
+    g_checklist_checked[0] = 1;
+
+    sd_infolist_open();
+    press(KEY_PLUS);
+    fs::remove(dir_ / "CHECKLST" / "B.ECL");
+    press(KEY_PUSH);
+    EXPECT_EQ(g_popup_timeout, 0);
+    EXPECT_EQ(g_info_display_mode, INFO_SHOWS_CHECKLIST);
+    EXPECT_EQ(g_settings.doc_kind, 2);
+    EXPECT_STREQ(g_settings.doc_file, "SDCARD\\CHECKLST\\A.ECL");
+    EXPECT_EQ(lines(), std::vector<std::string>{"FIRST"});
+    EXPECT_EQ(g_checklist_checked[0], 1) << "the check marks belong to the lines kept";
+}
+
 // Page 8's checklist: which line sits at which row and in which colour.
 class ChecklistPageTest : public FrameTest {
 protected:
