@@ -287,8 +287,8 @@ void host_main_loop_pass()
     set_alarm_lamp(g_alarm_led == 1);
     // 2. present-flags from the check boxes
     host_controls_copy_present_flags();
-    // 3. attitude from the serial unit or the simulated bars
-    if (host_serial_connected()) {
+    // 3. attitude from the serial unit or the simulated bars; a GPS on the port brings none
+    if (host_serial_connected() && g_gps_mode == 0) {
         host_memo_add("Pitch:" + std::to_string(g_pitch));
         host_memo_add("Bank:" + std::to_string(g_bank));
         host_memo_add("Slip:" + std::to_string(g_slip));

@@ -2,6 +2,7 @@
 // connect buttons against a pseudo-terminal.
 #include <termios.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -450,5 +451,44 @@ TEST_F(PtyTest, ConnectButtonsOpenTheDeviceAtTheirRatesAndBytesFlowBothWays)
     host_set_serial_port("/dev/no-such-serial-device");
     EXPECT_FALSE(host_serial_gps_connect());   // reported, not raised
     host_serial_destroy();
+    host_set_serial_port("COM1");
+}
+
+namespace {
+void nothing_to_show() {}
+void no_messages(bool) {}
+const HostFrontEnd kQuietFrontEnd = {nothing_to_show, no_messages};
+} // namespace
+
+TEST_F(PtyTest, PassTakesTheSimulatedAttitudeUnlessAnAttitudeUnitIsOnThePort)
+{
+    struct Case { const char *what; bool (*connect)(); bool from_bars; };
+    const Case cases[] = {
+        {"port closed", nullptr, true},
+        {"GPS receiver on the port", host_serial_gps_connect, true},
+        {"attitude unit on the port", host_serial_ahrs_connect, false},
+    };
+    host_create(&kQuietFrontEnd);
+    host_set_serial_port(device_);
+    for (const auto &c : cases) {
+        reset_link_state();
+        if (c.connect) {
+            ASSERT_TRUE(c.connect()) << c.what;
+        }
+        g_sim_pitch = 12;
+        g_sim_bank = -20;
+        g_pitch = 3;
+        g_bank = 4;
+        host_memo_clear();
+        host_main_loop_pass();
+        EXPECT_EQ(g_pitch, c.from_bars ? 12 : 3) << c.what;
+        EXPECT_EQ(g_bank, c.from_bars ? -20 : 4) << c.what;
+        const auto &memo = host_memo_lines();
+        const bool logged = std::find(memo.begin(), memo.end(), "Pitch:3") != memo.end();
+        EXPECT_EQ(logged, !c.from_bars) << c.what << ": the attitude unit's values go to the memo";
+        host_serial_disconnect();
+    }
+    g_sim_pitch = g_sim_bank = 0;
+    host_destroy();
     host_set_serial_port("COM1");
 }
