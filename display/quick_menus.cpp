@@ -278,11 +278,12 @@ void pop_quick_menu_checklist() { quick_menu_frame(); }
 void pop_quick_menu_open_main_menu()
 {
     g_popup_timeout = 0;
-    // A compass calibration in flight goes straight to its set-up page, on the row that ends it.
+    // A compass calibration in flight goes straight to its set-up page, on the row that ends it
+    // while the compass settings still offer it.
     if (g_compass_cal_active == 0) {
         menu_open(menu_main);
     } else {
         menu_open(menu_compass_setup);
-        g_menu_pos = COMPASS_ROW_IN_FLIGHT;
+        g_menu_pos = menu_compass_row_of(COMPASS_ROW_IN_FLIGHT_CAL);
     }
 }

@@ -227,6 +227,16 @@ uint8_t menu_compass_rows(uint8_t (&kinds)[COMPASS_MAX_ROWS])
     return count;
 }
 
+uint8_t menu_compass_row_of(uint8_t kind)
+{
+    uint8_t kinds[COMPASS_MAX_ROWS];
+    const uint8_t count = menu_compass_rows(kinds);
+    for (uint8_t r = 0; r < count; r++)
+        if (kinds[r] == kind)
+            return r;
+    return 0;
+}
+
 void menu_compass_setup()
 {
     uint8_t kinds[COMPASS_MAX_ROWS];

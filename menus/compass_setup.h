@@ -4,8 +4,6 @@
 #include <cstdint>
 
 constexpr uint8_t MAIN_MENU_COMPASS_ENTRY = 5;
-// The in-flight calibration row, where the quick menu's MENU lands while the calibration runs.
-constexpr uint8_t COMPASS_ROW_IN_FLIGHT = 3;
 
 // Row kinds of COMPASS SETUP; which are present depends on the settings.
 enum CompassRowKind : uint8_t {
@@ -26,6 +24,8 @@ constexpr uint8_t COMPASS_MAX_ROWS = 12;
 
 // The present rows, top to bottom, into kinds; returns their number.
 uint8_t menu_compass_rows(uint8_t (&kinds)[COMPASS_MAX_ROWS]);
+// The row at which the page shows a row of that kind now; the top row when it shows none.
+uint8_t menu_compass_row_of(uint8_t kind);
 
 void menu_compass_setup();
 void menu_compass_setup_item(uint8_t kind, uint8_t row);

@@ -344,7 +344,7 @@ TEST_F(CompassSetupTest, InFlightCalibrationStartsAndEndsOnTheCompassAcknowledge
         g_compass_cal_active = c.active_before;
         s_reply_tick = c.ack_tick;
         s_reply_flag = &g_ahrs_ack;
-        open(menu_compass_setup, COMPASS_ROW_IN_FLIGHT);
+        open(menu_compass_setup, 3);   // display, type, tape, then the calibration
         press(KEY_PUSH);
         EXPECT_EQ(g_compass_cal_active, c.active_after) << c.what;
         EXPECT_EQ(g_current_screen, c.shows) << c.what;
@@ -354,14 +354,23 @@ TEST_F(CompassSetupTest, InFlightCalibrationStartsAndEndsOnTheCompassAcknowledge
 
 TEST_F(CompassSetupTest, QuickMenuDuringInFlightCalibrationOpensTheCalibrationRow)
 {
-    struct Case { uint8_t active; ScreenFn screen; uint8_t row; };
-    const Case cases[] = {{0, menu_main, 0}, {1, menu_compass_setup, COMPASS_ROW_IN_FLIGHT}};
+    // Display, type, then which page opens and on which row; the compass settings may have been
+    // changed since the calibration started.
+    struct Case { const char *what; uint8_t active, display, type; ScreenFn screen; uint8_t row; };
+    const Case cases[] = {
+        {"no calibration", 0, 1, 1, menu_main, 0},
+        {"calibration row shown", 1, 1, 1, menu_compass_setup, 3},
+        {"ground calibration chosen since", 1, 1, 0, menu_compass_setup, 0},
+        {"GPS track chosen since", 1, 2, 1, menu_compass_setup, 0},
+        {"compass display off since", 1, 0, 1, menu_compass_setup, 0},
+    };
     for (auto c : cases) {
+        settings(c.display, c.type, 0, 0);
         g_compass_cal_active = c.active;
         g_menu_pos = 7;
         pop_quick_menu_open_main_menu();
-        EXPECT_EQ(g_current_screen, c.screen) << "calibration " << int(c.active);
-        EXPECT_EQ(g_menu_pos, c.row) << "calibration " << int(c.active);
+        EXPECT_EQ(g_current_screen, c.screen) << c.what;
+        EXPECT_EQ(g_menu_pos, c.row) << c.what;
     }
 }
 
