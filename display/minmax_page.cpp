@@ -195,7 +195,7 @@ void thermocouple_maxima()
 void pop_minmax()
 {
     menu_softkeys5("MIN/MAX", "EXIT", "RESET", "", "", "");
-    gfx_fill_rect(11, 11, 469, 228, BLACK);
+    gfx_fill_rect(11, 11, 469, 227, BLACK);
     gfx_draw_rect(10, 10, 470, 227, WHITE);
     gfx_text(240, 15, "MIN/MAX", 0, 10, GFX_ALIGN_CENTRE, RED);
     left_column();

@@ -112,6 +112,18 @@ TEST_F(MinMaxTest, ResetWithTheAircraftParkedShowsEachPairAsOneNumberTwice)
     EXPECT_TRUE(value_at(175, 85, "104/104"));
 }
 
+TEST_F(MinMaxTest, WindowStaysInsideItsOutlineAndLeavesThePageBelowIt)
+{
+    const uint8_t PAGE = 7;
+    std::memset(g_frame_buffer, PAGE, GFX_PIXELS);
+    pop_minmax();
+    for (int x : {10, 240, 470})
+        EXPECT_EQ(at(x, 227), WHITE) << "bottom edge of the outline at x " << x;
+    for (int x = 150; x <= 470; x++)
+        ASSERT_EQ(at(x, 228), PAGE) << "the row under the outline at x " << x;
+    EXPECT_EQ(at(240, 226), 0) << "inside is black";
+}
+
 TEST_F(MinMaxTest, ExitClosesAndOtherKeysAreSwallowed)
 {
     const uint8_t keys[] = {KEY_SOFT3, KEY_SOFT4, KEY_SOFT5, KEY_PUSH, KEY_PLUS, KEY_MINUS};
