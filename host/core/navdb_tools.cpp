@@ -23,7 +23,6 @@ constexpr long RECORD_SIZE = sizeof(NavDataRecord);
 constexpr long ICON_MAX_BYTES = 100000;
 constexpr int ICON_BYTES_PER_LINE = 10;
 constexpr int32_t LAT_WINDOW = 900000;
-constexpr int SHORT_SHOWN = 5, LONG_SHOWN = 26;
 
 std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char *fmt, ...)
@@ -58,8 +57,8 @@ Names names_of(const WaypointRecord &r, bool by_length)
     char lat[WPT_POS_TEXT_SIZE], lon[WPT_POS_TEXT_SIZE];
     nav_format_lat(r.lat, lat);
     nav_format_lon(r.lon, lon);
-    return {shown(r.name, SHORT_SHOWN, r.name_len, by_length), shown(r.desc, LONG_SHOWN, r.desc_len, by_length), lat,
-            lon};
+    return {shown(r.name, WPT_NAME_SIZE, r.name_len, by_length), shown(r.desc, WPT_DESC_SIZE, r.desc_len, by_length),
+            lat, lon};
 }
 
 bool read_at(FILE *f, long offset, void *to, size_t size)

@@ -106,6 +106,54 @@ TEST_F(NavdbToolsTest, InLongScansFiveBinsAndFillsTheNearestList)
     EXPECT_EQ(memo().back(), std::to_string(g_nearest_count));
 }
 
+TEST_F(NavdbToolsTest, NamesArePrintedWhole)
+{
+    // Two records in the first bin: names filling their fields, and names shorter than them.
+    NavDataHeader h{};
+    std::memcpy(h.magic, "NAVIDATA", 8);
+    h.version = 5;
+    h.index_offset = sizeof h;
+    h.record_offset = int32_t(sizeof h + sizeof(NavDataIndexEntry) * NAVDATA_BINS);
+    NavDataIndexEntry index[NAVDATA_BINS] = {};
+    index[0] = {2, 0};
+    NavDataRecord records[2] = {};
+    records[0].wpt.name_len = 6;
+    std::memcpy(records[0].wpt.name, "ABCDEF", 6);
+    records[0].wpt.desc_len = 27;
+    std::memcpy(records[0].wpt.desc, "THE WHOLE TWENTY-SEVEN CHAR", 27);
+    records[1].wpt.name_len = 3;
+    std::memcpy(records[1].wpt.name, "XYZ", 3);
+    records[1].wpt.desc_len = 5;
+    std::memcpy(records[1].wpt.desc, "SHORT", 5);
+    std::vector<char> bytes;
+    auto add = [&](const void *p, size_t n) {
+        const char *c = static_cast<const char *>(p);
+        bytes.insert(bytes.end(), c, c + n);
+    };
+    add(&h, sizeof h);
+    add(index, sizeof index);
+    add(records, sizeof records);
+    std::filesystem::create_directories(dir_ / "NAVIDATA");
+    put_file("NAVIDATA/NAVIDATA.EWD", bytes);
+
+    navdb_tool_all();
+    const auto all = memo();
+    ASSERT_EQ(all.size(), 6u + 360u + 2u);
+    EXPECT_EQ(all[7].rfind("ABCDEF THE WHOLE TWENTY-SEVEN CHAR ", 0), 0u) << all[7];
+    // "All" shows the unused places of a field as blanks.
+    const std::string blanked = "XYZ" + std::string(3, ' ') + " SHORT" + std::string(22, ' ') + " ";
+    EXPECT_EQ(all[8].rfind(blanked, 0), 0u) << all[8];
+
+    g_nearest_count = 2;
+    g_nearest_list[0] = {4, h.record_offset, NEAREST_NAVDATA};
+    g_nearest_list[1] = {9, h.record_offset + int32_t(sizeof(NavDataRecord)), NEAREST_NAVDATA};
+    navdb_tool_internal_memory();
+    const auto internal = memo();
+    ASSERT_EQ(internal.size(), 3u);
+    EXPECT_EQ(internal[0].rfind("ABCDEF THE WHOLE TWENTY-SEVEN CHAR ", 0), 0u) << internal[0];
+    EXPECT_EQ(internal[1].rfind("XYZ SHORT ", 0), 0u) << internal[1];
+}
+
 TEST_F(NavdbToolsTest, ADamagedIndexEndsTheListingWithoutReadingPastTheFile)
 {
     NavDataHeader h{};
