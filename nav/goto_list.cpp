@@ -131,7 +131,7 @@ void open_search()
     g_search_list_mode = 0;
     g_search_cursor = 0;
     g_search_len = 1;
-    g_search_pending = 1;
+    g_search_pending = SEARCH_DUE;
     g_current_screen = scr_waypoint_search;
 }
 
@@ -277,15 +277,19 @@ void scr_waypoint_search()
     header("SEARCH WAYPOINTS");
     draw_search_cells();
     if (g_sd_card_mounted == 1) {
+        // The search reads the whole database, so the frame that says why the unit waits is
+        // presented first and the search runs in the frame after it.
+        if (g_search_pending == SEARCH_ANNOUNCED) {
+            g_search_pending = 0;
+            nav_search_navdata();
+        }
         if (g_search_pending == 0) {
             for (int r = 0; r < g_search_match_count && r < WPT_PAGE_ROWS; r++)
                 draw_row(g_wpt_page[r], int16_t(SEARCH_ROWS_Y + 18 * r), r == g_menu_pos ? CURSOR : WHITE);
         } else {
-            // The search reads the whole database; the frame shows why it waits.
             gfx_text(240, 140, "SEARCHING...", 0, 20, GFX_ALIGN_CENTRE, WHITE);
             hal_idle_hook();
-            g_search_pending = 0;
-            nav_search_navdata();
+            g_search_pending = SEARCH_ANNOUNCED;
         }
     }
     menu_softkeys(0);
@@ -318,7 +322,7 @@ void scr_waypoint_search()
             g_search_cursor = g_search_cursor >= SEARCH_TEXT_SIZE - 1 ? 0 : uint8_t(g_search_cursor + 1);
             if (g_search_len < SEARCH_TEXT_SIZE)
                 g_search_len++;
-            g_search_pending = 1;
+            g_search_pending = SEARCH_DUE;
         }
         break;
     case KEY_PLUS:
@@ -330,7 +334,7 @@ void scr_waypoint_search()
         } else {
             const uint8_t i = g_search_cursor < SEARCH_TEXT_SIZE ? g_search_cursor : 0;
             g_search_text[i] = step_char(g_search_text[i], up);
-            g_search_pending = 1;
+            g_search_pending = SEARCH_DUE;
         }
         break;
     }

@@ -9,7 +9,10 @@
 // Search screen state.
 extern uint8_t g_search_cursor;      // the character being edited, 0..5
 extern uint8_t g_search_list_mode;   // 0 name entry, 1 list of matches
-extern uint8_t g_search_pending;     // 1: search on the next frame
+// 1: the search is due (this frame says so), 2: said, so this frame searches, 0: searched.
+extern uint8_t g_search_pending;
+constexpr uint8_t SEARCH_DUE = 1;
+constexpr uint8_t SEARCH_ANNOUNCED = 2;
 
 // Scans both waypoint files and opens the list; EXIT and a GOTO return to `return_to`.
 void nav_goto_list_open(ScreenFn return_to);

@@ -152,6 +152,25 @@ TEST_F(GotoListTest, EveryWayOutClosesTheCardFiles)
     }
 }
 
+TEST_F(GotoListTest, SearchingIsPresentedInAFrameOfItsOwnBeforeTheSearchRuns)
+{
+    nav_goto_list_open(other_screen);
+    press(KEY_SOFT3);   // the search screen, with its first search due
+    // Each call is one frame, presented after the call returns.
+    for (int round = 1; round <= 2; round++) {
+        g_search_match_count = 77;   // what no search leaves
+        std::memset(g_frame_buffer, 0, GFX_PIXELS);
+        press(KEY_NONE);
+        EXPECT_TRUE(shows_text(240, 140, "SEARCHING...", 20, GFX_ALIGN_CENTRE, 15)) << "round " << round;
+        EXPECT_EQ(g_search_match_count, 77) << "the search waits for the next frame; round " << round;
+        std::memset(g_frame_buffer, 0, GFX_PIXELS);
+        press(KEY_NONE);
+        EXPECT_NE(g_search_match_count, 77) << "round " << round;
+        EXPECT_FALSE(shows_text(240, 140, "SEARCHING...", 20, GFX_ALIGN_CENTRE, 15)) << "round " << round;
+        press(KEY_PLUS);   // the next letter makes a search due again
+    }
+}
+
 TEST_F(GotoListTest, SearchEntryStepsCharactersAndWrapsTheCursor)
 {
     nav_goto_list_open(other_screen);
@@ -159,9 +178,10 @@ TEST_F(GotoListTest, SearchEntryStepsCharactersAndWrapsTheCursor)
     EXPECT_EQ(g_current_screen, scr_waypoint_search);
     EXPECT_STREQ(g_search_text, "AAAAAA");
     EXPECT_EQ(g_search_len, 1);
-    EXPECT_EQ(g_search_pending, 1);
+    EXPECT_EQ(g_search_pending, SEARCH_DUE);
     press(KEY_NONE);
-    EXPECT_EQ(g_search_pending, 0) << "the first frame searched";
+    press(KEY_NONE);
+    EXPECT_EQ(g_search_pending, 0) << "the frame after the announcing one searched";
     press(KEY_MINUS);
     EXPECT_EQ(g_search_text[0], '@');
     g_search_text[0] = ' ';
