@@ -117,11 +117,7 @@ void pressure_rows(Rows &r, bool with_label)
     uint8_t u = p.unit;
     char v[32];
     r.value(item, PRESS_ITEM_TYPE, "TYPE: ", choice(kTypes, p.sender_type));
-    // A VDO sender is resistive and the others are not.
-    if (p.sender == SENDER_VDO && p.sender_type != TYPE_RESISTIVE)
-        p.sender = SENDER_OTHER;
-    else if (p.sender == SENDER_OTHER && p.sender_type == TYPE_RESISTIVE)
-        p.sender = SENDER_VDO;
+    // The stored sender, as the sensor steps use it: the type and sender keys keep the two paired.
     const char *sender = p.sender == SENDER_VDO    ? "VDO"
                          : p.sender == SENDER_USER ? "USER"
                          : p.sender_type == TYPE_0_5V ? "UMA"
@@ -337,7 +333,14 @@ void menu_pressure_sender_item(uint8_t kind, uint8_t row)
     bool up = g_key_event == KEY_PLUS;
     int16_t top = pressure_limit(p.unit);
     switch (kind) {
-    case PRESS_ITEM_TYPE: p.sender_type = menu_cycle(p.sender_type, 3, up); break;
+    case PRESS_ITEM_TYPE:
+        p.sender_type = menu_cycle(p.sender_type, 3, up);
+        // A VDO sender is resistive and the others are not.
+        if (p.sender == SENDER_VDO && p.sender_type != TYPE_RESISTIVE)
+            p.sender = SENDER_OTHER;
+        else if (p.sender == SENDER_OTHER && p.sender_type == TYPE_RESISTIVE)
+            p.sender = SENDER_VDO;
+        break;
     case PRESS_ITEM_SENDER:
         if (p.sender_type == TYPE_RESISTIVE)
             p.sender = p.sender == SENDER_VDO ? SENDER_USER : SENDER_VDO;

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "display/main_display.h"
 #include "display/screen.h"
 #include "menus/channel_setup.h"
@@ -139,17 +141,17 @@ TEST_F(ChannelSetupTest, ChoosingFourToTwentyMilliampsTurnsAVdoSenderIntoRotax)
     p.sender = 0;
     edit(1, KEY_PLUS);
     EXPECT_EQ(int(p.sender_type), 2);
+    EXPECT_EQ(int(p.sender), 2) << "the sender follows the type as it changes";
     g_menu_pos = 0;
     g_current_screen();
-    EXPECT_EQ(int(p.sender), 2);
     gfx_text(100, menu_row_y(2), "SENDER: ", 0, 8, 1, 15);
     EXPECT_TRUE(shows_text(g_text_x1, menu_row_y(2), "ROTAX", 8, 1, 15));
     EXPECT_TRUE(row_shows(3, "PRESSURE @ 4mA: "));
     EXPECT_TRUE(row_shows(4, "PRESSURE @ 20mA: "));
 
-    // Back to resistive: the sender shows VDO again, and the SENDER row offers VDO and USER only.
-    p.sender_type = 0;
-    g_current_screen();
+    // Back to resistive: the sender is VDO again, and the SENDER row offers VDO and USER only.
+    edit(1, KEY_PLUS);
+    EXPECT_EQ(int(p.sender_type), 0);
     EXPECT_EQ(int(p.sender), 0);
     edit(2, KEY_PLUS);
     EXPECT_EQ(int(p.sender), 1);
@@ -161,6 +163,33 @@ TEST_F(ChannelSetupTest, ChoosingFourToTwentyMilliampsTurnsAVdoSenderIntoRotax)
     EXPECT_EQ(int(p.sender), 2);
     edit(2, KEY_MINUS);
     EXPECT_EQ(int(p.sender), 1);
+}
+
+TEST_F(ChannelSetupTest, DrawingAPageLeavesTheSettingsAsTheyWere)
+{
+    // Senders that do not go with their type, as a settings file may hold them: the page shows
+    // the sender the sensor steps use and changes nothing until a value is edited.
+    struct Case { const char *what; ScreenFn page; PressureChannelSettings *channel; uint8_t type, sender;
+                  const char *shown; };
+    const Case cases[] = {
+        {"VDO on 4-20mA", menu_channel_setup, &g_settings.aux_pressure[2], 2, 0, "VDO"},
+        {"fuel pressure, VDO on 0-5V", menu_fuel_pressure_setup, &g_settings.fuel_pressure, 1, 0, "VDO"},
+    };
+    for (const auto &c : cases) {
+        open_slot(2);
+        g_settings.aux_slot_type[2] = AUX_PRESSURE;
+        g_settings.fuel_press_display = 1;
+        g_cur_pressure_channel = c.channel;
+        g_current_screen = c.page;
+        c.channel->sender_type = c.type;
+        c.channel->sender = c.sender;
+        const SettingsRecord before = g_settings;
+        g_menu_pos = 0;
+        press(KEY_NONE);
+        EXPECT_EQ(std::memcmp(&before, &g_settings, sizeof before), 0) << c.what;
+        gfx_text(100, menu_row_y(2), "SENDER: ", 0, 8, 1, 15);
+        EXPECT_TRUE(shows_text(g_text_x1, menu_row_y(2), c.shown, 8, 1, 15)) << c.what;
+    }
 }
 
 TEST_F(ChannelSetupTest, TemperatureValuesWrapAndTheUnitConvertsNothing)
