@@ -25,7 +25,7 @@ namespace {
 
 uint8_t s_row_count;   // rows of g_quick_menu_list in use
 
-constexpr uint8_t OPEN_TIME = 10;   // slow ticks an untouched menu stays open
+constexpr uint8_t OPEN_TIME = 20;   // slow ticks (seconds) an untouched menu stays open
 
 const char *const kLabels[QR_KINDS] = {
     "MENU", "BACKLIGHT", "MIN/MAX", "TIMER", "HEADING BUG", "ALTITUDE BUG", "LEVEL PITCH",

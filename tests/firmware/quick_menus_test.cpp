@@ -169,7 +169,7 @@ TEST_F(QuickMenuTest, EachPagesMenuListsTheRowsItsConditionsAllow)
         open_on(c.page);
         EXPECT_EQ(g_quick_menu_rows, c.rows.size()) << c.what;
         EXPECT_EQ(g_menu_pos, c.rows.size() - 1) << c.what << ": cursor on EXIT";
-        EXPECT_EQ(g_popup_timeout, 10) << c.what;
+        EXPECT_EQ(g_popup_timeout, 20) << c.what << ": twenty one-second slow ticks";
     }
 }
 
@@ -310,7 +310,7 @@ TEST_F(QuickMenuTest, RowsOpenTheirWindows)
         open_row(c.page, c.label);
         press(KEY_PUSH);
         EXPECT_EQ(g_popup_screen, c.popup) << c.label;
-        EXPECT_EQ(g_popup_timeout, 10) << c.label;
+        EXPECT_EQ(g_popup_timeout, 20) << c.label;
     }
 }
 
