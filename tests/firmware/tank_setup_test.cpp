@@ -103,17 +103,28 @@ TEST_F(TankSetupTest, ShrinkingATankBringsItsLowLevelsDownWithIt)
         {menu_tank1_setup, 50, 20, 30, 10, KEY_PLUS, 60, 20, 30},
     };
     for (auto c : cases) {
+        // fields of the packed record are copied, never referenced
         const bool two = c.page == menu_tank2_setup;
-        (two ? g_settings.tank2_mode : g_settings.tank1_mode) = 0;
-        (two ? g_settings.tank2_size : g_settings.tank1_size) = c.size;
-        (two ? g_settings.tank2_low_alarm : g_settings.tank1_low_alarm) = c.alarm;
-        (two ? g_settings.tank2_low_caution : g_settings.tank1_low_caution) = c.caution;
+        if (two) {
+            g_settings.tank2_mode = 0;
+            g_settings.tank2_size = c.size;
+            g_settings.tank2_low_alarm = c.alarm;
+            g_settings.tank2_low_caution = c.caution;
+        } else {
+            g_settings.tank1_mode = 0;
+            g_settings.tank1_size = c.size;
+            g_settings.tank1_low_alarm = c.alarm;
+            g_settings.tank1_low_caution = c.caution;
+        }
         g_menu_step = c.step;
         turn(c.page, 1, c.key);
+        const uint16_t size = two ? g_settings.tank2_size : g_settings.tank1_size;
+        const uint16_t alarm = two ? g_settings.tank2_low_alarm : g_settings.tank1_low_alarm;
+        const uint16_t caution = two ? g_settings.tank2_low_caution : g_settings.tank1_low_caution;
         const std::string what = std::string(two ? "tank 2 " : "tank 1 ") + std::to_string(c.size);
-        EXPECT_EQ(two ? g_settings.tank2_size : g_settings.tank1_size, c.new_size) << what;
-        EXPECT_EQ(two ? g_settings.tank2_low_alarm : g_settings.tank1_low_alarm, c.new_alarm) << what;
-        EXPECT_EQ(two ? g_settings.tank2_low_caution : g_settings.tank1_low_caution, c.new_caution) << what;
+        EXPECT_EQ(size, c.new_size) << what;
+        EXPECT_EQ(alarm, c.new_alarm) << what;
+        EXPECT_EQ(caution, c.new_caution) << what;
     }
 }
 
@@ -327,7 +338,7 @@ TEST_F(TankCalibrateTest, BackFromEditingAPointReturnsToTheSetupPageOutOfEditMod
     const uint8_t filter = g_settings.tank1_filter;
     press(KEY_PLUS);
     EXPECT_EQ(g_menu_pos, 7) << "the knob moves the cursor";
-    EXPECT_EQ(g_settings.tank1_filter, filter);
+    EXPECT_EQ(int(g_settings.tank1_filter), int(filter));
 }
 
 TEST_F(TankCalibrateTest, SenderModePushStoresTheLiveReadingAndManualModeEdits)
