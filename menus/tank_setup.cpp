@@ -154,7 +154,14 @@ void edit_setup_row(const Tank &t, uint8_t kind, bool up)
     uint16_t size = get16(t.size);
     switch (kind) {
     case ITEM_MODE: cfg_set_field<uint8_t>(t.mode, menu_cycle(get8(t.mode), 3, up)); break;
-    case ITEM_SIZE: cfg_set_field<uint16_t>(t.size, uint16_t(menu_step_wrap(size, step, 0, SIZE_TOP))); break;
+    case ITEM_SIZE:
+        size = uint16_t(menu_step_wrap(size, step, 0, SIZE_TOP));
+        cfg_set_field<uint16_t>(t.size, size);
+        // Low levels above the size would alarm with the tank full.
+        for (size_t level : {t.alarm, t.caution})
+            if (get16(level) > size)
+                cfg_set_field<uint16_t>(level, size);
+        break;
     case ITEM_ALARM_ON: cfg_set_field<uint8_t>(t.alarm_on, menu_toggle(get8(t.alarm_on))); break;
     case ITEM_ALARM: cfg_set_field<uint16_t>(t.alarm, uint16_t(menu_step_wrap(get16(t.alarm), step, 0, size))); break;
     case ITEM_CAUTION:
@@ -309,6 +316,7 @@ void cal_check(const Tank &t, uint8_t leave)
         menu_leave();
     } else {
         g_menu_pos = CAL_ROW;
+        g_menu_edit = 0;
         g_current_screen = t.setup;
     }
 }

@@ -50,10 +50,13 @@ void back_to_timers(uint8_t row)
     g_current_screen = menu_timers_setup;
 }
 
-// Four-digit fields of the timers: a value too big for its digits shows as the largest.
+// Digit fields of the timers: a value too big for its digits shows as the largest.
 void digits_of(uint32_t value, uint8_t count)
 {
-    uint32_t max = count == 4 ? 9999 : 999;
+    uint32_t max = 1;
+    for (uint8_t i = 0; i < count; i++)
+        max *= 10;
+    max -= 1;
     if (value > max)
         value = max;
     for (int i = count - 1; i >= 0; i--) {
@@ -62,11 +65,16 @@ void digits_of(uint32_t value, uint8_t count)
     }
 }
 
+uint8_t digit(uint8_t i)
+{
+    return g_code_digits[i] > 9 ? 9 : g_code_digits[i];
+}
+
 uint32_t value_of_digits(uint8_t count)
 {
     uint32_t v = 0;
     for (uint8_t i = 0; i < count; i++)
-        v = 10 * v + (g_code_digits[i] > 9 ? 9 : g_code_digits[i]);
+        v = 10 * v + digit(i);
     return v;
 }
 
@@ -76,10 +84,19 @@ void clear_digits()
         d = 0;
 }
 
+// Hours of the Hobbs-time entry: four, or five once the engine has run past 9999 hours; and
+// the hours and tenths it opened with.
+uint8_t hobbs_hour_digits = 4;
+uint32_t hobbs_shown_hours;
+uint8_t hobbs_shown_tenths;
+
 void open_hobbs_time_adjust()
 {
-    digits_of(g_hobbs_time, 4);
-    g_code_digits[4] = uint8_t(g_hobbs_hundredths % 100 / 10);
+    hobbs_hour_digits = g_hobbs_time > 9999 ? 5 : 4;
+    digits_of(g_hobbs_time, hobbs_hour_digits);
+    g_code_digits[hobbs_hour_digits] = uint8_t(g_hobbs_hundredths % 100 / 10);
+    hobbs_shown_hours = value_of_digits(hobbs_hour_digits);
+    hobbs_shown_tenths = digit(hobbs_hour_digits);
     g_menu_pos = 0;
     g_menu_edit = 0;
     g_current_screen = menu_hobbs_time_adjust;
@@ -107,7 +124,7 @@ struct DigitScreen {
     const char *lines[3];
     int16_t line_y[3];
     uint8_t count;
-    int16_t x[5];
+    int16_t x[6];
     uint8_t align;
     uint8_t back_row;   // TIMERS SETUP row that BACK returns to
     void (*extra)();    // draws what the screen shows besides its digits
@@ -136,6 +153,10 @@ const DigitScreen kCodeConfirm = {"TIMERS SETUP", "HOBBS CODE", {"CONFIRM NEW CO
 const DigitScreen kHobbsTime = {"TIMERS SETUP", "HOBBS TIME",
                                 {"USE THE ROTARY CONTROL", "TO ADJUST THE HOBBS TIME"}, {96, 114}, 5,
                                 {185, 205, 225, 245, 276}, GFX_ALIGN_LEFT, ROW_HOBBS_TIME, draw_tenths_point};
+const DigitScreen kHobbsTimeFiveHours = {"TIMERS SETUP", "HOBBS TIME",
+                                         {"USE THE ROTARY CONTROL", "TO ADJUST THE HOBBS TIME"}, {96, 114}, 6,
+                                         {165, 185, 205, 225, 245, 276}, GFX_ALIGN_LEFT, ROW_HOBBS_TIME,
+                                         draw_tenths_point};
 const DigitScreen kMaintTimer = {"TIMERS SETUP", "MAINTENANCE TIMER",
                                  {"USE THE ROTARY CONTROL", "TO ADJUST THE MAINTENANCE TIMER"}, {96, 114}, 3,
                                  {170, 190, 210}, GFX_ALIGN_LEFT, ROW_MAINT, draw_hours_label};
@@ -342,12 +363,17 @@ void menu_hobbs_code_enter()
 
 void menu_hobbs_time_adjust()
 {
-    if (!digit_entry(kHobbsTime))
+    if (!digit_entry(hobbs_hour_digits == 5 ? kHobbsTimeFiveHours : kHobbsTime))
         return;
-    g_hobbs_time = uint16_t(value_of_digits(4));
-    g_hobbs_hundredths = uint8_t(10 * (g_code_digits[4] > 9 ? 9 : g_code_digits[4]));
-    g_hobbs_ticks = 0;
-    hal_timers_changed();
+    const uint32_t hours = value_of_digits(hobbs_hour_digits);
+    const uint8_t tenths = digit(hobbs_hour_digits);
+    // The digits confirmed as shown leave the running timer alone, hundredths and all.
+    if (hours != hobbs_shown_hours || tenths != hobbs_shown_tenths) {
+        g_hobbs_time = uint16_t(hours > UINT16_MAX ? UINT16_MAX : hours);
+        g_hobbs_hundredths = uint8_t(10 * tenths);
+        g_hobbs_ticks = 0;
+        hal_timers_changed();
+    }
     back_to_timers(ROW_HOBBS_TIME);
 }
 

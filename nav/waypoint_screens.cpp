@@ -32,7 +32,6 @@ constexpr uint8_t ROW_ALERT = 5;
 constexpr uint8_t ROW_TYPES = 4;
 constexpr uint8_t MAIN_MENU_WAYPOINT_ENTRY = 1;
 constexpr double UNITS_PER_DEGREE = 180000;
-constexpr int32_t ALT_MIN = -1000, ALT_MAX = 99999;
 
 const char *const SETUP_ROW_TEXTS[ROW_ALERT] = {"NEW WAYPOINT", "EDIT WAYPOINT", "VIEW WAYPOINT", "DELETE WAYPOINT",
                                                 "WAYPOINT DISPLAY TYPES"};
@@ -120,9 +119,8 @@ void load_editor(const WaypointRecord &r)
     load_text(g_wpt_long_name, r.desc, r.desc_len, WPT_DESC_SIZE);
     nav_format_lat(r.lat, g_wpt_lat_text);
     nav_format_lon(r.lon, g_wpt_lon_text);
-    const int64_t feet = int64_t(r.altitude) - 1000;
-    const int64_t alt = g_settings.altitude_unit == 1 ? feet * 3048 / 10000 : feet;
-    g_wpt_alt_entry = int32_t(alt < ALT_MIN ? ALT_MIN : alt > ALT_MAX ? ALT_MAX : alt);
+    g_wpt_alt_entry = nav_alt_entry_of(r.altitude);
+    nav_wpt_editor_opened(r);
 }
 
 // The editor from its first field, out of editing; the knob keeps its step.
@@ -220,7 +218,7 @@ void edit_step(bool up)
         return;
     }
     if (row == 5) {
-        g_wpt_alt_entry = int32_t(menu_step_wrap(g_wpt_alt_entry, menu_step_delta(up), ALT_MIN, ALT_MAX));
+        g_wpt_alt_entry = int32_t(menu_step_wrap(g_wpt_alt_entry, menu_step_delta(up), WPT_ALT_MIN, WPT_ALT_MAX));
         return;
     }
     if (row > 5 || g_wpt_edit_field > last_position(row))
@@ -255,29 +253,28 @@ void open_list(uint8_t mode)
 }
 
 // The position text of v in the position format: hemisphere letter, then |v| with two degree
-// digits for a latitude or three for a longitude.
+// digits for a latitude or three for a longitude. Rounded once to the last digit, then split,
+// so no field ever reads 60.
 void format_position(int32_t v, char *text, char positive, char negative, bool longitude)
 {
     const int64_t a = v < 0 ? -int64_t(v) : int64_t(v);
-    const float f = float(a);
-    const int64_t d = longitude ? a / 180000 : int64_t(f * (1.0 / UNITS_PER_DEGREE));
-    const float m = float((f * (1.0 / UNITS_PER_DEGREE) - double(d)) * 60);
+    const int64_t per_degree = nav_position_digits_per_degree();
+    const int64_t n = nav_round_div(a * per_degree, int64_t(UNITS_PER_DEGREE));
+    // No 32-bit value reaches 100000 degrees; the modulos only bound the printed widths.
+    const unsigned degrees = unsigned(n / per_degree % 100000), rest = unsigned(n % per_degree);
     const char hemisphere = v >= 0 ? positive : negative;
+    const int width = longitude ? 3 : 2;
     switch (g_settings.latlon_format) {
-    case 1: {
-        const int whole = int(m);
-        const float seconds = float((m - whole) * 60.0);
-        std::snprintf(text, WPT_POS_TEXT_SIZE, longitude ? "%c%03d\xB0%02d'%05.2f" : "%c%02d\xB0%02d'%05.2f",
-                      hemisphere, int(d), whole, double(seconds));
+    case 1:
+        std::snprintf(text, WPT_POS_TEXT_SIZE, "%c%0*u\xB0%02u'%02u.%02u", hemisphere, width, degrees,
+                      rest / 6000 % 60, rest / 100 % 60, rest % 100);
         break;
-    }
     case 2:
-        std::snprintf(text, WPT_POS_TEXT_SIZE, longitude ? "%c%09.5f\xB0" : "%c%08.5f\xB0", hemisphere,
-                      f * (1.0 / UNITS_PER_DEGREE));
+        std::snprintf(text, WPT_POS_TEXT_SIZE, "%c%0*u.%05u\xB0", hemisphere, width, degrees, rest % 100000);
         break;
     default:
-        std::snprintf(text, WPT_POS_TEXT_SIZE, longitude ? "%c%03d\xB0%06.3f" : "%c%02d\xB0%06.3f", hemisphere,
-                      int(d), double(m));
+        std::snprintf(text, WPT_POS_TEXT_SIZE, "%c%0*u\xB0%02u.%03u", hemisphere, width, degrees, rest / 1000 % 60,
+                      rest % 1000);
         break;
     }
 }
@@ -467,7 +464,8 @@ void menu_waypoint_edit()
             back_to_setup();
         break;
     case KEY_SOFT3:
-        save_waypoint();
+        if (mode != WPT_MODE_VIEW)   // a viewed waypoint is only looked at
+            save_waypoint();
         break;
     case KEY_SOFT4:
         g_menu_step = g_menu_step >= 1000 ? 1 : uint16_t(g_menu_step * 10);

@@ -51,30 +51,40 @@ double field(const char *text, int first, int last)
     return std::strtod(part, nullptr);
 }
 
-// Positions of a latitude (degree_digits 2) or longitude (3) text by the position format.
+constexpr int64_t UNITS_PER_DEGREE = 180000;
+constexpr int64_t MM_PER_10_FEET = 3048;
+
+// The record the editor opened and its fields as they showed it (nav_wpt_editor_opened).
+struct Opened {
+    bool valid;
+    WaypointRecord record;
+    char short_name[WPT_NAME_SIZE + 1];
+    char long_name[WPT_DESC_SIZE + 1];
+    char lat[WPT_POS_TEXT_SIZE];
+    char lon[WPT_POS_TEXT_SIZE];
+    int32_t alt_entry;
+};
+Opened opened;
+
+// Positions of a latitude (degree_digits 2) or longitude (3) text by the position format: the
+// text in the last digit of its format, then once to the nearest stored unit.
 int32_t parse_position(const char *text, int degree_digits, char negative)
 {
     const int d = degree_digits;   // the longitude's fields lie one place further right
-    constexpr double UNITS = 180000;
-    int64_t value;
+    int64_t digits;
     switch (g_settings.latlon_format) {
-    case 1: {
-        const int64_t deg = int64_t(field(text, 1, d));
-        const double minutes = field(text, d + 2, d + 3);
-        const double seconds = field(text, d + 5, d + 9);
-        value = deg * 180000 + int64_t(minutes * (1.0 / 60) * UNITS) + int64_t(seconds * UNITS * (1.0 / 3600));
+    case 1:
+        digits = int64_t(field(text, 1, d)) * 360000 + std::llround(field(text, d + 2, d + 3) * 6000) +
+                 std::llround(field(text, d + 5, d + 9) * 100);
         break;
-    }
     case 2:
-        value = int64_t(float(field(text, 1, d + 6) * UNITS));
+        digits = std::llround(field(text, 1, d + 6) * 100000);
         break;
-    default: {
-        const int64_t deg = int64_t(field(text, 1, d));
-        const double minutes = field(text, d + 2, d + 7);
-        value = deg * 180000 + int64_t(float(minutes * (1.0 / 60) * UNITS));
+    default:
+        digits = int64_t(field(text, 1, d)) * 60000 + std::llround(field(text, d + 2, d + 7) * 1000);
         break;
     }
-    }
+    int64_t value = nav_round_div(digits * UNITS_PER_DEGREE, nav_position_digits_per_degree());
     if (text[0] == negative)
         value = -value;
     // Degrees are taken as typed; only what a 32-bit field cannot hold is cut.
@@ -101,22 +111,78 @@ void put_text(const char *text, char *field_out, uint8_t &len, int size)
     }
 }
 
+// Feet + 1000 of an altitude entry; metres go to the nearest foot.
+int32_t stored_altitude(int32_t entry)
+{
+    const int64_t feet = g_settings.altitude_unit == 1 ? nav_round_div(int64_t(entry) * 10000, MM_PER_10_FEET) : entry;
+    return int32_t(feet + 1000);
+}
+
 void build_record()
 {
     const uint8_t type = g_wpt_record.type;
     std::memset(&g_wpt_record, 0, sizeof g_wpt_record);
-    g_wpt_record.type = type;
-    g_wpt_record.lat = parse_position(g_wpt_lat_text, 2, 'S');
-    g_wpt_record.lon = parse_position(g_wpt_lon_text, 3, 'W');
-    if (g_settings.altitude_unit == 1)
-        g_wpt_record.altitude = int32_t(int64_t(g_wpt_alt_entry) * 3281 / 1000 + 1000);
-    else
-        g_wpt_record.altitude = g_wpt_alt_entry + 1000;
-    put_text(g_wpt_short_name, g_wpt_record.name, g_wpt_record.name_len, WPT_NAME_SIZE);
-    put_text(g_wpt_long_name, g_wpt_record.desc, g_wpt_record.desc_len, WPT_DESC_SIZE);
+    WaypointRecord &r = g_wpt_record;
+    r.type = type;
+    r.lat = parse_position(g_wpt_lat_text, 2, 'S');
+    r.lon = parse_position(g_wpt_lon_text, 3, 'W');
+    r.altitude = stored_altitude(g_wpt_alt_entry);
+    put_text(g_wpt_short_name, r.name, r.name_len, WPT_NAME_SIZE);
+    put_text(g_wpt_long_name, r.desc, r.desc_len, WPT_DESC_SIZE);
+    const bool keep = g_wpt_edit_mode == WPT_MODE_EDIT && opened.valid;
+    opened.valid = false;   // the opened record serves one save
+    if (!keep)
+        return;
+    const WaypointRecord &was = opened.record;
+    if (std::strcmp(g_wpt_lat_text, opened.lat) == 0)
+        r.lat = was.lat;
+    if (std::strcmp(g_wpt_lon_text, opened.lon) == 0)
+        r.lon = was.lon;
+    if (g_wpt_alt_entry == opened.alt_entry)
+        r.altitude = was.altitude;
+    if (std::strcmp(g_wpt_short_name, opened.short_name) == 0) {
+        r.name_len = was.name_len;
+        std::memcpy(r.name, was.name, sizeof r.name);
+    }
+    if (std::strcmp(g_wpt_long_name, opened.long_name) == 0) {
+        r.desc_len = was.desc_len;
+        std::memcpy(r.desc, was.desc, sizeof r.desc);
+    }
 }
 
 } // namespace
+
+int64_t nav_position_digits_per_degree()
+{
+    switch (g_settings.latlon_format) {
+    case 1: return 360000;   // hundredths of a second
+    case 2: return 100000;   // hundred-thousandths of a degree
+    default: return 60000;   // thousandths of a minute
+    }
+}
+
+int64_t nav_round_div(int64_t num, int64_t den)
+{
+    return num >= 0 ? (2 * num + den) / (2 * den) : -((-2 * num + den) / (2 * den));
+}
+
+int32_t nav_alt_entry_of(int32_t stored)
+{
+    const int64_t feet = int64_t(stored) - 1000;
+    const int64_t alt = g_settings.altitude_unit == 1 ? nav_round_div(feet * MM_PER_10_FEET, 10000) : feet;
+    return int32_t(alt < WPT_ALT_MIN ? WPT_ALT_MIN : alt > WPT_ALT_MAX ? WPT_ALT_MAX : alt);
+}
+
+void nav_wpt_editor_opened(const WaypointRecord &r)
+{
+    opened.valid = true;
+    opened.record = r;
+    std::memcpy(opened.short_name, g_wpt_short_name, sizeof opened.short_name);
+    std::memcpy(opened.long_name, g_wpt_long_name, sizeof opened.long_name);
+    std::memcpy(opened.lat, g_wpt_lat_text, sizeof opened.lat);
+    std::memcpy(opened.lon, g_wpt_lon_text, sizeof opened.lon);
+    opened.alt_entry = g_wpt_alt_entry;
+}
 
 uint32_t nav_wpt_records_in(FILE *f)
 {

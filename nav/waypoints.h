@@ -45,7 +45,21 @@ extern char g_wpt_short_name[WPT_NAME_SIZE + 1];   // blank-padded, terminated
 extern char g_wpt_long_name[WPT_DESC_SIZE + 1];
 extern char g_wpt_lat_text[WPT_POS_TEXT_SIZE];     // "N45\xB030.000" and the other layouts
 extern char g_wpt_lon_text[WPT_POS_TEXT_SIZE];
-extern int32_t g_wpt_alt_entry;                    // -1000..99999 in the altitude unit
+extern int32_t g_wpt_alt_entry;                    // WPT_ALT_MIN..WPT_ALT_MAX in the altitude unit
+constexpr int32_t WPT_ALT_MIN = -1000, WPT_ALT_MAX = 99999;
+
+// Texts, stored units and altitudes convert into each other to the nearest, so that a typed
+// position or altitude shows again as typed (seconds to the 0.02" one stored unit holds).
+// The last digit of a position text in the position format, counted in one degree.
+int64_t nav_position_digits_per_degree();
+// num / den to the nearest, halves away from zero; den > 0.
+int64_t nav_round_div(int64_t num, int64_t den);
+// The editor's altitude entry of a stored altitude, in the altitude unit.
+int32_t nav_alt_entry_of(int32_t stored);
+// The editor shows record r (EDIT, VIEW). Until the next save, a field still as it showed it
+// is saved with the record's own bytes: an untouched field never moves by the rounding of
+// its text.
+void nav_wpt_editor_opened(const WaypointRecord &r);
 
 // Short and long name of a record as terminated text; a damaged length counts only the
 // characters the field holds.

@@ -270,8 +270,10 @@ void ems_map()
 
 void ems_rpm_constant_update()
 {
-    uint16_t ppr = g_settings.rpm1_pulses_per_rev;
-    g_rpm_constant = ppr == 0 ? 0 : int32_t(6000 / ppr) * 15586;
+    // Multiplied out before the one division, so a pulse count that does not divide 6000
+    // keeps its precision (tenths of a pulse a revolution).
+    const int64_t ppr = g_settings.rpm1_pulses_per_rev;
+    g_rpm_constant = ppr == 0 ? 0 : int32_t(int64_t(6000) * 15586 / ppr);
 }
 
 void ems_rpm()

@@ -177,7 +177,7 @@ TEST_F(EngineTest, RpmFromThePulsePeriod)
         {0, 60, 0, 30000, 51, 0},      {0, 60, 0, 30001, 0, 0},   {0, 60, 0, 0, 0, 0},
         {0, 60, 0, 1, 99999, 1666},    {0, 60, 0, 520, 2997, 49}, {0, 60, 2, 520, 3000, 50},
         {1, 10, 3, 2524, 2500, 41},    {1, 10, 3, 2525, 2550, 42}, {1, 10, 0, 60000, 99999, 1666},
-        {1, 0, 0, 3000, 0, 0},          {0, 0, 0, 3000, 0, 0},     {0, 7, 0, 3000, 4452, 74},
+        {1, 0, 0, 3000, 0, 0},          {0, 0, 0, 3000, 0, 0},     {0, 7, 0, 3000, 4453, 74},
     };
     for (auto c : cases) {
         g_hw_variant = c.variant;
@@ -188,6 +188,19 @@ TEST_F(EngineTest, RpmFromThePulsePeriod)
         ems_rpm();
         EXPECT_EQ(g_rpm, c.rpm) << "period " << c.period;
         EXPECT_EQ(g_rpm_percent, c.percent) << "period " << c.period;
+    }
+}
+
+TEST_F(EngineTest, RpmConstantKeepsItsPrecisionAtEveryPulseCount)
+{
+    // Tenths of a pulse a revolution; the exact constant is 6000 x 15586 / pulses, truncated.
+    struct Case { uint16_t ppr; int32_t constant; };
+    const Case cases[] = {{1, 93516000}, {7, 13359428}, {35, 2671885}, {60, 1558600},
+                          {4500, 20781}, {5000, 18703}, {UINT16_MAX, 1426}, {0, 0}};
+    for (auto c : cases) {
+        g_settings.rpm1_pulses_per_rev = c.ppr;
+        ems_rpm_constant_update();
+        EXPECT_EQ(g_rpm_constant, c.constant) << "pulses/rev x10 " << c.ppr;
     }
 }
 

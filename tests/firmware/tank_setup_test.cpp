@@ -1,3 +1,4 @@
+#include <string>
 #include <vector>
 
 #include "display/main_display.h"
@@ -85,6 +86,45 @@ TEST_F(TankSetupTest, ValuesStepAndWrapAtTheirRangeEnds)
         g_menu_step = c.step;
         edit(c.row, c.key);
         EXPECT_EQ(field(), c.after) << "row " << int(c.row) << " from " << c.before << " step " << c.step;
+    }
+}
+
+TEST_F(TankSetupTest, ShrinkingATankBringsItsLowLevelsDownWithIt)
+{
+    g_settings.fuel_unit = 0;
+    struct Case { ScreenFn page; uint16_t size, alarm, caution, step; uint8_t key; uint16_t new_size, new_alarm, new_caution; };
+    const Case cases[] = {
+        {menu_tank1_setup, 21, 20, 21, 1, KEY_MINUS, 20, 20, 20},
+        {menu_tank1_setup, 21, 20, 21, 10, KEY_MINUS, 11, 11, 11},
+        {menu_tank2_setup, 21, 20, 21, 10, KEY_MINUS, 11, 11, 11},
+        {menu_tank1_setup, 21, 5, 8, 10, KEY_MINUS, 11, 5, 8},
+        {menu_tank2_setup, 995, 200, 300, 10, KEY_PLUS, 0, 0, 0},
+        {menu_tank1_setup, 0, 0, 0, 1, KEY_MINUS, 999, 0, 0},
+        {menu_tank1_setup, 50, 20, 30, 10, KEY_PLUS, 60, 20, 30},
+    };
+    for (auto c : cases) {
+        // fields of the packed record are copied, never referenced
+        const bool two = c.page == menu_tank2_setup;
+        if (two) {
+            g_settings.tank2_mode = 0;
+            g_settings.tank2_size = c.size;
+            g_settings.tank2_low_alarm = c.alarm;
+            g_settings.tank2_low_caution = c.caution;
+        } else {
+            g_settings.tank1_mode = 0;
+            g_settings.tank1_size = c.size;
+            g_settings.tank1_low_alarm = c.alarm;
+            g_settings.tank1_low_caution = c.caution;
+        }
+        g_menu_step = c.step;
+        turn(c.page, 1, c.key);
+        const uint16_t size = two ? g_settings.tank2_size : g_settings.tank1_size;
+        const uint16_t alarm = two ? g_settings.tank2_low_alarm : g_settings.tank1_low_alarm;
+        const uint16_t caution = two ? g_settings.tank2_low_caution : g_settings.tank1_low_caution;
+        const std::string what = std::string(two ? "tank 2 " : "tank 1 ") + std::to_string(c.size);
+        EXPECT_EQ(size, c.new_size) << what;
+        EXPECT_EQ(alarm, c.new_alarm) << what;
+        EXPECT_EQ(caution, c.new_caution) << what;
     }
 }
 
@@ -280,6 +320,25 @@ TEST_F(TankCalibrateTest, GoodCurveLeavesByBackToTheCalibrateRowOrByExit)
     press(KEY_SOFT1);
     EXPECT_EQ(g_current_screen, scr_main_display);
     EXPECT_EQ(g_fuel_system_type, 4);
+}
+
+TEST_F(TankCalibrateTest, BackFromEditingAPointReturnsToTheSetupPageOutOfEditMode)
+{
+    set_curve({809, 680, 520, 427, 356, 251});
+    g_settings.tank1_mode = 0;
+    g_settings.fuel_unit = 0;
+    g_tank_cal_mode = 1;
+    g_menu_pos = 2;
+    press(KEY_PUSH);
+    ASSERT_EQ(g_menu_edit, 1);
+    press(KEY_SOFT2);
+    EXPECT_EQ(g_current_screen, menu_tank1_setup);
+    EXPECT_EQ(g_menu_pos, 6);
+    EXPECT_EQ(g_menu_edit, 0);
+    const uint8_t filter = g_settings.tank1_filter;
+    press(KEY_PLUS);
+    EXPECT_EQ(g_menu_pos, 7) << "the knob moves the cursor";
+    EXPECT_EQ(int(g_settings.tank1_filter), int(filter));
 }
 
 TEST_F(TankCalibrateTest, SenderModePushStoresTheLiveReadingAndManualModeEdits)

@@ -156,6 +156,54 @@ TEST_F(TimersSetupTest, TimerEntriesSetTheTimersAndComeBackToTheirRow)
     }
 }
 
+TEST_F(TimersSetupTest, ConfirmingTheHobbsTimeUnchangedKeepsEveryValueTheTimerCanHave)
+{
+    struct Case { uint16_t hours; uint8_t hundredths; };
+    const Case cases[] = {{0, 0}, {9999, 99}, {10000, 0}, {12345, 47}, {UINT16_MAX, 99}};
+    for (auto c : cases) {
+        g_hobbs_time = c.hours;
+        g_hobbs_hundredths = c.hundredths;
+        g_hobbs_ticks = 20;
+        open_row(ROW_HOBBS_TIME);
+        press(KEY_PUSH);
+        ASSERT_EQ(g_current_screen, menu_hobbs_time_adjust) << c.hours;
+        for (int push = 0; push < 8 && g_current_screen == menu_hobbs_time_adjust; push++)
+            press(KEY_PUSH);
+        EXPECT_EQ(g_current_screen, menu_timers_setup) << c.hours;
+        EXPECT_EQ(g_hobbs_time, c.hours);
+        EXPECT_EQ(g_hobbs_hundredths, c.hundredths) << c.hours;
+        EXPECT_EQ(g_hobbs_ticks, 20) << c.hours;
+    }
+}
+
+TEST_F(TimersSetupTest, HobbsHoursPastFourDigitsGetAFifthDigit)
+{
+    g_hobbs_time = 12345;
+    g_hobbs_hundredths = 47;
+    open_row(ROW_HOBBS_TIME);
+    press(KEY_PUSH);
+    const uint8_t shown[6] = {1, 2, 3, 4, 5, 4};
+    EXPECT_EQ(std::memcmp(g_code_digits, shown, 6), 0);
+    g_current_screen();
+    EXPECT_TRUE(shows_text(165, 160, "1", 20, 1, 247)) << "the leading digit sits left of the four";
+    EXPECT_TRUE(shows_text(276, 160, "4", 20, 1, 15)) << "the tenths stay where they were";
+
+    struct Case { uint8_t first_digit; uint16_t hours; };
+    const Case cases[] = {{2, 22345}, {6, 62345}, {7, UINT16_MAX}, {0, 2345}};
+    for (auto c : cases) {
+        g_hobbs_time = 12345;
+        open_row(ROW_HOBBS_TIME);
+        press(KEY_PUSH);
+        while (g_code_digits[0] != c.first_digit)
+            press(KEY_PLUS);
+        for (int push = 0; push < 6; push++)
+            press(KEY_PUSH);
+        EXPECT_EQ(g_current_screen, menu_timers_setup);
+        EXPECT_EQ(g_hobbs_time, c.hours) << int(c.first_digit);
+        EXPECT_EQ(g_hobbs_hundredths, 40) << "a changed entry sets the tenths as shown";
+    }
+}
+
 TEST_F(TimersSetupTest, DigitsWrapAndBackDiscardsTheEntry)
 {
     g_settings.hobbs_code = 352;

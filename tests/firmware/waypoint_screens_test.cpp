@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "display/main_display.h"
 #include "display/popups.h"
@@ -35,7 +36,45 @@ protected:
         nav_user_close();
         ScratchCardTest::TearDown();
     }
+
+    // Record n of the waypoint file opened in the editor through WAYPOINT SETUP and its list.
+    static void open_record(uint8_t mode, int n)
+    {
+        g_current_screen = menu_waypoint_setup;
+        g_menu_pos = mode;
+        g_menu_edit = 0;
+        press(KEY_PUSH);
+        ASSERT_EQ(g_current_screen, menu_waypoint_list);
+        for (int i = 0; i < n; i++)
+            press(KEY_PLUS);
+        press(KEY_PUSH);
+        ASSERT_EQ(g_current_screen, menu_waypoint_edit);
+    }
+
+    static std::vector<char> bytes_of(const std::vector<WaypointRecord> &records)
+    {
+        std::vector<char> b(records.size() * sizeof(WaypointRecord));
+        std::memcpy(b.data(), records.data(), b.size());
+        return b;
+    }
 };
+
+// Counts the card files opened for writing and the renames, whatever the screen does.
+int g_card_writes;
+HalHost g_card_before_counting;
+
+FILE *counting_open(const char *path, const char *mode)
+{
+    if (std::strcmp(mode, "rb") != 0)
+        g_card_writes++;
+    return g_card_before_counting.card_open(path, mode);
+}
+
+int counting_rename(const char *from, const char *to)
+{
+    g_card_writes++;
+    return g_card_before_counting.card_rename(from, to);
+}
 
 TEST_F(WaypointScreensTest, PositionTextsFollowThePositionFormat)
 {
@@ -51,6 +90,14 @@ TEST_F(WaypointScreensTest, PositionTextsFollowThePositionFormat)
         {2, true, 180000, "E001.00000\xB0"},
         {1, false, 8190000 + 1500, "N45\xB0" "30'30.00"},
         {0, false, INT32_MIN, "S11930\xB0" "27.883"},   // a damaged record still fits the field
+        // Rounded once, then split: never 60 minutes or seconds, never a truncated last digit.
+        {0, false, 179999, "N01\xB0" "00.000"},
+        {0, true, 32399999, "E180\xB0" "00.000"},
+        {1, true, 32399999, "E179\xB0" "59'59.98"},
+        {0, false, 1862999, "N10\xB0" "21.000"},
+        {1, false, 1862999, "N10\xB0" "20'59.98"},
+        {2, true, 18000008, "E100.00004\xB0"},
+        {2, false, -17, "S00.00009\xB0"},
     };
     for (const Case &c : cases) {
         g_settings.latlon_format = c.format;
@@ -138,6 +185,123 @@ TEST_F(WaypointScreensTest, WithoutWaypointsEditStaysOnTheSetupPage)
         EXPECT_EQ(g_current_screen, menu_waypoint_setup);
         EXPECT_EQ(g_user_wpt_open, 0);
     }
+}
+
+TEST_F(WaypointScreensTest, TypedPositionsAndAltitudesComeBackAsTypedThroughTenSaves)
+{
+    struct Case {
+        uint8_t format, unit;
+        const char *lat, *lon;
+        int32_t alt;
+        int32_t stored_lat, stored_lon, stored_alt;
+    };
+    const Case cases[] = {
+        {0, 0, "N10\xB0" "21.000", "E100\xB0" "00.001", 1328, 1863000, 18000003, 2328},
+        {0, 1, "S45\xB0" "30.000", "W179\xB0" "59.999", 100, -8190000, -32399997, 1328},
+        {1, 1, "N10\xB0" "21'00.00", "E100\xB0" "00'00.02", 2490, 1863000, 18000001, 9169},
+        {1, 0, "S89\xB0" "59'59.98", "W000\xB0" "00'00.50", -1000, -16199999, -25, 0},
+        {2, 1, "N10.35000\xB0", "E100.00005\xB0", 99999, 1863000, 18000009, 329081},
+        {2, 0, "S00.00001\xB0", "W179.99999\xB0", 0, -2, -32399998, 1000},
+        {2, 1, "N89.99999\xB0", "E000.00001\xB0", -1000, 16199998, 2, -2281},
+    };
+    for (const Case &c : cases) {
+        const std::string what = std::string(c.lat) + " " + c.lon + " unit " + std::to_string(c.unit);
+        std::filesystem::remove(dir_ / "WAYPOINT.EWD");
+        g_settings.latlon_format = c.format;
+        g_settings.altitude_unit = c.unit;
+        nav_wpt_edit_here(WPT_MODE_NEW);
+        std::snprintf(g_wpt_lat_text, sizeof g_wpt_lat_text, "%s", c.lat);
+        std::snprintf(g_wpt_lon_text, sizeof g_wpt_lon_text, "%s", c.lon);
+        g_wpt_alt_entry = c.alt;
+        press(KEY_SOFT3);
+        ASSERT_EQ(g_current_screen, scr_msg_done) << what;
+        const std::vector<char> saved = file("WAYPOINT.EWD");
+        ASSERT_EQ(saved.size(), sizeof(WaypointRecord)) << what;
+        WaypointRecord r;
+        std::memcpy(&r, saved.data(), sizeof r);
+        EXPECT_EQ(r.lat, c.stored_lat) << what;
+        EXPECT_EQ(r.lon, c.stored_lon) << what;
+        EXPECT_EQ(r.altitude, c.stored_alt) << what;
+
+        for (int save = 0; save < 10; save++) {
+            open_record(WPT_MODE_EDIT, 0);
+            EXPECT_STREQ(g_wpt_lat_text, c.lat) << what << ", save " << save;
+            EXPECT_STREQ(g_wpt_lon_text, c.lon) << what << ", save " << save;
+            EXPECT_EQ(g_wpt_alt_entry, c.alt) << what << ", save " << save;
+            press(KEY_SOFT3);
+            ASSERT_EQ(g_current_screen, scr_msg_done) << what;
+            ASSERT_EQ(file("WAYPOINT.EWD"), saved) << what << ", save " << save;
+        }
+    }
+}
+
+TEST_F(WaypointScreensTest, AnUnchangedFieldKeepsItsStoredBytesInEveryFormatAndUnit)
+{
+    // Values no text of the formats holds exactly, as other tools and older units wrote them.
+    WaypointRecord odd{};
+    odd.lat = 1862999;
+    odd.lon = -18000008;
+    odd.altitude = 1324;   // 324 ft, between two whole metres
+    odd.type = 1;
+    odd.name_len = 4;
+    std::memcpy(odd.name, "AB  ", 4);
+    odd.desc_len = 3;
+    std::memcpy(odd.desc, "X Y", 3);
+    WaypointRecord other = odd;
+    other.lat = 5;
+    const std::vector<char> before = bytes_of({other, odd});
+    for (uint8_t format = 0; format < 3; format++) {
+        for (uint8_t unit = 0; unit < 2; unit++) {
+            const std::string what = "format " + std::to_string(format) + " unit " + std::to_string(unit);
+            g_settings.latlon_format = format;
+            g_settings.altitude_unit = unit;
+            put_file("WAYPOINT.EWD", before);
+            open_record(WPT_MODE_EDIT, 1);
+            press(KEY_SOFT3);
+            EXPECT_EQ(file("WAYPOINT.EWD"), before) << what;
+
+            // A new short name leaves the position and altitude as stored.
+            open_record(WPT_MODE_EDIT, 1);
+            g_wpt_short_name[0] = 'Z';
+            press(KEY_SOFT3);
+            const std::vector<char> after = file("WAYPOINT.EWD");
+            ASSERT_EQ(after.size(), before.size()) << what;
+            WaypointRecord r;
+            std::memcpy(&r, after.data() + sizeof r, sizeof r);
+            EXPECT_EQ(r.lat, odd.lat) << what;
+            EXPECT_EQ(r.lon, odd.lon) << what;
+            EXPECT_EQ(r.altitude, odd.altitude) << what;
+            EXPECT_EQ(r.type, odd.type) << what;
+            EXPECT_EQ(r.name[0], 'Z') << what;
+            EXPECT_EQ(std::memcmp(r.desc, odd.desc, sizeof r.desc), 0) << what;
+            EXPECT_EQ(r.desc_len, odd.desc_len) << what;
+        }
+    }
+}
+
+TEST_F(WaypointScreensTest, ViewingAWaypointNeverWritesTheCard)
+{
+    WaypointRecord r{};
+    r.lat = 1862999;
+    r.altitude = 3490;
+    r.name_len = 1;
+    r.name[0] = 'A';
+    const std::vector<char> before = bytes_of({r});
+    put_file("WAYPOINT.EWD", before);
+    g_settings.altitude_unit = 1;
+    g_card_before_counting = g_hal_host;
+    g_hal_host.card_open = counting_open;
+    g_hal_host.card_rename = counting_rename;
+    g_card_writes = 0;
+    open_record(WPT_MODE_VIEW, 0);
+    for (uint8_t key : {KEY_SOFT3, KEY_PUSH, KEY_PLUS, KEY_SOFT4, KEY_SOFT3}) {
+        press(key);
+        EXPECT_EQ(g_current_screen, menu_waypoint_edit) << "key " << int(key);
+    }
+    press(KEY_SOFT2);
+    EXPECT_EQ(g_current_screen, menu_waypoint_setup);
+    EXPECT_EQ(g_card_writes, 0);
+    EXPECT_EQ(file("WAYPOINT.EWD"), before);
 }
 
 } // namespace

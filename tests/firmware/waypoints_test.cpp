@@ -6,6 +6,7 @@
 
 #include "menus/menu_framework.h"
 #include "nav/navdb.h"
+#include "nav/waypoint_screens.h"
 #include "nav/waypoints.h"
 #include "tests/firmware/card_fixture.h"
 #include "unitdata/settings.h"
@@ -129,10 +130,49 @@ TEST_F(WaypointFileTest, PositionTextsInEachFormat)
     }
 }
 
+TEST_F(WaypointFileTest, EveryPositionTextOfAFormatComesBackFromTheCardAsTyped)
+{
+    // Runs of neighbouring texts across a minute, a degree and the places a truncating
+    // conversion lost a digit; seconds step by the two hundredths one stored unit holds.
+    struct Case { uint8_t format; const char *lat_layout, *lon_layout; int first, step; };
+    const Case cases[] = {
+        {0, "N10\xB0%02d.%03d", "W100\xB0%02d.%03d", 59900, 1},
+        {1, "S10\xB0%02d'%05.2f", "E179\xB0%02d'%05.2f", 5990, 2},
+        {2, "N%02d.%05d\xB0", "E%03d.%05d\xB0", 9999900, 1},
+    };
+    for (const Case &c : cases) {
+        g_settings.latlon_format = c.format;
+        for (int i = 0; i < 200; i++) {
+            std::filesystem::remove(dir_ / "WAYPOINT.EWD");
+            const int n = c.first + i * c.step;   // in the last digit of the format
+            // minutes and their fraction, seconds, or whole and fractional degrees
+            if (c.format == 0) {
+                const int m = n % 60000;
+                std::snprintf(g_wpt_lat_text, sizeof g_wpt_lat_text, c.lat_layout, m / 1000, m % 1000);
+                std::snprintf(g_wpt_lon_text, sizeof g_wpt_lon_text, c.lon_layout, m / 1000, m % 1000);
+            } else if (c.format == 1) {
+                const int h = n % 6000;
+                std::snprintf(g_wpt_lat_text, sizeof g_wpt_lat_text, c.lat_layout, 59, h / 100.0);
+                std::snprintf(g_wpt_lon_text, sizeof g_wpt_lon_text, c.lon_layout, 59, h / 100.0);
+            } else {
+                std::snprintf(g_wpt_lat_text, sizeof g_wpt_lat_text, c.lat_layout, n / 100000 % 100, n % 100000);
+                std::snprintf(g_wpt_lon_text, sizeof g_wpt_lon_text, c.lon_layout, n / 100000, n % 100000);
+            }
+            ASSERT_TRUE(nav_wpt_file_write());
+            const WaypointRecord r = on_card().back();
+            char lat[WPT_POS_TEXT_SIZE], lon[WPT_POS_TEXT_SIZE];
+            nav_format_lat(r.lat, lat);
+            nav_format_lon(r.lon, lon);
+            EXPECT_STREQ(lat, g_wpt_lat_text);
+            EXPECT_STREQ(lon, g_wpt_lon_text);
+        }
+    }
+}
+
 TEST_F(WaypointFileTest, AltitudeIsStoredInFeetPlus1000)
 {
     struct Case { uint8_t unit; int32_t entry, stored; };
-    const Case cases[] = {{0, 100, 1100}, {1, 100, 1328}, {0, -1000, 0}, {1, 99999, 329096}};
+    const Case cases[] = {{0, 100, 1100}, {1, 100, 1328}, {0, -1000, 0}, {1, 99999, 329081}};
     for (auto c : cases) {
         g_settings.altitude_unit = c.unit;
         g_wpt_alt_entry = c.entry;
