@@ -1,7 +1,6 @@
 #include "menus/settings_file.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "display/screen.h"
 #include "menus/menu_framework.h"
@@ -44,18 +43,21 @@ void cfg_recall_settings_file()
         g_current_screen = scr_msg_file_error;
         return;
     }
-    // One byte more than the record tells a long file from an exact one.
-    static uint8_t image[SETTINGS_SIZE + 1];
-    size_t got = std::fread(image, 1, sizeof image, f);
+    // Firmware with a shorter record wrote shorter files: their bytes go over the leading part
+    // of the record and the rest keeps its values. A longer file gives its first record's worth.
+    static SettingsRecord image;
+    image = g_settings;
+    size_t got = std::fread(&image, 1, SETTINGS_SIZE, f);
+    bool failed = std::ferror(f) != 0;
     std::fclose(f);
-    if (got != SETTINGS_SIZE) {
+    if (got == 0 || failed) {
         g_current_screen = scr_msg_file_error;
         return;
     }
 
-    std::memcpy(&g_settings, image, SETTINGS_SIZE);
-    cfg_check(g_settings);
-    g_settings.version = SETTINGS_VERSION;
+    cfg_check(image);
+    image.version = SETTINGS_VERSION;
+    g_settings = image;
     hal_settings_changed();
     ems_fuel_system_type_update();
     ems_rpm_constant_update();

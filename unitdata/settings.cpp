@@ -1,9 +1,10 @@
 #include "unitdata/settings.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+#include <type_traits>
 
-#include "unitdata/engine.h"
-#include "unitdata/fuel_system.h"
 #include "unitdata/engine.h"
 #include "unitdata/fuel_system.h"
 #include "unitdata/hal.h"
@@ -12,269 +13,371 @@
 SettingsRecord g_settings;
 CalibrationRecord g_calibration;
 
-// The settings file is read and written as this exact image.
-static_assert(offsetof(SettingsRecord, version) == 0x000);
-static_assert(offsetof(SettingsRecord, rec_enabled) == 0x002);
-static_assert(offsetof(SettingsRecord, rec_attitude) == 0x003);
-static_assert(offsetof(SettingsRecord, rec_gps) == 0x004);
-static_assert(offsetof(SettingsRecord, rec_engine) == 0x005);
-static_assert(offsetof(SettingsRecord, slip_ball_display) == 0x006);
-static_assert(offsetof(SettingsRecord, slip_zero) == 0x007);
-static_assert(offsetof(SettingsRecord, slip_sensitivity) == 0x009);
-static_assert(offsetof(SettingsRecord, turn_rate_display) == 0x00a);
-static_assert(offsetof(SettingsRecord, bank_indicator) == 0x00b);
-static_assert(offsetof(SettingsRecord, bank_indicator_type) == 0x00c);
-static_assert(offsetof(SettingsRecord, pitch_markers) == 0x00d);
-static_assert(offsetof(SettingsRecord, ground_color) == 0x00e);
-static_assert(offsetof(SettingsRecord, attitude_source) == 0x00f);
-static_assert(offsetof(SettingsRecord, compass_display) == 0x010);
-static_assert(offsetof(SettingsRecord, compass_tape) == 0x011);
-static_assert(offsetof(SettingsRecord, heading_bug_on) == 0x012);
-static_assert(offsetof(SettingsRecord, oat_display) == 0x013);
-static_assert(offsetof(SettingsRecord, oat_display_max) == 0x014);
-static_assert(offsetof(SettingsRecord, oat_display_min) == 0x016);
-static_assert(offsetof(SettingsRecord, oat_low_alarm) == 0x018);
-static_assert(offsetof(SettingsRecord, oat_high_alarm) == 0x01a);
-static_assert(offsetof(SettingsRecord, oat_low_alarm_on) == 0x01c);
-static_assert(offsetof(SettingsRecord, oat_high_alarm_on) == 0x01d);
-static_assert(offsetof(SettingsRecord, temp_unit) == 0x01e);
-static_assert(offsetof(SettingsRecord, oat_unit) == 0x01f);
-static_assert(offsetof(SettingsRecord, altitude_unit) == 0x020);
-static_assert(offsetof(SettingsRecord, pressure_unit) == 0x021);
-static_assert(offsetof(SettingsRecord, density_alt_display) == 0x022);
-static_assert(offsetof(SettingsRecord, alt_out_enabled) == 0x023);
-static_assert(offsetof(SettingsRecord, alt_out_protocol) == 0x024);
-static_assert(offsetof(SettingsRecord, alt_out_resolution) == 0x025);
-static_assert(offsetof(SettingsRecord, altitude_bug_on) == 0x026);
-static_assert(offsetof(SettingsRecord, vsi_unit) == 0x027);
-static_assert(offsetof(SettingsRecord, vsi_scale) == 0x028);
-static_assert(offsetof(SettingsRecord, speed_unit) == 0x029);
-static_assert(offsetof(SettingsRecord, asi_filter) == 0x02a);
-static_assert(offsetof(SettingsRecord, asi_span) == 0x02b);
-static_assert(offsetof(SettingsRecord, asi_in_view) == 0x02d);
-static_assert(offsetof(SettingsRecord, vne) == 0x02e);
-static_assert(offsetof(SettingsRecord, vno) == 0x030);
-static_assert(offsetof(SettingsRecord, vfe) == 0x032);
-static_assert(offsetof(SettingsRecord, vs1) == 0x034);
-static_assert(offsetof(SettingsRecord, vs0) == 0x036);
-static_assert(offsetof(SettingsRecord, vne_alarm_on) == 0x038);
-static_assert(offsetof(SettingsRecord, vs_alarm_on) == 0x039);
-static_assert(offsetof(SettingsRecord, volts_display) == 0x03a);
-static_assert(offsetof(SettingsRecord, volts_display_max) == 0x03b);
-static_assert(offsetof(SettingsRecord, volts_display_min) == 0x03d);
-static_assert(offsetof(SettingsRecord, volts_low_alarm) == 0x03f);
-static_assert(offsetof(SettingsRecord, volts_high_alarm) == 0x041);
-static_assert(offsetof(SettingsRecord, volts_low_alarm_on) == 0x043);
-static_assert(offsetof(SettingsRecord, volts_high_alarm_on) == 0x044);
-static_assert(offsetof(SettingsRecord, volts_low_caution) == 0x045);
-static_assert(offsetof(SettingsRecord, volts_high_caution) == 0x047);
-static_assert(offsetof(SettingsRecord, map_display) == 0x049);
-static_assert(offsetof(SettingsRecord, map_display_max) == 0x04a);
-static_assert(offsetof(SettingsRecord, map_display_min) == 0x04c);
-static_assert(offsetof(SettingsRecord, map_low_alarm) == 0x04e);
-static_assert(offsetof(SettingsRecord, map_low_alarm_on) == 0x050);
-static_assert(offsetof(SettingsRecord, map_high_alarm) == 0x051);
-static_assert(offsetof(SettingsRecord, map_low_caution) == 0x053);
-static_assert(offsetof(SettingsRecord, map_high_caution) == 0x055);
-static_assert(offsetof(SettingsRecord, map_high_alarm_on) == 0x057);
-static_assert(offsetof(SettingsRecord, map_filter) == 0x058);
-static_assert(offsetof(SettingsRecord, map_unit) == 0x059);
-static_assert(offsetof(SettingsRecord, rpm1_display) == 0x05a);
-static_assert(offsetof(SettingsRecord, rpm1_100pct) == 0x05b);
-static_assert(offsetof(SettingsRecord, rpm1_display_max) == 0x05f);
-static_assert(offsetof(SettingsRecord, rpm1_display_min) == 0x063);
-static_assert(offsetof(SettingsRecord, rpm1_low_alarm) == 0x067);
-static_assert(offsetof(SettingsRecord, rpm1_low_alarm_on) == 0x06b);
-static_assert(offsetof(SettingsRecord, rpm1_high_alarm) == 0x06c);
-static_assert(offsetof(SettingsRecord, rpm1_high_alarm_on) == 0x070);
-static_assert(offsetof(SettingsRecord, rpm1_low_caution) == 0x071);
-static_assert(offsetof(SettingsRecord, rpm1_high_caution) == 0x075);
-static_assert(offsetof(SettingsRecord, rpm1_pulses_per_rev) == 0x079);
-static_assert(offsetof(SettingsRecord, rpm1_resolution) == 0x07b);
-static_assert(offsetof(SettingsRecord, rpm2_display) == 0x07c);
-static_assert(offsetof(SettingsRecord, rpm2_100pct) == 0x07d);
-static_assert(offsetof(SettingsRecord, rpm2_display_max) == 0x081);
-static_assert(offsetof(SettingsRecord, rpm2_display_min) == 0x085);
-static_assert(offsetof(SettingsRecord, rpm2_low_alarm) == 0x089);
-static_assert(offsetof(SettingsRecord, rpm2_low_alarm_on) == 0x08d);
-static_assert(offsetof(SettingsRecord, rpm2_high_alarm) == 0x08e);
-static_assert(offsetof(SettingsRecord, rpm2_high_alarm_on) == 0x092);
-static_assert(offsetof(SettingsRecord, rpm2_low_caution) == 0x093);
-static_assert(offsetof(SettingsRecord, rpm2_high_caution) == 0x097);
-static_assert(offsetof(SettingsRecord, rpm2_pulses_per_rev) == 0x09b);
-static_assert(offsetof(SettingsRecord, rpm2_resolution) == 0x09d);
-static_assert(offsetof(SettingsRecord, latlon_format) == 0x09e);
-static_assert(offsetof(SettingsRecord, heading_mode) == 0x09f);
-static_assert(offsetof(SettingsRecord, variation_mode) == 0x0a0);
-static_assert(offsetof(SettingsRecord, variation_manual) == 0x0a1);
-static_assert(offsetof(SettingsRecord, cdi_display) == 0x0a3);
-static_assert(offsetof(SettingsRecord, cdi_scale) == 0x0a4);
-static_assert(offsetof(SettingsRecord, gps_source) == 0x0a5);
-static_assert(offsetof(SettingsRecord, gps_baud) == 0x0a6);
-static_assert(offsetof(SettingsRecord, wind_display) == 0x0a7);
-static_assert(offsetof(SettingsRecord, gforce_display) == 0x0a8);
-static_assert(offsetof(SettingsRecord, registration) == 0x0a9);
-static_assert(offsetof(SettingsRecord, flight_detect_auto) == 0x0b2);
-static_assert(offsetof(SettingsRecord, flight_detect_rpm) == 0x0b3);
-static_assert(offsetof(SettingsRecord, flight_detect_asi) == 0x0b7);
-static_assert(offsetof(SettingsRecord, pilot_number) == 0x0b9);
-static_assert(offsetof(SettingsRecord, flight_timer_display) == 0x0ba);
-static_assert(offsetof(SettingsRecord, aux_slot_type) == 0x0bb);
-static_assert(offsetof(SettingsRecord, aux_pressure) == 0x0bf);
-static_assert(offsetof(SettingsRecord, aux_temperature) == 0x223);
-static_assert(offsetof(SettingsRecord, aux_current) == 0x36b);
-static_assert(offsetof(SettingsRecord, hobbs_min_rpm) == 0x3ab);
-static_assert(offsetof(SettingsRecord, hobbs_code) == 0x3af);
-static_assert(offsetof(SettingsRecord, utc_offset) == 0x3b1);
-static_assert(offsetof(SettingsRecord, rtc_source) == 0x3b3);
-static_assert(offsetof(SettingsRecord, egt_channels) == 0x3b4);
-static_assert(offsetof(SettingsRecord, egt_mode) == 0x3b5);
-static_assert(offsetof(SettingsRecord, egt_display_max) == 0x3b6);
-static_assert(offsetof(SettingsRecord, egt_display_min) == 0x3b8);
-static_assert(offsetof(SettingsRecord, egt_high_alarm) == 0x3ba);
-static_assert(offsetof(SettingsRecord, egt_high_caution) == 0x3bc);
-static_assert(offsetof(SettingsRecord, egt_high_alarm_on) == 0x3be);
-static_assert(offsetof(SettingsRecord, egt_probe) == 0x3bf);
-static_assert(offsetof(SettingsRecord, egt_scan_time) == 0x3c0);
-static_assert(offsetof(SettingsRecord, cht_channels) == 0x3c1);
-static_assert(offsetof(SettingsRecord, cht_mode) == 0x3c2);
-static_assert(offsetof(SettingsRecord, cht_display_max) == 0x3c3);
-static_assert(offsetof(SettingsRecord, cht_display_min) == 0x3c5);
-static_assert(offsetof(SettingsRecord, cht_high_alarm) == 0x3c7);
-static_assert(offsetof(SettingsRecord, cht_high_caution) == 0x3c9);
-static_assert(offsetof(SettingsRecord, cht_high_alarm_on) == 0x3cb);
-static_assert(offsetof(SettingsRecord, cht_probe) == 0x3cc);
-static_assert(offsetof(SettingsRecord, cht_scan_time) == 0x3cd);
-static_assert(offsetof(SettingsRecord, fuel_mode) == 0x3ce);
-static_assert(offsetof(SettingsRecord, speed_source) == 0x3cf);
-static_assert(offsetof(SettingsRecord, fuel_unit) == 0x3d0);
-static_assert(offsetof(SettingsRecord, flow1_on) == 0x3d1);
-static_assert(offsetof(SettingsRecord, flow1_kfactor) == 0x3d2);
-static_assert(offsetof(SettingsRecord, flow2_on) == 0x3d4);
-static_assert(offsetof(SettingsRecord, flow2_kfactor) == 0x3d5);
-static_assert(offsetof(SettingsRecord, flow_mode) == 0x3d7);
-static_assert(offsetof(SettingsRecord, tank1_mode) == 0x3d8);
-static_assert(offsetof(SettingsRecord, tank2_mode) == 0x3d9);
-static_assert(offsetof(SettingsRecord, injector) == 0x3da);
-static_assert(offsetof(SettingsRecord, tank1_size) == 0x3db);
-static_assert(offsetof(SettingsRecord, tank1_low_alarm_on) == 0x3dd);
-static_assert(offsetof(SettingsRecord, tank1_low_alarm) == 0x3de);
-static_assert(offsetof(SettingsRecord, tank1_low_caution) == 0x3e0);
-static_assert(offsetof(SettingsRecord, tank1_cal) == 0x3e2);
-static_assert(offsetof(SettingsRecord, tank1_filter) == 0x3ee);
-static_assert(offsetof(SettingsRecord, tank2_size) == 0x3ef);
-static_assert(offsetof(SettingsRecord, tank2_low_alarm_on) == 0x3f1);
-static_assert(offsetof(SettingsRecord, tank2_low_alarm) == 0x3f2);
-static_assert(offsetof(SettingsRecord, tank2_low_caution) == 0x3f4);
-static_assert(offsetof(SettingsRecord, tank2_cal) == 0x3f6);
-static_assert(offsetof(SettingsRecord, tank2_filter) == 0x402);
-static_assert(offsetof(SettingsRecord, backlight) == 0x403);
-static_assert(offsetof(SettingsRecord, page_enabled) == 0x404);
-static_assert(offsetof(SettingsRecord, wpt_show_airports) == 0x40d);
-static_assert(offsetof(SettingsRecord, wpt_class_filter_a) == 0x40e);
-static_assert(offsetof(SettingsRecord, wpt_class_filter_b) == 0x40f);
-static_assert(offsetof(SettingsRecord, wpt_show_waypoints) == 0x410);
-static_assert(offsetof(SettingsRecord, wpt_show_heliports) == 0x411);
-static_assert(offsetof(SettingsRecord, wpt_show_seaplane) == 0x412);
-static_assert(offsetof(SettingsRecord, wpt_alert) == 0x413);
-static_assert(offsetof(SettingsRecord, elec_system) == 0x414);
-static_assert(offsetof(SettingsRecord, co_monitor) == 0x415);
-static_assert(offsetof(SettingsRecord, tank1_add_to_range) == 0x416);
-static_assert(offsetof(SettingsRecord, tank2_add_to_range) == 0x417);
-static_assert(offsetof(SettingsRecord, squawk) == 0x418);
-static_assert(offsetof(SettingsRecord, xpdr_type) == 0x41a);
-static_assert(offsetof(SettingsRecord, callsign) == 0x41b);
-static_assert(offsetof(SettingsRecord, vfr_squawk) == 0x424);
-static_assert(offsetof(SettingsRecord, icao_id) == 0x426);
-static_assert(offsetof(SettingsRecord, aircraft_speed_cat) == 0x42a);
-static_assert(offsetof(SettingsRecord, emitter_category) == 0x42b);
-static_assert(offsetof(SettingsRecord, aircraft_length) == 0x42c);
-static_assert(offsetof(SettingsRecord, aircraft_width) == 0x42e);
-static_assert(offsetof(SettingsRecord, kova_protocol) == 0x430);
-static_assert(offsetof(SettingsRecord, doc_kind) == 0x431);
-static_assert(offsetof(SettingsRecord, doc_file) == 0x432);
-static_assert(offsetof(SettingsRecord, fuel_press_display) == 0x464);
-static_assert(offsetof(SettingsRecord, fuel_pressure) == 0x465);
-static_assert(offsetof(SettingsRecord, current_display) == 0x4be);
-static_assert(offsetof(SettingsRecord, current) == 0x4bf);
-static_assert(offsetof(SettingsRecord, rpm1_label) == 0x4cf);
-static_assert(offsetof(SettingsRecord, rpm2_label) == 0x4d0);
-static_assert(offsetof(SettingsRecord, tank_litre_resolution) == 0x4d1);
-static_assert(offsetof(SettingsRecord, compass_filter) == 0x4d2);
-static_assert(offsetof(SettingsRecord, nmea_out_enabled) == 0x4d3);
-static_assert(offsetof(SettingsRecord, nmea_out_baud) == 0x4d4);
-static_assert(offsetof(SettingsRecord, ap_low_asi) == 0x4d5);
-static_assert(offsetof(SettingsRecord, ap_high_asi) == 0x4d7);
-static_assert(offsetof(SettingsRecord, ap_vsi_descent) == 0x4d9);
-static_assert(offsetof(SettingsRecord, ap_vsi_ascent) == 0x4db);
-static_assert(offsetof(SettingsRecord, ap_spare_a) == 0x4dd);
-static_assert(offsetof(SettingsRecord, ap_turn_rate) == 0x4df);
-static_assert(offsetof(SettingsRecord, ap_spare_b) == 0x4e1);
-static_assert(offsetof(SettingsRecord, ap_bank_torque) == 0x4e4);
-static_assert(offsetof(SettingsRecord, ap_pitch_torque) == 0x4e5);
-static_assert(offsetof(SettingsRecord, ap_spare_c) == 0x4e6);
-static_assert(offsetof(SettingsRecord, ap_bank_magnitude) == 0x4e7);
-static_assert(offsetof(SettingsRecord, ap_altitude_control) == 0x4e8);
-static_assert(offsetof(SettingsRecord, ap_spare_d) == 0x4e9);
-static_assert(offsetof(SettingsRecord, ap_heading_control) == 0x4ed);
-static_assert(offsetof(SettingsRecord, ap_pitch_vsi_reaction) == 0x4ee);
-static_assert(offsetof(SettingsRecord, ap_spare_e) == 0x4ef);
-static_assert(offsetof(SettingsRecord, ap_bank_servo) == 0x4f1);
-static_assert(offsetof(SettingsRecord, ap_pitch_servo) == 0x4f2);
-static_assert(offsetof(SettingsRecord, ap_spare_f) == 0x4f3);
-static_assert(offsetof(SettingsRecord, ap_spare_g) == 0x4f6);
-static_assert(offsetof(SettingsRecord, ap_spare_h) == 0x4fc);
-static_assert(offsetof(SettingsRecord, ap_pitch_magnitude) == 0x4fd);
-static_assert(offsetof(SettingsRecord, ap_pitch_down_limit) == 0x4fe);
-static_assert(offsetof(SettingsRecord, ap_pitch_up_limit) == 0x500);
-static_assert(offsetof(SettingsRecord, ap_bank_left_limit) == 0x502);
-static_assert(offsetof(SettingsRecord, ap_bank_right_limit) == 0x504);
-static_assert(offsetof(SettingsRecord, compass_type) == 0x506);
-static_assert(offsetof(SettingsRecord, nav_gforce_display) == 0x507);
+// The record is the file's little-endian image, read and written as it lies in memory.
+static_assert(std::endian::native == std::endian::little);
 
-static_assert(offsetof(PressureChannelSettings, sender_type) == 0);
-static_assert(offsetof(PressureChannelSettings, sender) == 1);
-static_assert(offsetof(PressureChannelSettings, unit) == 2);
-static_assert(offsetof(PressureChannelSettings, press_at_4ma) == 3);
-static_assert(offsetof(PressureChannelSettings, press_at_20ma) == 5);
-static_assert(offsetof(PressureChannelSettings, label) == 7);
-static_assert(offsetof(PressureChannelSettings, display_max) == 8);
-static_assert(offsetof(PressureChannelSettings, display_min) == 10);
-static_assert(offsetof(PressureChannelSettings, low_alarm) == 12);
-static_assert(offsetof(PressureChannelSettings, low_alarm_on) == 14);
-static_assert(offsetof(PressureChannelSettings, high_alarm) == 15);
-static_assert(offsetof(PressureChannelSettings, low_caution) == 17);
-static_assert(offsetof(PressureChannelSettings, high_caution) == 19);
-static_assert(offsetof(PressureChannelSettings, high_alarm_on) == 21);
-static_assert(offsetof(PressureChannelSettings, model) == 22);
-static_assert(offsetof(PressureChannelSettings, vdo_model) == 23);
-static_assert(offsetof(PressureChannelSettings, cal) == 24);
+namespace {
 
-static_assert(offsetof(TempChannelSettings, label) == 0);
-static_assert(offsetof(TempChannelSettings, display_max) == 1);
-static_assert(offsetof(TempChannelSettings, display_min) == 3);
-static_assert(offsetof(TempChannelSettings, low_alarm) == 5);
-static_assert(offsetof(TempChannelSettings, low_alarm_on) == 7);
-static_assert(offsetof(TempChannelSettings, high_alarm) == 8);
-static_assert(offsetof(TempChannelSettings, low_caution) == 10);
-static_assert(offsetof(TempChannelSettings, high_caution) == 12);
-static_assert(offsetof(TempChannelSettings, high_alarm_on) == 14);
-static_assert(offsetof(TempChannelSettings, sender) == 15);
-static_assert(offsetof(TempChannelSettings, lm335_offset) == 16);
-static_assert(offsetof(TempChannelSettings, cal) == 17);
+template <typename T>
+constexpr SettingsField describe(const char *name, size_t offset, size_t at, FieldCheck check, int32_t lo,
+                                 int32_t hi, FieldLimit limit = FieldLimit::FIXED,
+                                 std::span<const SettingsField> fields = {})
+{
+    using Element = std::remove_all_extents_t<T>;
+    return {name,  uint16_t(offset), uint16_t(at), uint8_t(sizeof(Element)), uint8_t(sizeof(T) / sizeof(Element)),
+            std::is_signed_v<Element>, check, limit, lo, hi, fields};
+}
 
-static_assert(offsetof(CurrentChannelSettings, display_max) == 0);
-static_assert(offsetof(CurrentChannelSettings, display_min) == 2);
-static_assert(offsetof(CurrentChannelSettings, low_alarm) == 4);
-static_assert(offsetof(CurrentChannelSettings, low_alarm_on) == 6);
-static_assert(offsetof(CurrentChannelSettings, high_alarm) == 7);
-static_assert(offsetof(CurrentChannelSettings, low_caution) == 9);
-static_assert(offsetof(CurrentChannelSettings, high_caution) == 11);
-static_assert(offsetof(CurrentChannelSettings, high_alarm_on) == 13);
-static_assert(offsetof(CurrentChannelSettings, gain) == 14);
+// REC names the record a table describes. An array is one entry whose rule holds for each
+// element. Out of range, FLAG and CHOICE fields go back to their factory value, RANGE and
+// LIMITED fields to the nearest bound.
+#define FIELD(f, at, ...) describe<decltype(REC::f)>(#f, offsetof(REC, f), at, __VA_ARGS__)
+#define FREE(f, at) FIELD(f, at, FieldCheck::FREE, 0, 0)
+#define FLAG(f, at) FIELD(f, at, FieldCheck::CHOICE, 0, 1)
+#define CHOICE(f, at, last) FIELD(f, at, FieldCheck::CHOICE, 0, last)
+#define RANGE(f, at, lo, hi) FIELD(f, at, FieldCheck::RANGE, lo, hi)
+#define LIMITED(f, at, limit) FIELD(f, at, FieldCheck::RANGE, 0, 0, FieldLimit::limit)
+#define OCTAL(f, at, hi) FIELD(f, at, FieldCheck::OCTAL, 0, hi)
+#define TEXT(f, at, lo, hi) FIELD(f, at, FieldCheck::TEXT, lo, hi)
+#define RECORD(f, at, table) FIELD(f, at, FieldCheck::RECORD, 0, 0, FieldLimit::FIXED, table)
 
-static_assert(offsetof(SenderCalTable, count) == 0);
-static_assert(offsetof(SenderCalTable, points) == 1);
+#define REC SenderCalPoint
+constexpr SettingsField SENDER_CAL_POINT_FIELDS[] = {
+    FREE(value, 0),
+    RANGE(reading, 2, 0, 4095),
+};
+#undef REC
+
+#define REC SenderCalTable
+constexpr SettingsField SENDER_CAL_FIELDS[] = {
+    RANGE(count, 0, SENDER_CAL_MIN_POINTS, SENDER_CAL_MAX_POINTS),
+    RECORD(points, 1, SENDER_CAL_POINT_FIELDS),
+};
+#undef REC
+
+// The pressure, temperature and current values take the ranges their set-up pages step through,
+// except that a pressure display minimum of 0 stays: the factory record holds it.
+#define REC PressureChannelSettings
+constexpr SettingsField PRESSURE_CHANNEL_FIELDS[] = {
+    CHOICE(sender_type, 0, 2),
+    CHOICE(sender, 1, 2),
+    CHOICE(unit, 2, 2),
+    LIMITED(press_at_4ma, 3, PRESSURE_UNIT),
+    LIMITED(press_at_20ma, 5, PRESSURE_UNIT),
+    CHOICE(label, 7, 4),
+    LIMITED(display_max, 8, PRESSURE_UNIT),
+    LIMITED(display_min, 10, PRESSURE_UNIT),
+    LIMITED(low_alarm, 12, PRESSURE_UNIT),
+    FLAG(low_alarm_on, 14),
+    LIMITED(high_alarm, 15, PRESSURE_UNIT),
+    LIMITED(low_caution, 17, PRESSURE_UNIT),
+    LIMITED(high_caution, 19, PRESSURE_UNIT),
+    FLAG(high_alarm_on, 21),
+    CHOICE(model, 22, 5),
+    CHOICE(vdo_model, 23, 2),
+    RECORD(cal, 24, SENDER_CAL_FIELDS),
+};
+#undef REC
+
+#define REC TempChannelSettings
+constexpr SettingsField TEMP_CHANNEL_FIELDS[] = {
+    CHOICE(label, 0, 3),
+    LIMITED(display_max, 1, TEMP_UNIT),
+    LIMITED(display_min, 3, TEMP_UNIT),
+    LIMITED(low_alarm, 5, TEMP_UNIT),
+    FLAG(low_alarm_on, 7),
+    LIMITED(high_alarm, 8, TEMP_UNIT),
+    LIMITED(low_caution, 10, TEMP_UNIT),
+    LIMITED(high_caution, 12, TEMP_UNIT),
+    FLAG(high_alarm_on, 14),
+    CHOICE(sender, 15, 5),
+    RANGE(lm335_offset, 16, -30, 30),
+    RECORD(cal, 17, SENDER_CAL_FIELDS),
+};
+#undef REC
+
+#define REC CurrentChannelSettings
+constexpr SettingsField CURRENT_CHANNEL_FIELDS[] = {
+    RANGE(display_max, 0, -100, 100),
+    RANGE(display_min, 2, -100, 100),
+    RANGE(low_alarm, 4, -100, 100),
+    FLAG(low_alarm_on, 6),
+    RANGE(high_alarm, 7, -100, 100),
+    RANGE(low_caution, 9, -100, 100),
+    RANGE(high_caution, 11, -100, 100),
+    FLAG(high_alarm_on, 13),
+    RANGE(gain, 14, 1, 1000),
+};
+#undef REC
+
+constexpr int32_t RPM_MAX = 99000;
+
+// Ranges and choices as the settings table and the set-up pages give them. Values without one
+// there (the gauges' alarm limits, the V-speeds, the autopilot's spare bytes) are FREE.
+#define REC SettingsRecord
+constexpr SettingsField SETTINGS_FIELDS[] = {
+    RANGE(version, 0x000, SETTINGS_VERSION, SETTINGS_VERSION),
+    FLAG(rec_enabled, 0x002),
+    FLAG(rec_attitude, 0x003),
+    FLAG(rec_gps, 0x004),
+    FLAG(rec_engine, 0x005),
+    FLAG(slip_ball_display, 0x006),
+    FREE(slip_zero, 0x007),
+    FLAG(slip_sensitivity, 0x009),
+    FLAG(turn_rate_display, 0x00a),
+    FLAG(bank_indicator, 0x00b),
+    FLAG(bank_indicator_type, 0x00c),
+    FLAG(pitch_markers, 0x00d),
+    FLAG(ground_color, 0x00e),
+    CHOICE(attitude_source, 0x00f, 2),
+    CHOICE(compass_display, 0x010, 2),
+    CHOICE(compass_tape, 0x011, 2),
+    FLAG(heading_bug_on, 0x012),
+    FLAG(oat_display, 0x013),
+    FREE(oat_display_max, 0x014),
+    FREE(oat_display_min, 0x016),
+    FREE(oat_low_alarm, 0x018),
+    FREE(oat_high_alarm, 0x01a),
+    FLAG(oat_low_alarm_on, 0x01c),
+    FLAG(oat_high_alarm_on, 0x01d),
+    FLAG(temp_unit, 0x01e),
+    FLAG(oat_unit, 0x01f),
+    FLAG(altitude_unit, 0x020),
+    FLAG(pressure_unit, 0x021),
+    FLAG(density_alt_display, 0x022),
+    FLAG(alt_out_enabled, 0x023),
+    CHOICE(alt_out_protocol, 0x024, 5),
+    CHOICE(alt_out_resolution, 0x025, 3),
+    FLAG(altitude_bug_on, 0x026),
+    FLAG(vsi_unit, 0x027),
+    CHOICE(vsi_scale, 0x028, 2),
+    CHOICE(speed_unit, 0x029, 2),
+    CHOICE(asi_filter, 0x02a, 2),
+    RANGE(asi_span, 0x02b, 10, 450),
+    RANGE(asi_in_view, 0x02d, 10, 100),
+    FREE(vne, 0x02e),
+    FREE(vno, 0x030),
+    FREE(vfe, 0x032),
+    FREE(vs1, 0x034),
+    FREE(vs0, 0x036),
+    FLAG(vne_alarm_on, 0x038),
+    FLAG(vs_alarm_on, 0x039),
+    FLAG(volts_display, 0x03a),
+    RANGE(volts_display_max, 0x03b, 80, 300),
+    FREE(volts_display_min, 0x03d),
+    FREE(volts_low_alarm, 0x03f),
+    FREE(volts_high_alarm, 0x041),
+    FLAG(volts_low_alarm_on, 0x043),
+    FLAG(volts_high_alarm_on, 0x044),
+    FREE(volts_low_caution, 0x045),
+    FREE(volts_high_caution, 0x047),
+    FLAG(map_display, 0x049),
+    FREE(map_display_max, 0x04a),
+    FREE(map_display_min, 0x04c),
+    FREE(map_low_alarm, 0x04e),
+    FLAG(map_low_alarm_on, 0x050),
+    FREE(map_high_alarm, 0x051),
+    FREE(map_low_caution, 0x053),
+    FREE(map_high_caution, 0x055),
+    FLAG(map_high_alarm_on, 0x057),
+    CHOICE(map_filter, 0x058, 2),
+    FLAG(map_unit, 0x059),
+    CHOICE(rpm1_display, 0x05a, 2),
+    RANGE(rpm1_100pct, 0x05b, 100, RPM_MAX),
+    RANGE(rpm1_display_max, 0x05f, 100, RPM_MAX),
+    RANGE(rpm1_display_min, 0x063, 0, RPM_MAX),
+    RANGE(rpm1_low_alarm, 0x067, 0, RPM_MAX),
+    FLAG(rpm1_low_alarm_on, 0x06b),
+    RANGE(rpm1_high_alarm, 0x06c, 100, RPM_MAX),
+    FLAG(rpm1_high_alarm_on, 0x070),
+    RANGE(rpm1_low_caution, 0x071, 0, RPM_MAX),
+    RANGE(rpm1_high_caution, 0x075, 100, RPM_MAX),
+    RANGE(rpm1_pulses_per_rev, 0x079, 1, 5000),
+    CHOICE(rpm1_resolution, 0x07b, 3),
+    CHOICE(rpm2_display, 0x07c, 2),
+    RANGE(rpm2_100pct, 0x07d, 100, RPM_MAX),
+    RANGE(rpm2_display_max, 0x081, 100, RPM_MAX),
+    RANGE(rpm2_display_min, 0x085, 0, RPM_MAX),
+    RANGE(rpm2_low_alarm, 0x089, 0, RPM_MAX),
+    FLAG(rpm2_low_alarm_on, 0x08d),
+    RANGE(rpm2_high_alarm, 0x08e, 100, RPM_MAX),
+    FLAG(rpm2_high_alarm_on, 0x092),
+    RANGE(rpm2_low_caution, 0x093, 0, RPM_MAX),
+    RANGE(rpm2_high_caution, 0x097, 100, RPM_MAX),
+    RANGE(rpm2_pulses_per_rev, 0x09b, 1, 5000),
+    CHOICE(rpm2_resolution, 0x09d, 3),
+    CHOICE(latlon_format, 0x09e, 2),
+    FLAG(heading_mode, 0x09f),
+    FLAG(variation_mode, 0x0a0),
+    RANGE(variation_manual, 0x0a1, -180, 180),
+    FLAG(cdi_display, 0x0a3),
+    CHOICE(cdi_scale, 0x0a4, 3),
+    FLAG(gps_source, 0x0a5),
+    CHOICE(gps_baud, 0x0a6, 9),
+    FLAG(wind_display, 0x0a7),
+    FLAG(gforce_display, 0x0a8),
+    TEXT(registration, 0x0a9, 0x20, 0x7E),
+    FLAG(flight_detect_auto, 0x0b2),
+    RANGE(flight_detect_rpm, 0x0b3, 100, RPM_MAX),
+    RANGE(flight_detect_asi, 0x0b7, 10, 250),
+    RANGE(pilot_number, 0x0b9, 0, 255),
+    FLAG(flight_timer_display, 0x0ba),
+    CHOICE(aux_slot_type, 0x0bb, AUX_CURRENT),
+    RECORD(aux_pressure, 0x0bf, PRESSURE_CHANNEL_FIELDS),
+    RECORD(aux_temperature, 0x223, TEMP_CHANNEL_FIELDS),
+    RECORD(aux_current, 0x36b, CURRENT_CHANNEL_FIELDS),
+    RANGE(hobbs_min_rpm, 0x3ab, 100, RPM_MAX),
+    RANGE(hobbs_code, 0x3af, 0, 9999),
+    RANGE(utc_offset, 0x3b1, -780, 780),
+    FLAG(rtc_source, 0x3b3),
+    RANGE(egt_channels, 0x3b4, 0, TC_CHANNELS),
+    FLAG(egt_mode, 0x3b5),
+    FREE(egt_display_max, 0x3b6),
+    FREE(egt_display_min, 0x3b8),
+    FREE(egt_high_alarm, 0x3ba),
+    FREE(egt_high_caution, 0x3bc),
+    FLAG(egt_high_alarm_on, 0x3be),
+    CHOICE(egt_probe, 0x3bf, 2),
+    CHOICE(egt_scan_time, 0x3c0, SCAN_TIMES - 1),
+    RANGE(cht_channels, 0x3c1, 0, TC_CHANNELS),
+    FLAG(cht_mode, 0x3c2),
+    FREE(cht_display_max, 0x3c3),
+    FREE(cht_display_min, 0x3c5),
+    FREE(cht_high_alarm, 0x3c7),
+    FREE(cht_high_caution, 0x3c9),
+    FLAG(cht_high_alarm_on, 0x3cb),
+    CHOICE(cht_probe, 0x3cc, 3),
+    CHOICE(cht_scan_time, 0x3cd, SCAN_TIMES - 1),
+    FLAG(fuel_mode, 0x3ce),
+    FLAG(speed_source, 0x3cf),
+    CHOICE(fuel_unit, 0x3d0, 5),
+    FLAG(flow1_on, 0x3d1),
+    RANGE(flow1_kfactor, 0x3d2, 10, 60000),
+    FLAG(flow2_on, 0x3d4),
+    RANGE(flow2_kfactor, 0x3d5, 10, 60000),
+    CHOICE(flow_mode, 0x3d7, 2),   // DUAL, DIFFERENTIAL, SUMMATION
+    CHOICE(tank1_mode, 0x3d8, 2),
+    CHOICE(tank2_mode, 0x3d9, 2),
+    FLAG(injector, 0x3da),
+    RANGE(tank1_size, 0x3db, 0, 999),
+    FLAG(tank1_low_alarm_on, 0x3dd),
+    FREE(tank1_low_alarm, 0x3de),
+    FREE(tank1_low_caution, 0x3e0),
+    RANGE(tank1_cal, 0x3e2, 0, 4096),
+    CHOICE(tank1_filter, 0x3ee, 3),
+    RANGE(tank2_size, 0x3ef, 0, 999),
+    FLAG(tank2_low_alarm_on, 0x3f1),
+    FREE(tank2_low_alarm, 0x3f2),
+    FREE(tank2_low_caution, 0x3f4),
+    RANGE(tank2_cal, 0x3f6, 0, 4096),
+    CHOICE(tank2_filter, 0x402, 3),
+    RANGE(backlight, 0x403, 2, 31),
+    FLAG(page_enabled, 0x404),
+    FLAG(wpt_show_airports, 0x40d),
+    FLAG(wpt_class_filter_a, 0x40e),
+    FLAG(wpt_class_filter_b, 0x40f),
+    FLAG(wpt_show_waypoints, 0x410),
+    FLAG(wpt_show_heliports, 0x411),
+    FLAG(wpt_show_seaplane, 0x412),
+    FREE(wpt_alert, 0x413),
+    FLAG(elec_system, 0x414),
+    FLAG(co_monitor, 0x415),
+    FLAG(tank1_add_to_range, 0x416),
+    FLAG(tank2_add_to_range, 0x417),
+    OCTAL(squawk, 0x418, 7777),
+    CHOICE(xpdr_type, 0x41a, 2),
+    TEXT(callsign, 0x41b, 0x00, 0xFF),
+    OCTAL(vfr_squawk, 0x424, 7777),
+    OCTAL(icao_id, 0x426, 77777777),
+    CHOICE(aircraft_speed_cat, 0x42a, 6),
+    CHOICE(emitter_category, 0x42b, 21),
+    RANGE(aircraft_length, 0x42c, 0, 1000),
+    RANGE(aircraft_width, 0x42e, 0, 1000),
+    FLAG(kova_protocol, 0x430),
+    CHOICE(doc_kind, 0x431, 2),
+    TEXT(doc_file, 0x432, 0x00, 0xFF),
+    FLAG(fuel_press_display, 0x464),
+    RECORD(fuel_pressure, 0x465, PRESSURE_CHANNEL_FIELDS),
+    FLAG(current_display, 0x4be),
+    RECORD(current, 0x4bf, CURRENT_CHANNEL_FIELDS),
+    CHOICE(rpm1_label, 0x4cf, 8),
+    CHOICE(rpm2_label, 0x4d0, 8),
+    FLAG(tank_litre_resolution, 0x4d1),
+    CHOICE(compass_filter, 0x4d2, 3),
+    FLAG(nmea_out_enabled, 0x4d3),
+    CHOICE(nmea_out_baud, 0x4d4, 9),
+    RANGE(ap_low_asi, 0x4d5, 10, 450),
+    RANGE(ap_high_asi, 0x4d7, 10, 450),
+    RANGE(ap_vsi_descent, 0x4d9, 0, 2000),
+    RANGE(ap_vsi_ascent, 0x4db, 0, 2000),
+    FREE(ap_spare_a, 0x4dd),
+    RANGE(ap_turn_rate, 0x4df, 10, 40),
+    FREE(ap_spare_b, 0x4e1),
+    RANGE(ap_bank_torque, 0x4e4, 0, 100),
+    RANGE(ap_pitch_torque, 0x4e5, 0, 100),
+    FREE(ap_spare_c, 0x4e6),
+    RANGE(ap_bank_magnitude, 0x4e7, 2, 60),
+    CHOICE(ap_altitude_control, 0x4e8, 2),
+    FREE(ap_spare_d, 0x4e9),
+    CHOICE(ap_heading_control, 0x4ed, 2),
+    CHOICE(ap_pitch_vsi_reaction, 0x4ee, 2),
+    FREE(ap_spare_e, 0x4ef),
+    FLAG(ap_bank_servo, 0x4f1),
+    FLAG(ap_pitch_servo, 0x4f2),
+    FREE(ap_spare_f, 0x4f3),
+    FREE(ap_spare_g, 0x4f6),
+    FREE(ap_spare_h, 0x4fc),
+    RANGE(ap_pitch_magnitude, 0x4fd, 1, 40),
+    RANGE(ap_pitch_down_limit, 0x4fe, 0, 4095),
+    RANGE(ap_pitch_up_limit, 0x500, 0, 4095),
+    RANGE(ap_bank_left_limit, 0x502, 0, 4095),
+    RANGE(ap_bank_right_limit, 0x504, 0, 4095),
+    FLAG(compass_type, 0x506),
+    FLAG(nav_gforce_display, 0x507),
+};
+#undef REC
+
+#undef FIELD
+#undef FREE
+#undef FLAG
+#undef CHOICE
+#undef RANGE
+#undef LIMITED
+#undef OCTAL
+#undef TEXT
+#undef RECORD
+
+// The index of the first field that is not where the file format puts it, that leaves a gap or
+// an overlap before the next, or that holds a number wider than 32 bits; -1 when the description
+// covers the record byte for byte.
+constexpr int first_misplaced(std::span<const SettingsField> fields, size_t record_size)
+{
+    size_t next = 0;
+    for (size_t i = 0; i < fields.size(); i++) {
+        const SettingsField &f = fields[i];
+        if (f.offset != f.at || f.offset != next || (f.check != FieldCheck::RECORD && f.size > 4))
+            return int(i);
+        next = f.offset + size_t(f.size) * f.count;
+    }
+    return next == record_size ? -1 : int(fields.size());
+}
+
+// A failure names the index of the misplaced field in the compiler's message.
+template <int MISPLACED>
+constexpr bool layout_holds()
+{
+    static_assert(MISPLACED == -1, "a field is not where the settings file format puts it");
+    return true;
+}
+
+static_assert(layout_holds<first_misplaced(SENDER_CAL_POINT_FIELDS, sizeof(SenderCalPoint))>());
+static_assert(layout_holds<first_misplaced(SENDER_CAL_FIELDS, sizeof(SenderCalTable))>());
+static_assert(layout_holds<first_misplaced(PRESSURE_CHANNEL_FIELDS, sizeof(PressureChannelSettings))>());
+static_assert(layout_holds<first_misplaced(TEMP_CHANNEL_FIELDS, sizeof(TempChannelSettings))>());
+static_assert(layout_holds<first_misplaced(CURRENT_CHANNEL_FIELDS, sizeof(CurrentChannelSettings))>());
+static_assert(layout_holds<first_misplaced(SETTINGS_FIELDS, sizeof(SettingsRecord))>());
+
+} // namespace
 
 static_assert(offsetof(CalibrationRecord, altitude_cal) == 0);
 static_assert(offsetof(CalibrationRecord, asi_cal) == 1);
@@ -345,10 +448,12 @@ void cfg_calibration_defaults()
     c.current_zero = ADC_CENTRE;
 }
 
-// Fields not written here stay 0 (hobbs_code, lm335_offset, the fuel-pressure label, doc_file).
-void cfg_set_defaults()
+namespace {
+
+// The factory record. Fields not written here stay 0 (hobbs_code, lm335_offset, the
+// fuel-pressure label, doc_file).
+void factory_record(SettingsRecord &s)
 {
-    SettingsRecord &s = g_settings;
     s = SettingsRecord{};
     s.version = SETTINGS_VERSION;
     s.rec_enabled = 1;
@@ -415,7 +520,6 @@ void cfg_set_defaults()
     s.rpm1_low_caution = 1000;
     s.rpm1_high_caution = 5500;
     s.rpm1_pulses_per_rev = 60;
-    ems_rpm_constant_update();
 
     s.rpm2_display = 2;
     s.rpm2_100pct = 1000;
@@ -495,7 +599,6 @@ void cfg_set_defaults()
         s.tank1_cal[i] = TANK_CURVE[i];
         s.tank2_cal[i] = TANK_CURVE[i];
     }
-    ems_fuel_system_type_update();
 
     s.backlight = 31;
     for (int i = 0; i < MAIN_PAGES; i++)
@@ -545,161 +648,104 @@ void cfg_set_defaults()
     s.ap_pitch_magnitude = 6;
     s.compass_type = 1;
     s.nav_gforce_display = 1;
+}
 
+} // namespace
+
+void cfg_set_defaults()
+{
+    factory_record(g_settings);
+    ems_rpm_constant_update();
+    ems_fuel_system_type_update();
     hal_settings_changed();
 }
 
 namespace {
 
-// Byte-wide choices of a settings image and the range each may hold.
-struct ByteRange {
-    uint16_t offset;
-    uint8_t lo, hi;
-};
+constexpr uint8_t XPDR_ON_PORT = 2;   // the transponder type that talks on the serial port
 
-#define FLAG(f) {offsetof(SettingsRecord, f), 0, 1}
-#define CHOICE(f, hi) {offsetof(SettingsRecord, f), 0, hi}
-#define LIMIT(f, lo, hi) {offsetof(SettingsRecord, f), lo, hi}
-#define FLAG_AT(f, i) {uint16_t(offsetof(SettingsRecord, f) + i), 0, 1}
-#define CHOICE_AT(f, i, hi) {uint16_t(offsetof(SettingsRecord, f) + i), 0, hi}
-
-const ByteRange SETTINGS_BYTES[] = {
-    FLAG(rec_enabled), FLAG(rec_attitude), FLAG(rec_gps), FLAG(rec_engine), FLAG(slip_ball_display),
-    FLAG(slip_sensitivity), FLAG(turn_rate_display), FLAG(bank_indicator), FLAG(bank_indicator_type),
-    FLAG(pitch_markers), FLAG(ground_color), CHOICE(attitude_source, 2), CHOICE(compass_display, 2),
-    CHOICE(compass_tape, 2), FLAG(heading_bug_on), FLAG(oat_display), FLAG(oat_low_alarm_on),
-    FLAG(oat_high_alarm_on), FLAG(temp_unit), FLAG(oat_unit), FLAG(altitude_unit), FLAG(pressure_unit),
-    FLAG(density_alt_display), FLAG(alt_out_enabled), CHOICE(alt_out_protocol, 5), CHOICE(alt_out_resolution, 3),
-    FLAG(altitude_bug_on), FLAG(vsi_unit), CHOICE(vsi_scale, 2), CHOICE(speed_unit, 2), CHOICE(asi_filter, 2),
-    LIMIT(asi_in_view, 10, 100), FLAG(vne_alarm_on), FLAG(vs_alarm_on), FLAG(volts_display),
-    FLAG(volts_low_alarm_on), FLAG(volts_high_alarm_on), FLAG(map_display), FLAG(map_low_alarm_on),
-    FLAG(map_high_alarm_on), CHOICE(map_filter, 2), FLAG(map_unit), CHOICE(rpm1_display, 2),
-    FLAG(rpm1_low_alarm_on), FLAG(rpm1_high_alarm_on), CHOICE(rpm1_resolution, 3), CHOICE(rpm2_display, 2),
-    FLAG(rpm2_low_alarm_on), FLAG(rpm2_high_alarm_on), CHOICE(rpm2_resolution, 3), CHOICE(latlon_format, 2),
-    FLAG(heading_mode), FLAG(variation_mode), FLAG(cdi_display), CHOICE(cdi_scale, 3), FLAG(gps_source),
-    CHOICE(gps_baud, 9), FLAG(wind_display), FLAG(gforce_display), FLAG(flight_detect_auto),
-    FLAG(flight_timer_display), CHOICE_AT(aux_slot_type, 0, 3), CHOICE_AT(aux_slot_type, 1, 3),
-    CHOICE_AT(aux_slot_type, 2, 3), CHOICE_AT(aux_slot_type, 3, 3), FLAG(rtc_source), FLAG(egt_mode),
-    FLAG(egt_high_alarm_on), CHOICE(egt_probe, 2), CHOICE(egt_scan_time, SCAN_TIMES - 1), FLAG(cht_mode),
-    FLAG(cht_high_alarm_on), CHOICE(cht_probe, 3), CHOICE(cht_scan_time, SCAN_TIMES - 1), FLAG(fuel_mode),
-    FLAG(speed_source), CHOICE(fuel_unit, 5), FLAG(flow1_on), FLAG(flow2_on), CHOICE(flow_mode, 2),
-    CHOICE(tank1_mode, 2), CHOICE(tank2_mode, 2), FLAG(injector), FLAG(tank1_low_alarm_on),
-    CHOICE(tank1_filter, 3), FLAG(tank2_low_alarm_on), CHOICE(tank2_filter, 3), LIMIT(backlight, 2, 31),
-    FLAG_AT(page_enabled, 0), FLAG_AT(page_enabled, 1), FLAG_AT(page_enabled, 2), FLAG_AT(page_enabled, 3),
-    FLAG_AT(page_enabled, 4), FLAG_AT(page_enabled, 5), FLAG_AT(page_enabled, 6), FLAG_AT(page_enabled, 7),
-    FLAG_AT(page_enabled, 8), FLAG(wpt_show_airports), FLAG(wpt_class_filter_a), FLAG(wpt_class_filter_b),
-    FLAG(wpt_show_waypoints), FLAG(wpt_show_heliports), FLAG(wpt_show_seaplane), FLAG(elec_system),
-    FLAG(co_monitor), FLAG(tank1_add_to_range), FLAG(tank2_add_to_range), CHOICE(xpdr_type, 2),
-    CHOICE(aircraft_speed_cat, 6), CHOICE(emitter_category, 21), FLAG(kova_protocol), CHOICE(doc_kind, 2),
-    FLAG(fuel_press_display), FLAG(current_display), CHOICE(rpm1_label, 8), CHOICE(rpm2_label, 8),
-    FLAG(tank_litre_resolution), CHOICE(compass_filter, 3), FLAG(nmea_out_enabled), CHOICE(nmea_out_baud, 9),
-    LIMIT(ap_bank_torque, 0, 100), LIMIT(ap_pitch_torque, 0, 100), LIMIT(ap_bank_magnitude, 2, 60),
-    CHOICE(ap_altitude_control, 2), CHOICE(ap_heading_control, 2), CHOICE(ap_pitch_vsi_reaction, 2),
-    FLAG(ap_bank_servo), FLAG(ap_pitch_servo), LIMIT(ap_pitch_magnitude, 1, 40), FLAG(compass_type),
-    FLAG(nav_gforce_display),
-};
-
-#undef FLAG
-#undef CHOICE
-#undef LIMIT
-#undef FLAG_AT
-#undef CHOICE_AT
-
-uint8_t clamp_byte(uint8_t v, uint8_t lo, uint8_t hi)
+int64_t field_value(const uint8_t *p, const SettingsField &f)
 {
-    return v < lo ? lo : v > hi ? hi : v;
+    uint32_t u = 0;
+    std::memcpy(&u, p, f.size);
+    const int bits = 8 * f.size;
+    if (f.is_signed && bits < 32 && (u >> (bits - 1)) & 1)
+        return int64_t(u) - (int64_t(1) << bits);
+    return f.is_signed ? int64_t(int32_t(u)) : int64_t(u);
 }
 
-template <typename T>
-T clamp_value(T v, T lo, T hi)
+void set_field_value(uint8_t *p, const SettingsField &f, int64_t v)
 {
-    return v < lo ? lo : v > hi ? hi : v;
+    uint32_t u = uint32_t(v);
+    std::memcpy(p, &u, f.size);
 }
 
-void check_curve(SenderCalTable &t)
+void field_bounds(const SettingsField &f, const uint8_t *record, size_t base, int64_t &lo, int64_t &hi)
 {
-    t.count = clamp_byte(t.count, SENDER_CAL_MIN_POINTS, SENDER_CAL_MAX_POINTS);
-}
-
-void check_pressure(PressureChannelSettings &c)
-{
-    c.sender_type = clamp_byte(c.sender_type, 0, 2);
-    c.sender = clamp_byte(c.sender, 0, 2);
-    c.unit = clamp_byte(c.unit, 0, 2);
-    c.label = clamp_byte(c.label, 0, 5);
-    c.low_alarm_on = clamp_byte(c.low_alarm_on, 0, 1);
-    c.high_alarm_on = clamp_byte(c.high_alarm_on, 0, 1);
-    c.model = clamp_byte(c.model, 0, 5);
-    c.vdo_model = clamp_byte(c.vdo_model, 0, 2);
-    check_curve(c.cal);
-}
-
-void check_temperature(TempChannelSettings &c)
-{
-    c.label = clamp_byte(c.label, 0, 5);
-    c.low_alarm_on = clamp_byte(c.low_alarm_on, 0, 1);
-    c.high_alarm_on = clamp_byte(c.high_alarm_on, 0, 1);
-    c.sender = clamp_byte(c.sender, 0, 5);
-    check_curve(c.cal);
-}
-
-void check_current(CurrentChannelSettings &c)
-{
-    c.low_alarm_on = clamp_byte(c.low_alarm_on, 0, 1);
-    c.high_alarm_on = clamp_byte(c.high_alarm_on, 0, 1);
-}
-
-template <size_t N>
-void terminate(char (&text)[N])
-{
-    text[N - 1] = 0;
-}
-
-} // namespace
-
-void cfg_check(SettingsRecord &s)
-{
-    auto *bytes = reinterpret_cast<uint8_t *>(&s);
-    for (const ByteRange &r : SETTINGS_BYTES)
-        bytes[r.offset] = clamp_byte(bytes[r.offset], r.lo, r.hi);
-
-    for (int i = 0; i < AUX_SLOTS; i++) {
-        check_pressure(s.aux_pressure[i]);
-        check_temperature(s.aux_temperature[i]);
-        check_current(s.aux_current[i]);
+    static const int16_t PRESSURE_LIMITS[] = {100, 150, 999};   // bar, psi, psi(0.1)
+    switch (f.limit) {
+    case FieldLimit::PRESSURE_UNIT:
+        lo = 0;
+        hi = PRESSURE_LIMITS[std::min<size_t>(record[base + offsetof(PressureChannelSettings, unit)], 2)];
+        break;
+    case FieldLimit::TEMP_UNIT:
+        lo = -40;
+        hi = record[offsetof(SettingsRecord, temp_unit)] == 1 ? 570 : 300;
+        break;
+    case FieldLimit::FIXED:
+        lo = f.lo;
+        hi = f.hi;
+        break;
     }
-    check_pressure(s.fuel_pressure);
-    check_current(s.current);
-
-    // EGT and CHT share the twelve thermocouple inputs.
-    s.egt_channels = clamp_byte(s.egt_channels, 0, TC_CHANNELS);
-    s.cht_channels = clamp_byte(s.cht_channels, 0, uint8_t(TC_CHANNELS - s.egt_channels));
-
-    terminate(s.registration);
-    terminate(s.callsign);
-    terminate(s.doc_file);
-
-    // Values the sensor steps and instruments divide by.
-    s.rpm1_pulses_per_rev = clamp_value<uint16_t>(s.rpm1_pulses_per_rev, 1, 5000);
-    s.rpm2_pulses_per_rev = clamp_value<uint16_t>(s.rpm2_pulses_per_rev, 1, 5000);
-    s.rpm1_100pct = clamp_value<uint32_t>(s.rpm1_100pct, 100, 99000);
-    s.rpm2_100pct = clamp_value<uint32_t>(s.rpm2_100pct, 100, 99000);
-    s.flow1_kfactor = clamp_value<uint16_t>(s.flow1_kfactor, 10, 60000);
-    s.flow2_kfactor = clamp_value<uint16_t>(s.flow2_kfactor, 10, 60000);
-    s.asi_span = clamp_value<uint16_t>(s.asi_span, 10, 450);
-
-    // Entries whose set-up pages could not reach them otherwise. A tank size of 0 is a valid
-    // entry, so the fuel widgets guard their own division by it.
-    s.tank1_size = clamp_value<uint16_t>(s.tank1_size, 0, 999);
-    s.tank2_size = clamp_value<uint16_t>(s.tank2_size, 0, 999);
-    s.hobbs_code = clamp_value<uint16_t>(s.hobbs_code, 0, 9999);
-    s.utc_offset = clamp_value<int16_t>(s.utc_offset, -780, 780);
-    s.variation_manual = clamp_value<int16_t>(s.variation_manual, -180, 180);
 }
 
-void cfg_serial_port_take(SerialPortUser user)
+// A code of octal digits: at most hi, and a digit 8 or 9 becomes 7.
+int64_t octal_code(int64_t v, int64_t hi)
 {
-    SettingsRecord &s = g_settings;
+    v = std::clamp<int64_t>(v, 0, hi);
+    int64_t code = 0;
+    for (int64_t scale = 1; v > 0; v /= 10, scale *= 10)
+        code += std::min<int64_t>(v % 10, 7) * scale;
+    return code;
+}
+
+// Walks a description over the record; base is where the described (sub-)record starts.
+void check_fields(uint8_t *record, const uint8_t *factory, size_t base, std::span<const SettingsField> fields)
+{
+    for (const SettingsField &f : fields)
+        for (size_t k = 0; k < f.count; k++) {
+            const size_t at = base + f.offset + k * f.size;
+            uint8_t *p = record + at;
+            switch (f.check) {
+            case FieldCheck::FREE:
+                break;
+            case FieldCheck::RECORD:
+                check_fields(record, factory, at, f.fields);
+                break;
+            case FieldCheck::TEXT:
+                if (k == f.count - 1u)
+                    *p = 0;
+                else if (*p < f.lo || *p > f.hi)
+                    *p = ' ';
+                break;
+            case FieldCheck::OCTAL:
+                set_field_value(p, f, octal_code(field_value(p, f), f.hi));
+                break;
+            case FieldCheck::RANGE:
+            case FieldCheck::CHOICE: {
+                int64_t lo = 0, hi = 0;
+                field_bounds(f, record, base, lo, hi);
+                if (int64_t v = field_value(p, f); v < lo || v > hi)
+                    set_field_value(p, f, f.check == FieldCheck::CHOICE ? field_value(factory + at, f)
+                                                                        : std::clamp(v, lo, hi));
+                break;
+            }
+            }
+        }
+}
+
+void port_take(SettingsRecord &s, SerialPortUser user)
+{
     if (user != PORT_ALT_OUT)
         s.alt_out_enabled = 0;
     if (user != PORT_ELEC) {
@@ -712,4 +758,50 @@ void cfg_serial_port_take(SerialPortUser user)
         s.nmea_out_enabled = 0;
     if (user != PORT_XPDR)
         s.xpdr_type = 0;
+}
+
+// A record can come with several users of the one serial port switched on. The first of them in
+// the order the main menu lists their set-up pages (EFIS, GPS, ELEC SYS, CO MONITOR,
+// TRANSPONDER) keeps the port, as if it had been switched on last.
+void keep_one_port_user(SettingsRecord &s)
+{
+    const struct {
+        bool on;
+        SerialPortUser user;
+    } users[] = {{s.alt_out_enabled == 1, PORT_ALT_OUT},
+                 {s.nmea_out_enabled == 1, PORT_NMEA},
+                 {s.elec_system == 1, PORT_ELEC},
+                 {s.co_monitor == 1, PORT_CO},
+                 {s.xpdr_type == XPDR_ON_PORT, PORT_XPDR}};
+    for (const auto &u : users)
+        if (u.on) {
+            port_take(s, u.user);
+            return;
+        }
+}
+
+} // namespace
+
+std::span<const SettingsField> cfg_settings_fields()
+{
+    return SETTINGS_FIELDS;
+}
+
+void cfg_check(SettingsRecord &s)
+{
+    SettingsRecord factory;
+    factory_record(factory);
+    check_fields(reinterpret_cast<uint8_t *>(&s), reinterpret_cast<const uint8_t *>(&factory), 0, SETTINGS_FIELDS);
+
+    // EGT and CHT share the twelve thermocouple inputs; the EGT channels keep theirs.
+    s.cht_channels = std::min(s.cht_channels, uint8_t(TC_CHANNELS - s.egt_channels));
+
+    keep_one_port_user(s);
+    // As ELEC SYSTEM SETUP leaves it: the page is there exactly while the system is.
+    s.page_enabled[ELEC_PAGE] = s.elec_system;
+}
+
+void cfg_serial_port_take(SerialPortUser user)
+{
+    port_take(g_settings, user);
 }

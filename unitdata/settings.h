@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 constexpr uint16_t SETTINGS_VERSION = 136;
 constexpr size_t SETTINGS_SIZE = 1288;
@@ -384,8 +385,42 @@ template <typename T> void cfg_set_field(size_t offset, T value)
 void cfg_calibration_defaults();
 void cfg_set_defaults();
 
-// Makes a settings image read from the card safe to use: choice indices, counts and channel
-// totals clamped to their ranges, text fields terminated, divisors non-zero.
+// One description of every field of the settings record, in record order: the layout checks
+// of the file format and the check of a recalled image both come from it, so a field cannot be
+// left out of either. What an out-of-range value becomes depends on the kind of field.
+enum class FieldCheck : uint8_t {
+    FREE,     // every value the type holds is valid
+    RANGE,    // a number: out of lo..hi it becomes the nearest bound
+    CHOICE,   // an index into a list of choices: out of lo..hi it becomes the factory default
+    OCTAL,    // a code of octal digits held as a decimal number: at most hi, digits 8 and 9 become 7
+    TEXT,     // characters lo..hi, anything else a blank, the last byte the terminating NUL
+    RECORD,   // a sub-record with its own description
+};
+// Where a RANGE field's bounds come from when the record's units move them.
+enum class FieldLimit : uint8_t {
+    FIXED,           // lo..hi
+    PRESSURE_UNIT,   // 0 .. the limit of the channel's unit: bar 100, psi 150, psi(0.1) 999
+    TEMP_UNIT,       // -40 .. 300 in C or 570 in F, by the engine temperature unit
+};
+
+struct SettingsField {
+    const char *name;
+    uint16_t offset;   // within the record that holds it
+    uint16_t at;       // the offset the file format gives it
+    uint8_t size;      // of one element; a sub-record's whole size
+    uint8_t count;     // elements of an array, else 1
+    bool is_signed;
+    FieldCheck check;
+    FieldLimit limit;
+    int32_t lo, hi;
+    std::span<const SettingsField> fields;   // of a sub-record
+};
+
+std::span<const SettingsField> cfg_settings_fields();
+
+// Makes a settings image read from the card safe to use: every field of the description in its
+// range or list of choices, the EGT and CHT channels within the twelve inputs, at most one user
+// of the shared serial port, and the electrical page's enable following the electrical system.
 void cfg_check(SettingsRecord &s);
 
 // The unit has one serial port for its outputs: the altitude output, the electrical system, the

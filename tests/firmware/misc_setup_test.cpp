@@ -114,26 +114,76 @@ TEST_F(MiscSetupTest, SaveReplacesAnEarlierFile)
     EXPECT_EQ(names(), std::vector<std::string>{"SETTINGS.VQ"});
 }
 
-TEST_F(MiscSetupTest, RecallRefusesAFileOfTheWrongSizeAndChangesNothing)
+TEST_F(MiscSetupTest, RecallOfAMissingEmptyOrUnreadableFileShowsFileErrorAndChangesNothing)
 {
-    struct Case { const char *what; size_t size; };
-    const Case cases[] = {{"empty", 0}, {"ten bytes", 10}, {"one byte short", SETTINGS_SIZE - 1},
-                          {"one byte long", SETTINGS_SIZE + 1}, {"twice the size", 2 * SETTINGS_SIZE}};
-    g_settings.wind_display = 1;
+    g_settings.wind_display = 0;
     Bytes before = record();
-    for (auto c : cases) {
-        write_file(Bytes(c.size, 0x01));
-        card_row(ROW_RECALL);
-        EXPECT_EQ(g_current_screen, scr_msg_file_error) << c.what;
-        EXPECT_EQ(record(), before) << c.what;
-    }
+
+    write_file({});
+    card_row(ROW_RECALL);
+    EXPECT_EQ(g_current_screen, scr_msg_file_error) << "empty";
+    EXPECT_EQ(record(), before) << "empty";
 
     fs::remove(file());
     card_row(ROW_RECALL);
     EXPECT_EQ(g_current_screen, scr_msg_file_error) << "no file";
-    EXPECT_EQ(record(), before);
+    EXPECT_EQ(record(), before) << "no file";
+
+    // Opens, but every read fails.
+    fs::create_directory(file());
+    card_row(ROW_RECALL);
+    EXPECT_EQ(g_current_screen, scr_msg_file_error) << "unreadable";
+    EXPECT_EQ(record(), before) << "unreadable";
+
     press(KEY_PUSH);
     EXPECT_EQ(g_current_screen, menu_misc_setup);
+}
+
+// Records written by firmware with a shorter record load over the leading bytes; a longer file
+// gives its first record's worth. Either way the version word ends up 136 and what depends on
+// the record is derived again.
+TEST_F(MiscSetupTest, RecallLoadsTheLeadingBytesOfShortExactAndLongFiles)
+{
+    cfg_set_defaults();
+    g_settings.wind_display = 0;
+    Bytes current = record();
+
+    SettingsRecord other = g_settings;
+    other.version = 99;
+    other.rec_gps = 0;
+    other.slip_zero = -300;
+    other.vne = 181;
+    other.rpm1_pulses_per_rev = 20;
+    other.flow2_on = 1;
+    other.nav_gforce_display = 0;
+    Bytes file_record(SETTINGS_SIZE);
+    std::memcpy(file_record.data(), &other, SETTINGS_SIZE);
+
+    struct Case { size_t size; size_t loaded; };
+    const Case cases[] = {{1, 1}, {10, 10}, {SETTINGS_SIZE - 1, SETTINGS_SIZE - 1}, {SETTINGS_SIZE, SETTINGS_SIZE},
+                          {SETTINGS_SIZE + 1, SETTINGS_SIZE}, {3 * SETTINGS_SIZE, SETTINGS_SIZE}};
+    for (auto c : cases) {
+        SCOPED_TRACE(testing::Message() << "file of " << c.size << " bytes");
+        Bytes bytes(file_record);
+        bytes.resize(c.size, 0xEE);
+        write_file(bytes);
+        std::memcpy(&g_settings, current.data(), SETTINGS_SIZE);
+        ems_rpm_constant_update();
+        ems_fuel_system_type_update();
+
+        card_row(ROW_RECALL);
+        EXPECT_EQ(g_current_screen, scr_msg_done);
+        Bytes expected(current);
+        std::memcpy(expected.data(), file_record.data(), c.loaded);
+        expected[0] = SETTINGS_VERSION & 0xFF;
+        expected[1] = SETTINGS_VERSION >> 8;
+        EXPECT_EQ(record(), expected);
+
+        SettingsRecord derived;
+        std::memcpy(&derived, expected.data(), SETTINGS_SIZE);
+        EXPECT_EQ(g_rpm_constant, int32_t(6000 / derived.rpm1_pulses_per_rev) * 15586);
+        EXPECT_EQ(g_fuel_system_type, derived.flow2_on ? 9 : 0) << "two flow senders on tank 1";
+    }
 }
 
 // A recalled record is checked before anything uses it; the check is what the pages and the

@@ -2,7 +2,12 @@
 // for byte, and the check of a recalled image must leave every value in range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <random>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "unitdata/engine.h"
@@ -386,4 +391,249 @@ TEST(SettingsCheck, ChannelTotalKeepsTheEgtChannelsAndCutsTheCht)
         EXPECT_EQ(+s.egt_channels, c.egt_after) << "egt " << int(c.egt) << " cht " << int(c.cht);
         EXPECT_EQ(+s.cht_channels, c.cht_after) << "egt " << int(c.egt) << " cht " << int(c.cht);
     }
+}
+
+namespace {
+
+// What the checked record must hold, worked out from the field description on its own terms.
+int64_t value_at(const uint8_t *p, const SettingsField &f)
+{
+    int64_t v = 0;
+    for (int i = f.size - 1; i >= 0; i--)
+        v = v * 256 + p[i];
+    if (f.is_signed && v >= (int64_t(1) << (8 * f.size - 1)))
+        v -= int64_t(1) << (8 * f.size);
+    return v;
+}
+
+bool octal_digits(int64_t v)
+{
+    for (; v > 0; v /= 10)
+        if (v % 10 > 7)
+            return false;
+    return v == 0;
+}
+
+// Fields that the port rule or the thermocouple total may change after their own check.
+bool follows_another_field(size_t at)
+{
+    const size_t dependent[] = {offsetof(SettingsRecord, alt_out_enabled), offsetof(SettingsRecord, nmea_out_enabled),
+                                offsetof(SettingsRecord, elec_system),     offsetof(SettingsRecord, co_monitor),
+                                offsetof(SettingsRecord, xpdr_type),       offsetof(SettingsRecord, page_enabled) + 6,
+                                offsetof(SettingsRecord, cht_channels)};
+    return std::find(std::begin(dependent), std::end(dependent), at) != std::end(dependent);
+}
+
+struct CheckedPair {
+    const uint8_t *in, *out, *factory;
+    size_t covered = 0;   // bytes of the record the description reaches
+
+    void bounds(const SettingsField &f, size_t base, int64_t &lo, int64_t &hi) const
+    {
+        lo = f.lo;
+        hi = f.hi;
+        if (f.limit == FieldLimit::PRESSURE_UNIT) {
+            const int64_t limits[] = {100, 150, 999};
+            lo = 0;
+            hi = limits[out[base + offsetof(PressureChannelSettings, unit)]];
+        } else if (f.limit == FieldLimit::TEMP_UNIT) {
+            lo = -40;
+            hi = out[offsetof(SettingsRecord, temp_unit)] ? 570 : 300;
+        }
+    }
+
+    void walk(std::span<const SettingsField> fields, size_t base)
+    {
+        for (const SettingsField &f : fields)
+            for (size_t k = 0; k < f.count; k++) {
+                const size_t at = base + f.offset + k * f.size;
+                SCOPED_TRACE(testing::Message() << f.name << "[" << k << "] at 0x" << std::hex << at);
+                if (f.check == FieldCheck::RECORD) {
+                    walk(f.fields, at);
+                    continue;
+                }
+                covered += f.size;
+                // Characters are bytes whatever the signedness of char.
+                const bool text = f.check == FieldCheck::TEXT;
+                const int64_t before = text ? in[at] : value_at(in + at, f);
+                const int64_t after = text ? out[at] : value_at(out + at, f);
+                int64_t lo, hi;
+                bounds(f, base, lo, hi);
+                const bool was_valid = before >= lo && before <= hi;
+                switch (f.check) {
+                case FieldCheck::FREE:
+                    EXPECT_EQ(after, before);
+                    break;
+                case FieldCheck::TEXT:
+                    if (k == f.count - 1u) {
+                        EXPECT_EQ(after, 0) << "the text is terminated";
+                    } else {
+                        EXPECT_TRUE(after >= lo && after <= hi) << after;
+                        EXPECT_EQ(after, was_valid ? before : ' ');
+                    }
+                    break;
+                case FieldCheck::OCTAL:
+                    EXPECT_TRUE(after >= 0 && after <= hi && octal_digits(after)) << after;
+                    if (was_valid && octal_digits(before)) {
+                        EXPECT_EQ(after, before);
+                    }
+                    break;
+                case FieldCheck::RANGE:
+                case FieldCheck::CHOICE:
+                    EXPECT_TRUE(after >= lo && after <= hi) << after << " outside " << lo << ".." << hi;
+                    if (follows_another_field(at))
+                        break;
+                    if (was_valid) {
+                        EXPECT_EQ(after, before) << "a value in range stays";
+                    } else if (f.check == FieldCheck::RANGE) {
+                        EXPECT_EQ(after, std::clamp(before, lo, hi)) << "a number goes to its nearest bound";
+                    } else {
+                        EXPECT_EQ(after, value_at(factory + at, f)) << "a choice goes back to the factory's";
+                    }
+                    break;
+                case FieldCheck::RECORD:
+                    break;
+                }
+            }
+    }
+};
+
+const uint8_t *bytes_of(const SettingsRecord &s)
+{
+    return reinterpret_cast<const uint8_t *>(&s);
+}
+
+// The users of the one serial port in the order the main menu lists their set-up pages; the
+// first one on keeps the port.
+enum PortUser { ALT_OUT, NMEA, ELEC, CO, XPDR, NO_USER };
+
+PortUser first_port_user(const SettingsRecord &s)
+{
+    if (s.alt_out_enabled == 1)
+        return ALT_OUT;
+    if (s.nmea_out_enabled == 1)
+        return NMEA;
+    if (s.elec_system == 1)
+        return ELEC;
+    if (s.co_monitor == 1)
+        return CO;
+    if (s.xpdr_type == 2)
+        return XPDR;
+    return NO_USER;
+}
+
+void expect_one_port_user(const SettingsRecord &in, const SettingsRecord &out)
+{
+    const PortUser keeper = first_port_user(in);
+    EXPECT_EQ(out.alt_out_enabled, keeper == ALT_OUT ? 1 : 0);
+    EXPECT_EQ(out.nmea_out_enabled, keeper == NMEA ? 1 : 0);
+    EXPECT_EQ(out.elec_system, keeper == ELEC ? 1 : 0);
+    EXPECT_EQ(out.co_monitor, keeper == CO ? 1 : 0);
+    if (keeper == XPDR) {
+        EXPECT_EQ(out.xpdr_type, 2);
+    } else if (keeper != NO_USER) {
+        EXPECT_EQ(out.xpdr_type, 0) << "taking the port switches any transponder off";
+    }
+    EXPECT_EQ(out.page_enabled[ELEC_PAGE], out.elec_system) << "the electrical page follows the system";
+}
+
+} // namespace
+
+TEST(SettingsCheck, EveryDescribedFieldComesOutInItsRange)
+{
+    cfg_set_defaults();
+    const SettingsRecord factory = g_settings;
+    struct Case { const char *what; int fill; unsigned seed; };
+    const Case cases[] = {{"factory record", -1, 0}, {"all 0x00", 0x00, 0}, {"all 0xFF", 0xFF, 0},
+                          {"random bytes, seed 1", -1, 1}, {"random bytes, seed 136", -1, 136},
+                          {"random bytes, seed 1288", -1, 1288}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsRecord in = factory;
+        if (c.fill >= 0)
+            std::memset(&in, c.fill, sizeof in);
+        if (c.seed) {
+            std::mt19937 rng(c.seed);
+            auto *p = reinterpret_cast<uint8_t *>(&in);
+            for (size_t i = 0; i < sizeof in; i++)
+                p[i] = uint8_t(rng());
+        }
+        SettingsRecord out = in;
+        cfg_check(out);
+
+        CheckedPair pair{bytes_of(in), bytes_of(out), bytes_of(factory)};
+        pair.walk(cfg_settings_fields(), 0);
+        EXPECT_EQ(pair.covered, SETTINGS_SIZE) << "every byte belongs to a described field";
+        EXPECT_LE(out.egt_channels + out.cht_channels, TC_CHANNELS);
+        expect_one_port_user(in, out);
+        if (c.fill < 0 && !c.seed) {
+            EXPECT_EQ(image_of(out), image_of(factory));
+        }
+    }
+}
+
+TEST(SettingsCheck, OnlyTheFirstPortUserInMenuOrderKeepsTheSerialPort)
+{
+    struct Case { uint8_t alt, nmea, elec, co, xpdr, page6; };
+    const Case cases[] = {
+        {1, 1, 1, 1, 2, 1},   // all of them: the altitude output
+        {0, 1, 1, 0, 0, 1},   // NMEA before the electrical system, whose page goes with it
+        {0, 0, 1, 1, 2, 0},   // the electrical system brings its page
+        {0, 0, 0, 1, 2, 1},   // CO monitor; no electrical system, no page
+        {0, 0, 0, 0, 2, 0},   // the transponder alone
+        {1, 0, 0, 0, 1, 0},   // a GARRECHT transponder does not hold the port but goes with it
+        {0, 0, 0, 0, 1, 1},   // and stays when nothing takes the port
+        {0, 0, 0, 0, 0, 0},
+    };
+    for (auto c : cases) {
+        cfg_set_defaults();
+        SettingsRecord in = g_settings;
+        in.alt_out_enabled = c.alt;
+        in.nmea_out_enabled = c.nmea;
+        in.elec_system = c.elec;
+        in.co_monitor = c.co;
+        in.xpdr_type = c.xpdr;
+        in.page_enabled[ELEC_PAGE] = c.page6;
+        SettingsRecord out = in;
+        cfg_check(out);
+        SCOPED_TRACE(testing::Message() << "alt " << int(c.alt) << " nmea " << int(c.nmea) << " elec " << int(c.elec)
+                                        << " co " << int(c.co) << " xpdr " << int(c.xpdr));
+        expect_one_port_user(in, out);
+        if (first_port_user(in) == NO_USER) {
+            EXPECT_EQ(out.xpdr_type, c.xpdr);
+        }
+    }
+}
+
+TEST(SettingsCheck, UnitBoundRangesCodesAndTextsFollowTheirRules)
+{
+    cfg_set_defaults();
+    SettingsRecord s = g_settings;
+    s.aux_pressure[0].unit = 0;   // bar, tenths up to 10.0
+    s.aux_pressure[0].display_max = 250;
+    s.fuel_pressure.unit = 2;     // psi tenths up to 99.9
+    s.fuel_pressure.display_max = 250;
+    s.aux_pressure[1].low_alarm = -5;
+    s.temp_unit = 0;
+    s.aux_temperature[2].display_max = 400;
+    s.aux_temperature[2].display_min = -60;
+    s.squawk = 1288;
+    s.vfr_squawk = 9999;
+    s.icao_id = 123456789;
+    std::memcpy(s.registration, "G-\x01\x7F\x80 AB", 9);
+    cfg_check(s);
+    EXPECT_EQ(+s.aux_pressure[0].display_max, 100);
+    EXPECT_EQ(+s.fuel_pressure.display_max, 250);
+    EXPECT_EQ(+s.aux_pressure[1].low_alarm, 0);
+    EXPECT_EQ(+s.aux_temperature[2].display_max, 300);
+    EXPECT_EQ(+s.aux_temperature[2].display_min, -40);
+    EXPECT_EQ(+s.squawk, 1277) << "the eights become sevens";
+    EXPECT_EQ(+s.vfr_squawk, 7777);
+    EXPECT_EQ(+s.icao_id, 77777777u);
+    EXPECT_STREQ(s.registration, "G-    AB");
+
+    s.temp_unit = 1;
+    s.aux_temperature[2].display_max = 560;
+    cfg_check(s);
+    EXPECT_EQ(+s.aux_temperature[2].display_max, 560) << "Fahrenheit reaches 570";
 }
