@@ -95,7 +95,9 @@ TEST_F(DeveloperTools, HiddenButtonsShowWithTheirCaptionsClearOfTheSensorControl
     }
     QPushButton *icons = button("BitBtn1");
     ASSERT_NE(icons, nullptr);
-    EXPECT_EQ(QRect(icons->mapTo(s_form->centralWidget(), QPoint(0, 0)), icons->size()), QRect(152, 336, 75, 25));
+    // Placed in the client area, below the menu bar, as every control of the form.
+    const QPoint client = s_form->centralWidget()->mapTo(s_form, QPoint(0, 0));
+    EXPECT_EQ(QRect(icons->mapTo(s_form, QPoint(0, 0)) - client, icons->size()), QRect(152, 336, 75, 25));
 }
 
 TEST_F(DeveloperTools, GpsConnectClickedReceivesASentenceFromAPseudoTerminal)
