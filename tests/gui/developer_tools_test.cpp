@@ -134,8 +134,19 @@ TEST_F(DeveloperTools, EachToolButtonWritesItsListingToTheMemo)
     std::filesystem::copy_file(std::filesystem::path(EFIS_SOURCE_DIR) / "card/SDCARD/NAVIDATA.EWD",
                                dir / "SDCARD" / "NAVIDATA" / "NAVIDATA.EWD");
     std::ofstream(dir / "icon.MIF", std::ios::binary) << std::string(25, '\x11');
-    const std::string old_root = card_root();
-    const QString old_dir = QDir::currentPath();
+    // Whatever fails, the window tests after this one find the card and folder they had.
+    struct Restore {
+        std::string root;
+        QString dir;
+        ~Restore()
+        {
+            host_memo_clear();
+            g_navdata_open = 0;
+            g_nearest_count = 0;
+            QDir::setCurrent(dir);
+            card_set_root(root);
+        }
+    } restore{card_root(), QDir::currentPath()};
     card_set_root((dir / "SDCARD").string());
     ASSERT_TRUE(QDir::setCurrent(scratch.path()));
     cfg_set_defaults();
@@ -164,12 +175,6 @@ TEST_F(DeveloperTools, EachToolButtonWritesItsListingToTheMemo)
     ASSERT_GT(g_nearest_count, 0);
     QTest::mouseClick(button("Button8"), Qt::LeftButton);
     EXPECT_EQ(memo_last_line(), QString::number(g_nearest_count));
-
-    host_memo_clear();
-    g_navdata_open = 0;
-    g_nearest_count = 0;
-    QDir::setCurrent(old_dir);
-    card_set_root(old_root);
 }
 
 } // namespace
