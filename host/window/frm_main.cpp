@@ -105,7 +105,7 @@ void TShape::paintEvent(QPaintEvent *)
     p.drawEllipse(QRectF(0.5, 0.5, width() - 1, height() - 1));
 }
 
-TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent), FRgba(GFX_PIXELS, g_palette_rgba[0])
+TfrmMain::TfrmMain(QWidget *parent, bool developer_tools) : QMainWindow(parent), FRgba(GFX_PIXELS, g_palette_rgba[0])
 {
     s_form = this;
     setWindowTitle(QString::fromStdString(host_caption()));
@@ -127,7 +127,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent), FRgba(GFX_PIXELS, g_p
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     BuildFace(FClient);
-    BuildSensorTabs();
+    BuildSensorTabs(developer_tools);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -226,7 +226,7 @@ void TfrmMain::BuildFace(QWidget *client)
 
 // The sensor controls come from the host core's table; each tab sheet stacks its group boxes,
 // in two columns where one would not hold them.
-void TfrmMain::BuildSensorTabs()
+void TfrmMain::BuildSensorTabs(bool developer_tools)
 {
     PageControl1 = new QTabWidget(FClient);
     PageControl1->setObjectName("PageControl1");
@@ -295,7 +295,7 @@ void TfrmMain::BuildSensorTabs()
         }
     }
 
-    // The serial connect buttons are hidden in the form; the port is a developer's tool.
+    // The serial connect buttons are hidden in the form unless the developer tools are asked for.
     struct Button {
         const char *name;
         const char *text;
@@ -311,11 +311,11 @@ void TfrmMain::BuildSensorTabs()
         auto *button = new QPushButton(b.text, PageControl1->widget(0));
         button->setObjectName(b.name);
         button->setGeometry(b.x, sheet_height - MARGIN - 25, 95, 25);
-        button->hide();
+        button->setVisible(developer_tools);
         connect(button, &QPushButton::clicked, this, b.click);
     }
 
-    // The nav-database and icon dump tools are hidden too.
+    // So are the nav-database and icon dump tools.
     const Button tool_buttons[] = {
         {"Button6", "All", MARGIN, &TfrmMain::Button6Click},
         {"Button7", "In Long", MARGIN + 100, &TfrmMain::Button7Click},
@@ -326,13 +326,13 @@ void TfrmMain::BuildSensorTabs()
         auto *button = new QPushButton(b.text, PageControl1->widget(0));
         button->setObjectName(b.name);
         button->setGeometry(b.x, sheet_height - MARGIN - 55, 95, 25);
-        button->hide();
+        button->setVisible(developer_tools);
         connect(button, &QPushButton::clicked, this, b.click);
     }
-    auto *icons = new QPushButton("Icons", this);
+    auto *icons = new QPushButton("Icons", FClient);
     icons->setObjectName("BitBtn1");
     icons->setGeometry(152, 336, 75, 25);
-    icons->hide();
+    icons->setVisible(developer_tools);
     connect(icons, &QPushButton::clicked, this, &TfrmMain::BitBtn1Click);
 }
 

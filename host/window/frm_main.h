@@ -48,7 +48,9 @@ private:
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TfrmMain(QWidget *parent = nullptr);
+    // developer_tools shows the buttons the form keeps hidden: the serial connect and disconnect
+    // buttons, the nav-database tools and "Icons".
+    explicit TfrmMain(QWidget *parent = nullptr, bool developer_tools = false);
     ~TfrmMain() override;
 
     // Shows g_frame_buffer on the panel: expands it through the palette and schedules a paint.
@@ -113,7 +115,7 @@ private:
     void DrawFrameBuffer();
 
     void BuildFace(QWidget *client);
-    void BuildSensorTabs();
+    void BuildSensorTabs(bool developer_tools);
     QWidget *BuildControlRow(QWidget *parent, const ControlDef &c, int x, int y, int width);
     void ScrollBarChange(const char *name);
     void SyncFromUnit();

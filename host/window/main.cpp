@@ -17,7 +17,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: efis-sim [--port DEVICE] [--card DIR] [--measure-fps SECONDS]\n");
+    std::fprintf(stderr, "usage: efis-sim [--port DEVICE] [--developer-tools] [--card DIR] [--measure-fps SECONDS]\n");
     return 2;
 }
 
@@ -53,10 +53,13 @@ int main(int argc, char **argv)
     QApplication::setApplicationName("Talvex");
 
     int fps_seconds = 0;
+    bool developer_tools = false;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         if (a == "--port" && i + 1 < argc)
             host_set_serial_port(argv[++i]);
+        else if (a == "--developer-tools")
+            developer_tools = true;
         else if (a == "--card" && i + 1 < argc)
             card_set_root(std::string(argv[++i]) + "/SDCARD");
         else if (a == "--measure-fps" && i + 1 < argc)
@@ -65,7 +68,7 @@ int main(int argc, char **argv)
             return usage();
     }
 
-    TfrmMain form;
+    TfrmMain form(nullptr, developer_tools);
     form.show();
     if (fps_seconds > 0)
         measure_fps(form, fps_seconds);

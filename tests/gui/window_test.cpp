@@ -135,9 +135,9 @@ TEST_F(Window, ControlsSitAtTheirPlaces)
     ASSERT_EQ(tabs->count(), 5);
     for (int i = 0; i < 5; i++)
         EXPECT_EQ(tabs->tabText(i), captions[i]);
-    // The serial connect buttons are there, hidden, on the first tab.
-    for (const char *name : {"Button11", "Button5", "Button12"}) {
-        auto *button = tabs->widget(0)->findChild<QPushButton *>(name);
+    // The serial connect buttons, the nav-database tools and "Icons" are there, hidden.
+    for (const char *name : {"Button11", "Button5", "Button12", "Button6", "Button7", "Button8", "Button9", "BitBtn1"}) {
+        auto *button = child<QPushButton>(name);
         ASSERT_NE(button, nullptr) << name;
         EXPECT_TRUE(button->isHidden()) << name;
     }
