@@ -8,6 +8,9 @@ constexpr const char *SETTINGS_FILE_PATH = "SDCARD\\SETTINGS.VQ";
 // Writes the record to a temporary file and puts it in place of the old one only once it is
 // complete; "DONE" on success, "FILE ERROR" otherwise (the old file is then left as it was).
 void cfg_save_settings_file();
+// Power-on: a settings file that a power loss under earlier firmware left set aside gets its
+// name back.
+void cfg_settings_file_restore();
 // Reads a file of exactly the record's size, checks it and derives what depends on it; "DONE"
 // on success, "FILE ERROR" for a missing, unreadable or wrongly sized file (nothing changes).
 void cfg_recall_settings_file();
