@@ -13,6 +13,7 @@
 namespace {
 
 constexpr const char *TEMP_PATH = "SDCARD\\SETTINGS.TMP";
+// Where earlier firmware set the old file aside while the new one took its name.
 constexpr const char *OLD_PATH = "SDCARD\\SETTINGS.OLD";
 
 bool write_temp_copy()
@@ -23,17 +24,25 @@ bool write_temp_copy()
     bool written = std::fwrite(&g_settings, 1, SETTINGS_SIZE, f) == SETTINGS_SIZE;
     // A full card often shows only when the buffered bytes go out on close.
     bool closed = std::fclose(f) == 0;
-    return written && closed;
+    if (written && closed)
+        return true;
+    hal_card_remove(TEMP_PATH);
+    return false;
 }
 
 } // namespace
 
 void cfg_save_settings_file()
 {
-    bool ok = write_temp_copy() && sd_file_replace(TEMP_PATH, SETTINGS_FILE_PATH, OLD_PATH);
-    if (!ok)
-        hal_card_remove(TEMP_PATH);
+    bool ok = write_temp_copy() && sd_file_replace(TEMP_PATH, SETTINGS_FILE_PATH);
+    if (ok)
+        hal_card_remove(OLD_PATH);   // an older version than the one just saved
     g_current_screen = ok ? scr_msg_done : scr_msg_file_error;
+}
+
+void cfg_settings_file_restore()
+{
+    sd_file_restore(OLD_PATH, SETTINGS_FILE_PATH);
 }
 
 void cfg_recall_settings_file()

@@ -8,6 +8,9 @@ constexpr const char *SETTINGS_FILE_PATH = "SDCARD\\SETTINGS.VQ";
 // Writes the record to a temporary file and puts it in place of the old one only once it is
 // complete; "DONE" on success, "FILE ERROR" otherwise (the old file is then left as it was).
 void cfg_save_settings_file();
+// Power-on: a settings file that a power loss under earlier firmware left set aside gets its
+// name back.
+void cfg_settings_file_restore();
 // Reads the file over the record (a short file its leading bytes, a long one its first record's
 // worth), checks it and derives what depends on it; "DONE" on success, "FILE ERROR" for a
 // missing, empty or unreadable file (nothing changes).

@@ -82,7 +82,7 @@ bool rewrite_route(Plan plan)
     if (ok)
         ok = nav_records_rewrite(from, count, ROUTE_TEMP_PATH, drop, put, &selected);
     std::fclose(from);
-    return ok && nav_card_replace(ROUTE_TEMP_PATH, g_route_path);
+    return ok && sd_file_replace(ROUTE_TEMP_PATH, g_route_path);
 }
 
 } // namespace
@@ -90,8 +90,16 @@ bool rewrite_route(Plan plan)
 bool nav_is_route_file(const char *name)
 {
     const size_t n = std::strlen(name);
-    return n >= 3 && sd_char_upper(name[n - 3]) == 'E' && sd_char_upper(name[n - 2]) == 'R' &&
-           sd_char_upper(name[n - 1]) == 'T';
+    if (n < 3 || sd_char_upper(name[n - 3]) != 'E' || sd_char_upper(name[n - 2]) != 'R' ||
+        sd_char_upper(name[n - 1]) != 'T')
+        return false;
+    // The rewrites' scratch copy is no route, even when a power loss has left it behind; a
+    // route's name has eight characters, so no route is ever called that.
+    const char *scratch = ROUTE_TEMP_PATH + std::strlen(ROUTE_DIR);
+    size_t i = 0;
+    while (name[i] && sd_char_upper(name[i]) == scratch[i])
+        i++;
+    return name[i] != scratch[i];
 }
 
 void nav_route_full_path(char *path, const char *name)

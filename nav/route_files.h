@@ -24,7 +24,7 @@ extern uint16_t g_route_dir_entries;   // all files of the folder
 extern uint16_t g_route_list_index;    // the selected route file among them
 extern WaypointRecord g_wpt_selected;  // the waypoint picked for adding to a route
 
-// True for a folder entry whose name ends in ERT (any case).
+// True for a folder entry whose name ends in ERT (any case), the rewrites' scratch copy aside.
 bool nav_is_route_file(const char *name);
 // Counts the route files and all files of the card folder; false when there is no folder.
 bool nav_route_scan_folder();

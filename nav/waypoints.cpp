@@ -37,7 +37,8 @@ int32_t g_wpt_alt_entry;
 namespace {
 
 constexpr long RECORD_SIZE = sizeof(WaypointRecord);
-// The original waits here while its replacement takes its name.
+// Where earlier firmware set the waypoint file, and every route file, aside while the new one
+// took its name.
 const char REPLACED_PATH[] = "SDCARD\\REPLACED.TMP";
 
 // The characters at positions first..last of a position text, as a number.
@@ -229,11 +230,6 @@ void nav_wpt_desc(const WaypointRecord &r, char *text)
     text[n] = 0;
 }
 
-bool nav_card_replace(const char *temp, const char *path)
-{
-    return sd_file_replace(temp, path, REPLACED_PATH);
-}
-
 bool nav_wpt_file_write()
 {
     build_record();
@@ -251,7 +247,7 @@ bool nav_wpt_file_write()
     if (from)
         std::fclose(from);
     g_wpt_record = record;
-    return ok && nav_card_replace(WPT_TEMP_PATH, WPT_FILE_PATH);
+    return ok && sd_file_replace(WPT_TEMP_PATH, WPT_FILE_PATH);
 }
 
 bool nav_wpt_file_delete(uint32_t n)
@@ -262,7 +258,14 @@ bool nav_wpt_file_delete(uint32_t n)
     const uint32_t count = nav_wpt_records_in(from);
     bool ok = n < count && nav_records_rewrite(from, count, WPT_TEMP_PATH, n, UINT32_MAX, nullptr);
     std::fclose(from);
-    return ok && nav_card_replace(WPT_TEMP_PATH, WPT_FILE_PATH);
+    return ok && sd_file_replace(WPT_TEMP_PATH, WPT_FILE_PATH);
+}
+
+void nav_wpt_file_restore()
+{
+    // With the waypoint file there, the aside copy may be the last of a route whose name is
+    // lost: it is left on the card, where nothing lists or reads it.
+    sd_file_restore(REPLACED_PATH, WPT_FILE_PATH);
 }
 
 void nav_wpt_load_page(int32_t first)

@@ -74,10 +74,10 @@ bool nav_wpt_file_write();
 bool nav_wpt_file_delete(uint32_t n);
 // Reads the page that starts at record `first` from g_wpt_file into g_wpt_page.
 void nav_wpt_load_page(int32_t first);
+// Power-on: a waypoint file that a power loss under earlier firmware left set aside gets its
+// name back.
+void nav_wpt_file_restore();
 
-// Replaces the card file `path` by the finished copy `temp`. The original is moved aside
-// first and comes back if the copy cannot take its name, so a failure never loses it.
-bool nav_card_replace(const char *temp, const char *path);
 // Writes the `count` records of `from` (read from its current position) into the new file
 // `temp`: record `drop` left out and `with` written before record `put` (after the last when
 // `put` is `count`); UINT32_MAX names no record. g_wpt_record is the copy buffer. On failure

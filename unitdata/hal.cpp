@@ -29,6 +29,11 @@ int hal_card_rename(const char *from, const char *to)
     return g_hal_host.card_rename ? g_hal_host.card_rename(from, to) : -1;
 }
 
+int hal_card_replace(const char *temp, const char *path)
+{
+    return g_hal_host.card_replace ? g_hal_host.card_replace(temp, path) : -1;
+}
+
 int hal_card_list(const char *unit_dir, const char *suffix, void (*each)(const char *name, void *ctx), void *ctx)
 {
     return g_hal_host.card_list ? g_hal_host.card_list(unit_dir, suffix, each, ctx) : -1;

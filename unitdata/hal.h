@@ -10,6 +10,9 @@ struct HalHost {
     FILE *(*card_open)(const char *unit_path, const char *mode);
     int (*card_remove)(const char *unit_path);
     int (*card_rename)(const char *from, const char *to);   // never overwrites; 0 on success
+    // Puts the finished copy `temp` in the place of `path` in one step that a power loss cannot
+    // split; 0 on success, and a failure to put it there leaves the original untouched.
+    int (*card_replace)(const char *temp, const char *path);
     // Names of the files in a card folder whose names end in `suffix` (any case), sorted
     // case-insensitively; each name is handed to `each`. Returns the count, -1 if no folder.
     int (*card_list)(const char *unit_dir, const char *suffix, void (*each)(const char *name, void *ctx),
@@ -24,6 +27,7 @@ void hal_serial_send_byte(uint8_t b);
 FILE *hal_card_open(const char *unit_path, const char *mode);
 int hal_card_remove(const char *unit_path);
 int hal_card_rename(const char *from, const char *to);
+int hal_card_replace(const char *temp, const char *path);
 int hal_card_list(const char *unit_dir, const char *suffix, void (*each)(const char *name, void *ctx), void *ctx);
 
 // Hardware hooks: the points where the unit's hardware layer stores records and timers or talks

@@ -13,25 +13,19 @@ bool sd_file_exists(const char *path)
     return true;
 }
 
-bool sd_file_replace(const char *temp, const char *path, const char *aside)
+bool sd_file_replace(const char *temp, const char *path)
 {
-    const bool exists = sd_file_exists(path);
-    if (exists) {
-        hal_card_remove(aside);   // left behind by an earlier power loss
-        if (hal_card_rename(path, aside) != 0) {
-            hal_card_remove(temp);
-            return false;
-        }
-    }
-    if (hal_card_rename(temp, path) != 0) {
-        if (exists)
-            hal_card_rename(aside, path);
-        hal_card_remove(temp);
-        return false;
-    }
-    if (exists)
-        hal_card_remove(aside);
-    return true;
+    if (hal_card_replace(temp, path) == 0)
+        return true;
+    hal_card_remove(temp);
+    return false;
+}
+
+void sd_file_restore(const char *aside, const char *path)
+{
+    // The card's rename never overwrites, so an original that is there stays as it is.
+    if (!sd_file_exists(path))
+        hal_card_rename(aside, path);
 }
 
 long sd_file_length(FILE *f)

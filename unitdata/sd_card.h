@@ -4,10 +4,15 @@
 
 bool sd_file_exists(const char *path);
 
-// Puts the finished `temp` in the place of `path`. The card's rename never overwrites, so an old
-// file steps aside to `aside` first and comes back if the new one cannot take its name. On failure
-// `temp` is removed and the old file, if any, is where it was.
-bool sd_file_replace(const char *temp, const char *path, const char *aside);
+// Puts the finished `temp` in the place of `path` in one step, so that a power loss leaves the
+// whole old file or the whole new one. On failure `temp` is removed and the old file, if any, is
+// as it was.
+bool sd_file_replace(const char *temp, const char *path);
+
+// Earlier firmware replaced a file in two steps, the original first set aside as `aside`; a
+// power loss between them left the card without the original. The aside copy, a whole earlier
+// version, takes back the original's name when that is free.
+void sd_file_restore(const char *aside, const char *path);
 
 // Length of an open file in bytes (0 when it cannot be told); the position is kept.
 long sd_file_length(FILE *f);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
 
@@ -12,6 +14,33 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string s_root = "SDCARD";
+long s_ops_left = -1;   // card operations before the power goes; negative: it stays on
+long s_ops_done;
+
+// Counts one card operation; false once the power has gone.
+bool powered()
+{
+    s_ops_done++;
+    if (s_ops_left < 0)
+        return true;
+    if (s_ops_left == 0)
+        return false;
+    s_ops_left--;
+    return true;
+}
+
+int sync_path(const std::string &path, int flags)
+{
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int r = ::fsync(fd);
+    // A file system that cannot sync a folder has nothing of it waiting to be written.
+    if (r != 0 && errno == EINVAL && (flags & O_DIRECTORY))
+        r = 0;
+    ::close(fd);
+    return r;
+}
 
 bool iequal(const std::string &a, const std::string &b)
 {
@@ -49,6 +78,8 @@ std::vector<std::string> unit_components(const char *unit_path)
 
 int hal_list(const char *unit_dir, const char *suffix, void (*each)(const char *, void *), void *ctx)
 {
+    if (!powered())
+        return -1;
     std::string dir = card_host_path(unit_dir);
     std::error_code ec;
     if (dir.empty() || !fs::is_directory(dir, ec))
@@ -98,6 +129,8 @@ std::string card_host_path(const char *unit_path)
 
 FILE *card_open(const char *unit_path, const char *mode)
 {
+    if (!powered())
+        return nullptr;
     std::string path = card_host_path(unit_path);
     if (path.empty())
         return nullptr;
@@ -106,12 +139,16 @@ FILE *card_open(const char *unit_path, const char *mode)
 
 int card_remove(const char *unit_path)
 {
+    if (!powered())
+        return -1;
     std::string path = card_host_path(unit_path);
     return path.empty() ? -1 : std::remove(path.c_str());
 }
 
 int card_rename(const char *from, const char *to)
 {
+    if (!powered())
+        return -1;
     std::string a = card_host_path(from), b = card_host_path(to);
     if (a.empty() || b.empty())
         return -1;
@@ -119,6 +156,32 @@ int card_rename(const char *from, const char *to)
     if (::link(a.c_str(), b.c_str()) != 0)
         return -1;
     return ::unlink(a.c_str()) == 0 ? 0 : -1;
+}
+
+int card_replace(const char *temp, const char *path)
+{
+    if (!powered())
+        return -1;
+    const std::string from = card_host_path(temp), to = card_host_path(path);
+    if (from.empty() || to.empty())
+        return -1;
+    // The copy's bytes are on the card before its name takes the original's place, and the
+    // folder's new entry is on the card before the save is called done.
+    if (sync_path(from, O_RDONLY) != 0 || ::rename(from.c_str(), to.c_str()) != 0)
+        return -1;
+    fs::path folder = fs::path(to).parent_path();
+    return sync_path(folder.empty() ? "." : folder.string(), O_RDONLY | O_DIRECTORY);
+}
+
+void card_stop_after(long operations)
+{
+    s_ops_left = operations;
+    s_ops_done = 0;
+}
+
+long card_operations()
+{
+    return s_ops_done;
 }
 
 std::vector<std::string> card_list(const char *unit_dir, const char *suffix)
@@ -145,5 +208,6 @@ void card_install_hal()
     g_hal_host.card_open = card_open;
     g_hal_host.card_remove = card_remove;
     g_hal_host.card_rename = card_rename;
+    g_hal_host.card_replace = card_replace;
     g_hal_host.card_list = hal_list;
 }

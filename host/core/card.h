@@ -16,7 +16,18 @@ std::string card_host_path(const char *unit_path);
 FILE *card_open(const char *unit_path, const char *mode);
 int card_remove(const char *unit_path);
 int card_rename(const char *from, const char *to);      // refuses to overwrite; 0 on success
+// Puts the finished copy `temp` in the place of `path` in one step (the copy synced, renamed over
+// the original whatever its letter case, the folder synced): at every instant the card holds
+// the whole old file or the whole new one. 0 on success. A failure leaves the original untouched,
+// unless only the folder's sync failed: the new file then has the name, not known to be kept.
+int card_replace(const char *temp, const char *path);
 std::vector<std::string> card_list(const char *unit_dir, const char *suffix);
+
+// Power loss for tests: after `operations` more card operations (open, remove, rename, replace,
+// list) every one fails, as on a unit whose power has gone; a negative count lets them all
+// through again. card_operations() counts the operations since the last call.
+void card_stop_after(long operations);
+long card_operations();
 
 // Installs the card functions as the firmware's hal services.
 void card_install_hal();

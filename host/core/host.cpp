@@ -16,9 +16,11 @@
 #include "host/core/controls.h"
 #include "host/core/serial_link.h"
 #include "menus/menu_framework.h"
+#include "menus/settings_file.h"
 #include "nav/nav_state.h"
 #include "nav/navdb.h"
 #include "nav/routes.h"
+#include "nav/waypoints.h"
 #include "unitdata/air_data.h"
 #include "unitdata/alarm_words.h"
 #include "unitdata/aux_inputs.h"
@@ -247,6 +249,9 @@ void host_power_on()
     g_xpdr_reply = 0;
     g_xpdr_ident = 0;
     g_sd_card_mounted = 1;
+    // Files that a power loss under earlier firmware left set aside get their names back.
+    cfg_settings_file_restore();
+    nav_wpt_file_restore();
     // 12. splash picture into the background layer
     gfx_clear_background();
     gfx_load_mif_background(0, 0, "SDCARD\\SPLASH.MIF");

@@ -243,7 +243,7 @@ TEST_F(MiscSetupTest, RecallForcesTheVersionWord)
     EXPECT_EQ(g_settings.version, SETTINGS_VERSION);
 }
 
-// Card services that fail where a real card might: the write, the open, the rename.
+// Card services that fail where a real card might: the write, the open, the replace.
 // The file is created on the card, but nothing written to it arrives.
 FILE *open_full_card(const char *unit_path, const char *mode)
 {
@@ -259,25 +259,25 @@ FILE *open_read_only_card(const char *unit_path, const char *mode)
     return std::strchr(mode, 'w') ? nullptr : card_open(unit_path, mode);
 }
 
-int refuse_rename(const char *, const char *)
+int refuse_replace(const char *, const char *)
 {
     return -1;
 }
 
 TEST_F(MiscSetupTest, SaveThatTheCardRefusesShowsFileErrorAndKeepsTheOldFile)
 {
-    struct Case { const char *what; FILE *(*open)(const char *, const char *); int (*rename)(const char *, const char *); };
+    struct Case { const char *what; FILE *(*open)(const char *, const char *); int (*replace)(const char *, const char *); };
     const Case cases[] = {
-        {"card full", open_full_card, card_rename},
-        {"card write-protected", open_read_only_card, card_rename},
-        {"rename refused", card_open, refuse_rename},
+        {"card full", open_full_card, card_replace},
+        {"card write-protected", open_read_only_card, card_replace},
+        {"replace refused", card_open, refuse_replace},
     };
     Bytes old_file(SETTINGS_SIZE, 0x55);
     g_settings.wind_display = 1;
     for (auto c : cases) {
         write_file(old_file);
         g_hal_host.card_open = c.open;
-        g_hal_host.card_rename = c.rename;
+        g_hal_host.card_replace = c.replace;
         card_row(ROW_SAVE);
         EXPECT_EQ(g_current_screen, scr_msg_file_error) << c.what;
         EXPECT_EQ(g_return_screen, menu_misc_setup) << c.what;

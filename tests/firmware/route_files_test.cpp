@@ -188,9 +188,10 @@ TEST_F(RouteFilesTest, TheListPageEndsAtTheSelectedRouteFile)
     put_file("PLAN.ert", {});    // any case counts
     put_file("PLAN.ERX", {});
     put_file("WAYPOINT.EWD", {});
+    put_file("temp.ert", {});    // a rewrite's scratch copy that a power loss left behind
     ASSERT_TRUE(nav_route_scan_folder());
     EXPECT_EQ(g_route_file_count, 13);
-    EXPECT_EQ(g_route_dir_entries, 15);
+    EXPECT_EQ(g_route_dir_entries, 16);
 
     nav_route_list_page(9);   // PLAN.ert, RA .. RL: files 2..9 are RB..RI
     EXPECT_STREQ(g_route_list_names[0], "RB.ERT");

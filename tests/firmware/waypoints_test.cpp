@@ -48,7 +48,7 @@ std::string name_of(const WaypointRecord &r)
     return t;
 }
 
-int fail_rename(const char *, const char *)
+int fail_replace(const char *, const char *)
 {
     return -1;
 }
@@ -261,24 +261,24 @@ TEST_F(WaypointFileTest, ADamagedTailIsNotARecord)
     EXPECT_FALSE(nav_wpt_file_delete(0));
 }
 
-TEST_F(WaypointFileTest, ARenameTheCardRefusesLeavesTheWaypointsAsTheyWere)
+TEST_F(WaypointFileTest, AReplaceTheCardRefusesLeavesTheWaypointsAsTheyWere)
 {
     const auto before = bytes_of({record(1, "A"), record(2, "B")});
     put_file("WAYPOINT.EWD", before);
-    g_hal_host.card_rename = fail_rename;
+    g_hal_host.card_replace = fail_replace;
     EXPECT_FALSE(nav_wpt_file_write());
     EXPECT_EQ(file("WAYPOINT.EWD"), before);
     EXPECT_FALSE(nav_wpt_file_delete(0));
     EXPECT_EQ(file("WAYPOINT.EWD"), before);
     EXPECT_EQ(names(), std::vector<std::string>{"WAYPOINT.EWD"}) << "the scratch copy is removed";
+}
 
-    // Refused only for the copy's name: the original comes back.
-    g_hal_host.card_rename = [](const char *from, const char *to) {
-        return std::strstr(from, "TEMP") ? -1 : card_rename(from, to);
-    };
-    EXPECT_FALSE(nav_wpt_file_delete(0));
-    EXPECT_EQ(file("WAYPOINT.EWD"), before);
-    EXPECT_EQ(names(), std::vector<std::string>{"WAYPOINT.EWD"});
+TEST_F(WaypointFileTest, ASaveKeepsTheFileNameInTheLetterCaseOnTheCard)
+{
+    put_file("waypoint.ewd", bytes_of({record(1, "A")}));
+    ASSERT_TRUE(nav_wpt_file_write());
+    EXPECT_EQ(names(), std::vector<std::string>{"waypoint.ewd"});
+    EXPECT_EQ(file("waypoint.ewd").size(), 2 * 48u);
 }
 
 TEST_F(WaypointFileTest, APageLoadStopsWhereTheFileEnds)

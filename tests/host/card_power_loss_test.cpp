@@ -1,0 +1,211 @@
+// Saves cut short by a power loss: the settings file, the waypoint file and a route, each cut
+// after every one of its card operations in turn, then the unit switched on again on that card;
+// and cards left by the earlier two-step replace, with an aside copy and no original.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "display/screen.h"
+#include "host/core/card.h"
+#include "host/core/host.h"
+#include "host/headless/script.h"
+#include "menus/menu_framework.h"
+#include "menus/misc_setup.h"
+#include "menus/settings_file.h"
+#include "nav/navdb.h"
+#include "nav/route_files.h"
+#include "nav/routes.h"
+#include "nav/waypoints.h"
+#include "tests/firmware/card_fixture.h"
+#include "unitdata/settings.h"
+#include "unitdata/unit_state.h"
+
+namespace {
+
+using Bytes = std::vector<char>;
+using Names = std::vector<std::string>;
+
+// Every notice of power-on ends on the first key.
+void press_a_key(bool)
+{
+    host_key_click(KEY_SOFT1);
+}
+
+const HostFrontEnd kKeyPresser = {nullptr, press_a_key};
+
+Bytes waypoints(std::initializer_list<const char *> names)
+{
+    Bytes bytes;
+    for (const char *n : names) {
+        WaypointRecord r{};
+        r.lat = 47 * 180000;
+        r.lon = 8 * 180000;
+        r.altitude = 1000;
+        r.name_len = uint8_t(std::strlen(n));
+        std::memcpy(r.name, n, r.name_len);
+        const char *p = reinterpret_cast<const char *>(&r);
+        bytes.insert(bytes.end(), p, p + sizeof r);
+    }
+    return bytes;
+}
+
+class CardPowerLossTest : public CardTest {
+protected:
+    void SetUp() override
+    {
+        CardTest::SetUp();
+        host_create(&kKeyPresser);
+    }
+    void TearDown() override
+    {
+        card_stop_after(-1);
+        nav_route_close();
+        nav_user_close();
+        script_install_front_end();
+        CardTest::TearDown();
+    }
+
+    void clear_card()
+    {
+        for (const auto &name : names())
+            std::filesystem::remove(dir_ / name);
+    }
+    // The card as it was before the save: one version of each file the unit rewrites.
+    void lay_old_card()
+    {
+        clear_card();
+        put_file("SETTINGS.VQ", Bytes(SETTINGS_SIZE, 0x55));
+        put_file("WAYPOINT.EWD", waypoints({"W0", "W1"}));
+        put_file("TRIP.ERT", waypoints({"R0", "R1"}));
+    }
+    void power_on()
+    {
+        host_power_on();
+        ASSERT_EQ(g_key_event, 0);
+    }
+};
+
+struct Save {
+    const char *what;
+    const char *file;   // the card file it rewrites
+    bool (*run)();      // the save as the unit's screens make it; true when it says DONE
+};
+
+const Save kSaves[] = {
+    {"settings save", "SETTINGS.VQ",
+     [] {
+         cfg_set_defaults();
+         g_settings.wind_display = 0;
+         g_return_screen = menu_misc_setup;
+         cfg_save_settings_file();
+         return g_current_screen == scr_msg_done;
+     }},
+    {"waypoint save", "WAYPOINT.EWD",
+     [] {
+         g_settings.latlon_format = 0;
+         g_settings.altitude_unit = 0;
+         g_wpt_edit_mode = WPT_MODE_NEW;
+         std::snprintf(g_wpt_short_name, sizeof g_wpt_short_name, "%s", "NEW   ");
+         std::snprintf(g_wpt_long_name, sizeof g_wpt_long_name, "%-27s", "NEW WAYPOINT");
+         std::snprintf(g_wpt_lat_text, sizeof g_wpt_lat_text, "%s", "N10\xB0" "00.000");
+         std::snprintf(g_wpt_lon_text, sizeof g_wpt_lon_text, "%s", "E020\xB0" "00.000");
+         g_wpt_alt_entry = 0;
+         g_wpt_record.type = 0;
+         return nav_wpt_file_write();
+     }},
+    {"route rewrite", "TRIP.ERT",
+     [] {
+         std::snprintf(g_route_path, sizeof g_route_path, "%s", "SDCARD\\TRIP.ERT");
+         g_wpt_selected = WaypointRecord{};
+         g_wpt_selected.name_len = 3;
+         std::memcpy(g_wpt_selected.name, "NEW", 3);
+         g_route_wpt_count = 2;
+         return nav_route_insert_wpt(0);
+     }},
+};
+
+TEST_F(CardPowerLossTest, ASaveCutAtAnyStepLeavesTheWholeOldOrTheWholeNewFile)
+{
+    const Names files = {"SETTINGS.VQ", "TRIP.ERT", "WAYPOINT.EWD"};
+    for (const Save &s : kSaves) {
+        lay_old_card();
+        const Bytes old_file = file(s.file);
+        card_stop_after(-1);
+        ASSERT_TRUE(s.run()) << s.what;
+        const long steps = card_operations();
+        const Bytes new_file = file(s.file);
+        ASSERT_NE(new_file, old_file) << s.what;
+
+        for (long k = 0; k <= steps; k++) {
+            SCOPED_TRACE(std::string(s.what) + " cut after " + std::to_string(k) + " card operations");
+            lay_old_card();
+            card_stop_after(k);
+            const bool done = s.run();
+            card_stop_after(-1);
+            power_on();
+
+            for (const auto &name : files)
+                ASSERT_TRUE(exists(name)) << name;
+            const Bytes now = file(s.file);
+            EXPECT_TRUE(now == old_file || now == new_file);
+            EXPECT_EQ(now, done ? new_file : old_file) << "DONE only once the new file is in place";
+            // Whatever the cut left over is no route.
+            ASSERT_TRUE(nav_route_scan_folder());
+            EXPECT_EQ(g_route_file_count, 1);
+
+            // The next save of the same file clears what the cut left over.
+            ASSERT_TRUE(s.run());
+            EXPECT_EQ(names(), files);
+        }
+    }
+}
+
+TEST_F(CardPowerLossTest, PowerOnGivesAnAsideCopyOfTheEarlierReplaceBackItsName)
+{
+    struct File { const char *name; char fill; };
+    struct Case { const char *what; std::vector<File> before, after; };
+    const Case cases[] = {
+        {"settings set aside, copy not yet in place", {{"SETTINGS.OLD", 'o'}, {"SETTINGS.TMP", 'n'}},
+         {{"SETTINGS.TMP", 'n'}, {"SETTINGS.VQ", 'o'}}},
+        {"settings in place, aside copy not yet removed", {{"SETTINGS.OLD", 'o'}, {"SETTINGS.VQ", 'n'}},
+         {{"SETTINGS.OLD", 'o'}, {"SETTINGS.VQ", 'n'}}},
+        {"original in another letter case", {{"SETTINGS.OLD", 'o'}, {"settings.vq", 'n'}},
+         {{"SETTINGS.OLD", 'o'}, {"settings.vq", 'n'}}},
+        {"waypoints set aside", {{"REPLACED.TMP", 'o'}, {"TEMP.EWD", 'n'}},
+         {{"TEMP.EWD", 'n'}, {"WAYPOINT.EWD", 'o'}}},
+        // With the waypoint file there, the shared aside copy may be the last copy of a route
+        // whose name is lost: it stays on the card.
+        {"waypoint file there", {{"REPLACED.TMP", 'o'}, {"WAYPOINT.EWD", 'n'}},
+         {{"REPLACED.TMP", 'o'}, {"WAYPOINT.EWD", 'n'}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_card();
+        for (const File &f : c.before)
+            put_file(f.name, Bytes(96, f.fill));
+        power_on();
+        Names expected;
+        for (const File &f : c.after) {
+            expected.push_back(f.name);
+            EXPECT_EQ(file(f.name), Bytes(96, f.fill)) << f.name;
+        }
+        EXPECT_EQ(names(), expected);
+    }
+}
+
+TEST_F(CardPowerLossTest, TheNextSettingsSaveRemovesTheEarlierAsideAndTemporaryCopies)
+{
+    put_file("SETTINGS.OLD", Bytes(SETTINGS_SIZE, 'o'));
+    put_file("SETTINGS.TMP", Bytes(100, 'n'));
+    put_file("SETTINGS.VQ", Bytes(SETTINGS_SIZE, 'v'));
+    ASSERT_TRUE(kSaves[0].run());
+    EXPECT_EQ(names(), Names{"SETTINGS.VQ"});
+    Bytes record(SETTINGS_SIZE);
+    std::memcpy(record.data(), &g_settings, SETTINGS_SIZE);
+    EXPECT_EQ(file("SETTINGS.VQ"), record);
+}
+
+} // namespace
