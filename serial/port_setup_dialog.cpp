@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "serial/serial_controls.h"
+#include "serial/com_combo_box.h"
 
 TComSetupFrm::TComSetupFrm(QWidget *parent) : QDialog(parent)
 {

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "serial/serial_controls.h"
+#include "serial/com_terminal.h"
 
 namespace {
 

@@ -12,8 +12,11 @@
 #include <sstream>
 
 #include "../pty_fixture.h"
+#include "serial/com_combo_box.h"
+#include "serial/com_led.h"
+#include "serial/com_radio_group.h"
+#include "serial/com_terminal.h"
 #include "serial/port_setup_dialog.h"
-#include "serial/serial_controls.h"
 #include "serial/terminal_setup_dialog.h"
 
 namespace {
