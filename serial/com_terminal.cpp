@@ -97,26 +97,20 @@ void TCustomComTerminal::SetEmulation(TTermEmulation Value)
 
 void TCustomComTerminal::SetColumns(int32_t Value)
 {
-    Value = std::clamp(Value, 2, 256);
-    if (Value == FColumns)
-        return;
-    FColumns = Value;
-    if (FAutoSize)
-        AdjustControlSize();
-    UpdateScrollRange();
-    if (!Loading() && !Designing()) {
-        FBuffer.Init();
-        MoveCaret(FCaretPos.x(), FCaretPos.y());
-        viewport()->update();
-    }
+    SetGridSize(FColumns, std::clamp(Value, 2, 256));
 }
 
 void TCustomComTerminal::SetRows(int32_t Value)
 {
-    Value = std::clamp(Value, 2, 100);
-    if (Value == FRows)
+    SetGridSize(FRows, std::clamp(Value, 2, 100));
+}
+
+// A new number of columns or rows lays the cells out anew, which empties them.
+void TCustomComTerminal::SetGridSize(int32_t &Size, int32_t Value)
+{
+    if (Value == Size)
         return;
-    FRows = Value;
+    Size = Value;
     if (FAutoSize)
         AdjustControlSize();
     UpdateScrollRange();

@@ -143,6 +143,7 @@ protected:
 private:
     void RxBuf(TObject *Sender, const void *Buffer, int32_t Count);
     void CreateEscapeCodes();
+    void SetGridSize(int32_t &Size, int32_t Value);
     void SetAttributes(const TStringList &AParams);
     void SetMode(const TStringList &AParams, bool OnOff);
     TComTermChar NewCell(char Ch) const;
