@@ -1,48 +1,16 @@
 #include "serial/com_combo_box.h"
 
-TComComboBox::TComComboBox(QWidget *parent)
-    : QComboBox(parent), TComponent(nullptr), FComSelect(std::make_unique<TComSelect>())
+TComComboBox::TComComboBox(QWidget *parent) : QComboBox(parent)
 {
     setEditable(false);   // a drop-down list: only the listed texts can be chosen
     connect(this, &QComboBox::activated, this, [this](int) { Change(); });
 }
 
-TComComboBox::~TComComboBox()
-{
-    SetComPort(nullptr);
-}
-
-void TComComboBox::SetComPort(TCustomComPort *Value)
-{
-    if (FComSelect->Bind(this, Value))
-        UpdateSettings();
-}
-
 void TComComboBox::FillItems()
 {
     clear();
-    for (const std::string &item : FComSelect->Items())
+    for (const std::string &item : FComSelect.Items())
         addItem(QString::fromStdString(item));
-}
-
-void TComComboBox::SetComProperty(TComProperty Value)
-{
-    FComSelect->SetComProperty(Value);
-    FillItems();
-    if (!FComSelect->Items().empty())
-        setCurrentIndex(ComPort() ? FComSelect->UpdateSettings() : 0);
-}
-
-void TComComboBox::UpdateSettings()
-{
-    setCurrentIndex(FComSelect->UpdateSettings());
-}
-
-void TComComboBox::Notification(TComponent *AComponent, TOperation Operation)
-{
-    TComponent::Notification(AComponent, Operation);
-    if (FComSelect->Forget(AComponent, Operation) && count() > 0)
-        setCurrentIndex(0);
 }
 
 std::string TComComboBox::Text() const
@@ -59,7 +27,7 @@ void TComComboBox::SetText(const std::string &Value)
 
 void TComComboBox::Change()
 {
-    FComSelect->Change(Text());
+    FComSelect.Change(Text());
     if (OnChange)
         OnChange(this);
 }

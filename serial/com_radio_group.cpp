@@ -5,22 +5,10 @@
 #include <QVBoxLayout>
 
 TComRadioGroup::TComRadioGroup(QWidget *parent)
-    : QGroupBox(parent), TComponent(nullptr), FComSelect(std::make_unique<TComSelect>()),
-      FButtons(new QButtonGroup(this)), FLayout(new QVBoxLayout(this))
+    : QGroupBox(parent), FButtons(new QButtonGroup(this)), FLayout(new QVBoxLayout(this))
 {
     FButtons->setExclusive(true);
     connect(FButtons, &QButtonGroup::idClicked, this, [this](int) { Click(); });
-}
-
-TComRadioGroup::~TComRadioGroup()
-{
-    SetComPort(nullptr);
-}
-
-void TComRadioGroup::SetComPort(TCustomComPort *Value)
-{
-    if (FComSelect->Bind(this, Value))
-        UpdateSettings();
 }
 
 void TComRadioGroup::FillItems()
@@ -30,7 +18,7 @@ void TComRadioGroup::FillItems()
         delete b;
     }
     int id = 0;
-    for (const std::string &item : FComSelect->Items()) {
+    for (const std::string &item : FComSelect.Items()) {
         auto *button = new QRadioButton(QString::fromStdString(item), this);
         FButtons->addButton(button, id++);
         FLayout->addWidget(button);
@@ -59,29 +47,10 @@ void TComRadioGroup::SetItemIndex(int32_t Value)
     }
 }
 
-void TComRadioGroup::SetComProperty(TComProperty Value)
+void TComRadioGroup::ShowIndex(int32_t Index)
 {
-    FComSelect->SetComProperty(Value);
-    FillItems();
-    if (!FComSelect->Items().empty()) {
-        FOldIndex = ComPort() ? FComSelect->UpdateSettings() : 0;
-        SetItemIndex(FOldIndex);
-    }
-}
-
-void TComRadioGroup::UpdateSettings()
-{
-    FOldIndex = FComSelect->UpdateSettings();
-    SetItemIndex(FOldIndex);
-}
-
-void TComRadioGroup::Notification(TComponent *AComponent, TOperation Operation)
-{
-    TComponent::Notification(AComponent, Operation);
-    if (FComSelect->Forget(AComponent, Operation) && ItemCount() > 0) {
-        SetItemIndex(0);
-        FOldIndex = 0;
-    }
+    FOldIndex = Index;
+    SetItemIndex(Index);
 }
 
 void TComRadioGroup::Click()
@@ -89,7 +58,7 @@ void TComRadioGroup::Click()
     const int32_t index = ItemIndex();
     if (index != FOldIndex) {
         if (index >= 0)
-            FComSelect->Change(FComSelect->Items()[size_t(index)]);
+            FComSelect.Change(FComSelect.Items()[size_t(index)]);
         FOldIndex = index;
     }
     if (OnClick)

@@ -2,7 +2,6 @@
 // click hands the choice to the port, at once with AutoApply.
 #pragma once
 #include <QGroupBox>
-#include <memory>
 
 #include "serial/com_select.h"
 
@@ -10,35 +9,25 @@ class QAbstractButton;
 class QButtonGroup;
 class QVBoxLayout;
 
-class TComRadioGroup : public QGroupBox, public TComponent {
+class TComRadioGroup : public QGroupBox, public TComSelectControl {
     Q_OBJECT
 public:
     explicit TComRadioGroup(QWidget *parent = nullptr);
-    ~TComRadioGroup() override;
 
-    TCustomComPort *ComPort() const { return FComSelect->ComPort(); }
-    void SetComPort(TCustomComPort *Value);
-    TComProperty ComProperty() const { return FComSelect->ComProperty(); }
-    void SetComProperty(TComProperty Value);
-    bool AutoApply() const { return FComSelect->AutoApply(); }
-    void SetAutoApply(bool Value) { FComSelect->SetAutoApply(Value); }
     int32_t ItemIndex() const;
     void SetItemIndex(int32_t Value);
-    int32_t ItemCount() const { return int32_t(FComSelect->Items().size()); }
+    int32_t ItemCount() const { return int32_t(FComSelect.Items().size()); }
     QAbstractButton *Button(int32_t Index) const;
-    void UpdateSettings();
-    void ApplySettings() { FComSelect->ApplySettings(); }
 
     TNotifyEvent OnClick;
 
 protected:
-    void Notification(TComponent *AComponent, TOperation Operation) override;
     virtual void Click();
+    void FillItems() override;
+    void ShowIndex(int32_t Index) override;
 
 private:
-    void FillItems();
-    std::unique_ptr<TComSelect> FComSelect;
     QButtonGroup *FButtons;
     QVBoxLayout *FLayout;
-    int32_t FOldIndex = -1;
+    int32_t FOldIndex = -1;   // the last index handled
 };

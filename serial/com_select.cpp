@@ -91,23 +91,39 @@ int32_t TComSelect::UpdateSettings()
     SetPending(*it);
     return int32_t(it - FItems.begin());
 }
-bool TComSelect::Bind(TComponent *Owner, TCustomComPort *Value)
+void TComSelectControl::SetComPort(TCustomComPort *Value)
 {
-    if (Value == FComPort)
-        return false;
-    if (FComPort)
-        FComPort->RemoveFreeNotification(Owner);
-    FComPort = Value;
-    if (!FComPort)
-        return false;
-    FComPort->FreeNotification(Owner);
-    return true;
+    TCustomComPort *old = FComSelect.ComPort();
+    if (Value == old)
+        return;
+    if (old)
+        old->RemoveFreeNotification(this);
+    FComSelect.SetComPort(Value);
+    if (Value) {
+        Value->FreeNotification(this);
+        UpdateSettings();
+    }
 }
 
-bool TComSelect::Forget(TComponent *AComponent, TOperation Operation)
+void TComSelectControl::SetComProperty(TComProperty Value)
 {
-    if (Operation != opRemove || !FComPort || AComponent != FComPort)
-        return false;
-    FComPort = nullptr;
-    return true;
+    FComSelect.SetComProperty(Value);
+    FillItems();
+    if (!FComSelect.Items().empty())
+        ShowIndex(ComPort() ? FComSelect.UpdateSettings() : 0);
+}
+
+void TComSelectControl::UpdateSettings()
+{
+    ShowIndex(FComSelect.UpdateSettings());
+}
+
+void TComSelectControl::Notification(TComponent *AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FComSelect.ComPort()) {
+        FComSelect.SetComPort(nullptr);
+        if (!FComSelect.Items().empty())
+            ShowIndex(0);
+    }
 }

@@ -1,5 +1,5 @@
 // What the port-bound combo box and radio group share: the setting they stand for, its list of
-// choices, the value the user picked, and the binding to the port that goes with it.
+// choices, the value the user picked, and their binding to the port.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -16,11 +16,7 @@ public:
     TComProperty ComProperty() const { return FComProperty; }
     const std::vector<std::string> &Items() const { return FItems; }
     TCustomComPort *ComPort() const { return FComPort; }
-    // Moves Owner's binding to Value, with the free notification that clears it when the port
-    // goes away; true when Owner now has a port whose setting it should show.
-    bool Bind(TComponent *Owner, TCustomComPort *Value);
-    // Owner's Notification: forgets a bound port that is going away; true when it was that one.
-    bool Forget(TComponent *AComponent, TOperation Operation);
+    void SetComPort(TCustomComPort *Value) { FComPort = Value; }
     bool AutoApply() const { return FAutoApply; }
     void SetAutoApply(bool Value) { FAutoApply = Value; }
     // The user chose Text.
@@ -45,4 +41,32 @@ private:
     TComProperty FComProperty = cpNone;
     TCustomComPort *FComPort = nullptr;
     bool FAutoApply = false;
+};
+
+// A control bound to one setting of a port through its selector: the combo box and the radio
+// group differ only in how they show the choices and which one is selected.
+class TComSelectControl : public TComponent {
+public:
+    TComSelectControl() : TComponent(nullptr) {}
+    ~TComSelectControl() override { SetComPort(nullptr); }
+
+    TCustomComPort *ComPort() const { return FComSelect.ComPort(); }
+    // Follows Value, with the free notification that makes the control forget it when it goes.
+    void SetComPort(TCustomComPort *Value);
+    TComProperty ComProperty() const { return FComSelect.ComProperty(); }
+    void SetComProperty(TComProperty Value);
+    bool AutoApply() const { return FComSelect.AutoApply(); }
+    void SetAutoApply(bool Value) { FComSelect.SetAutoApply(Value); }
+    // Selects the port's current value.
+    void UpdateSettings();
+    void ApplySettings() { FComSelect.ApplySettings(); }
+
+protected:
+    void Notification(TComponent *AComponent, TOperation Operation) override;
+    // The control's own list of choices, made anew from the selector's items.
+    virtual void FillItems() = 0;
+    // Selects choice Index (-1: none).
+    virtual void ShowIndex(int32_t Index) = 0;
+
+    TComSelect FComSelect;
 };
