@@ -70,22 +70,38 @@ int32_t TEscapeCodes::GetParam(int32_t Index, const TStringList *Params)
 
 TEscapeResult TEscapeCodes::Feed(char Ch, bool &InEscape)
 {
-    if (!InEscape) {
-        if (Ch != kEsc) {
-            FPlainChar = Ch;
-            return erChar;
-        }
+    if (Ch == kEsc) {
+        // A sequence cut short by a new one is dropped: the far end started over.
         FSeqText.clear();
         FParamList.clear();
+        FSeqFull = false;
+        EndSequence();
         InEscape = true;
         return erNothing;
     }
+    if (!InEscape) {
+        FPlainChar = Ch;
+        return erChar;
+    }
     FSeqText += Ch;
-    TEscapeCode code = Detect();
+    if (Ignored()) {
+        InEscape = false;
+        EndSequence();
+        return erNothing;
+    }
+    const TEscapeCode code = Detect();
     if (code == ecNotCompleted) {
-        if (FSeqText.size() < kMaxSeqText)
-            return erNothing;
-        code = ecUnknown;
+        if (FSeqFull || FSeqText.size() >= kMaxSeqText) {
+            // Only a control sequence's parameters run long. The parameter that does not fit is
+            // dropped whole, and so is every one after it, so the kept ones read as they came.
+            FSeqText.pop_back();
+            if (!FSeqFull && Ch != ';') {
+                const size_t last = FSeqText.find_last_of(';');
+                FSeqText.erase(last == std::string::npos ? 1 : last + 1);
+            }
+            FSeqFull = true;
+        }
+        return erNothing;
     }
     FResultCode = code;
     InEscape = false;
@@ -165,6 +181,12 @@ TEscapeCode TEscapeCodesVT100::Detect()
     return DetectCode(FSeqText);
 }
 
+// Character-set designations (ESC ( B, ESC ) 0) choose fonts this terminal does not have.
+bool TEscapeCodesVT100::Ignored() const
+{
+    return FSeqText.size() == 2 && (FSeqText[0] == '(' || FSeqText[0] == ')');
+}
+
 TEscapeCode TEscapeCodesVT100::DetectCode(const std::string &Str)
 {
     struct Entry {
@@ -172,10 +194,11 @@ TEscapeCode TEscapeCodesVT100::DetectCode(const std::string &Str)
         TEscapeCode code;
     };
     static const Entry kCodes[] = {
-        {"#", ecNotCompleted},    {"O", ecNotCompleted},        {"7", ecSaveCaretAndAttr},
-        {"8", ecRestoreCaretAndAttr}, {"H", ecSetTab},          {"c", ecReset},
-        {"#8", ecTest},           {"OA", ecAppCursorUp},        {"OB", ecAppCursorDown},
-        {"OC", ecAppCursorRight}, {"OD", ecAppCursorLeft},
+        {"#", ecNotCompleted},    {"O", ecNotCompleted},        {"(", ecNotCompleted},
+        {")", ecNotCompleted},    {"7", ecSaveCaretAndAttr},    {"8", ecRestoreCaretAndAttr},
+        {"H", ecSetTab},          {"c", ecReset},               {"#8", ecTest},
+        {"OA", ecAppCursorUp},    {"OB", ecAppCursorDown},      {"OC", ecAppCursorRight},
+        {"OD", ecAppCursorLeft},
     };
     for (const Entry &e : kCodes)
         if (Str == e.text)

@@ -36,13 +36,21 @@ public:
     std::string FSeqText;               // the sequence after ESC
     TStringList FParamList;             // parameters of the last completed code
 
+    // The most of a sequence that is kept: room for the longest parameter lists programs send
+    // (30 attribute numbers of three digits). A longer one still runs to its final character.
+    static constexpr size_t kMaxSeqText = 128;
+
 protected:
-    // The line is not to be trusted: a sequence that runs longer than any real one is given up.
-    static constexpr size_t kMaxSeqText = 40;
-    // Shared frame of both flavours: ESC starts a sequence, Detect decides on the text so far.
+    // Shared frame of both flavours: ESC starts a sequence, also inside an unfinished one;
+    // Detect decides on the text so far.
     TEscapeResult Feed(char Ch, bool &InEscape);
     virtual TEscapeCode Detect() = 0;
+    // A sequence that is complete but means nothing here, taken off the line without a code.
+    virtual bool Ignored() const { return false; }
     virtual void EndSequence() {}
+
+private:
+    bool FSeqFull = false;   // kMaxSeqText reached: what follows up to the final is dropped
 };
 
 class TEscapeCodesVT52 : public TEscapeCodes {
@@ -69,5 +77,6 @@ public:
 
 protected:
     TEscapeCode Detect() override;
+    bool Ignored() const override;
     void EndSequence() override { FInBracket = false; }
 };

@@ -4,12 +4,12 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "serial/serial_controls.h"
+#include "serial/com_combo_box.h"
+#include "serial/dialog_fit.h"
 
 TComSetupFrm::TComSetupFrm(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Setup"));
-    setFixedSize(231, 216);
     GroupBox1 = new QGroupBox(QStringLiteral(" Settings "), this);
     GroupBox1->setGeometry(8, 8, 217, 169);
     struct Row {
@@ -41,6 +41,7 @@ TComSetupFrm::TComSetupFrm(QWidget *parent) : QDialog(parent)
     QWidget::setTabOrder(Button1, Button2);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    ComFitDialog(*this, 231, 216);
 }
 
 void EditComPort(TCustomComPort *ComPort)

@@ -976,9 +976,18 @@ void TCustomComPort::DoEvents(TComEvents Events)
         {evDSR, &TCustomComPort::CallDSRChange},      {evRxFlag, &TCustomComPort::CallRxFlag},
         {evRLSD, &TCustomComPort::CallRLSDChange},    {evRx80Full, &TCustomComPort::CallRx80Full},
     };
-    for (const auto &o : order)
-        if (Events.Contains(o.event) && FConnected)
+    for (const auto &o : order) {
+        if (!Events.Contains(o.event) || !FConnected)
+            continue;
+        try {
             (this->*o.call)();
+        } catch (const EComPort &e) {
+            // A device that vanished under a handler is the event thread's to report, as the
+            // lost connection (OnError with ceIO, the carrier off); it is nobody's exception.
+            if (!serial_vanished(e.OSErrorCode()))
+                throw;
+        }
+    }
 }
 
 void TCustomComPort::WindowMethod(int32_t Code)
@@ -999,6 +1008,9 @@ void TCustomComPort::WindowMethod(int32_t Code)
         case 1024: CallRx80Full(); break;
         default: break;
         }
+    } catch (const EComPort &e) {
+        if (!serial_vanished(e.OSErrorCode()))   // a vanished device: as in DoEvents
+            ComReportException(e);
     } catch (const std::exception &e) {
         ComReportException(e);
     }

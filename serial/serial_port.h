@@ -413,10 +413,10 @@ public:
     using TCustomComPort::TCustomComPort;
 };
 
-// The event-mask bits of the device interface, for TComEvents.
 // Moves Owner's Link from the port it uses to Value, with the free notifications that clear
 // Owner's pointer when a port goes away.
 void ComRelinkPort(TComponent *Owner, TCustomComPort *&Port, TComLink *Link, TCustomComPort *Value);
 
+// The event-mask bits of the device interface, for TComEvents.
 uint32_t ComEventsToMask(TComEvents Events);
 TComEvents MaskToComEvents(uint32_t Mask);

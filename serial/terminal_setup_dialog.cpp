@@ -10,7 +10,8 @@
 #include <iterator>
 #include <string>
 
-#include "serial/serial_controls.h"
+#include "serial/com_terminal.h"
+#include "serial/dialog_fit.h"
 
 namespace {
 
@@ -48,7 +49,6 @@ int32_t int_or(const QString &text, int32_t Default)
 TComTrmSetForm::TComTrmSetForm(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Setup"));
-    setFixedSize(295, 287);
     GroupBox1 = place(new QGroupBox(QStringLiteral(" ASCII Settings "), this), 8, 8, 281, 113);
     // The texts are the dialog's own, spelling included.
     CheckBox1 = check(GroupBox1, "Echo typed charachters locally", 24, 177);
@@ -76,6 +76,7 @@ TComTrmSetForm::TComTrmSetForm(QWidget *parent) : QDialog(parent)
                         ComboBox2, ComboBox3, Edit1,     Edit2,     Button1,   Button2};
     for (size_t i = 0; i + 1 < std::size(order); i++)
         QWidget::setTabOrder(order[i], order[i + 1]);
+    ComFitDialog(*this, 295, 287);
 }
 
 void EditComTerminal(TCustomComTerminal *Terminal)

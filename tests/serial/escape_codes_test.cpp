@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "serial/escape_codes.h"
@@ -176,22 +177,76 @@ TEST(EscapeCodes, SequencesSplitAcrossReadsCompleteOnTheLastByte)
     EXPECT_EQ(e.params[0], (TStringList{"6", "10"}));
 }
 
-TEST(EscapeCodes, OverlongSequencesAreGivenUpAsUnknown)
+TEST(EscapeCodes, LongSequencesRunToTheirFinalCharacterAndTheTextAfterPrints)
 {
-    // Line noise that never brings the final letter must not grow without end.
-    TEscapeCodesVT100 vt100;
-    Fed f = feed(vt100, "\033[" + std::string(10000, '9') + "Hok");
-    ASSERT_EQ(f.codes.size(), 1u);
-    EXPECT_EQ(f.codes[0], ecUnknown);
-    EXPECT_LE(f.seqs[0].size(), 40u);
-    EXPECT_EQ(f.plain, std::string(10000 - 39, '9') + "Hok");
+    // What terminals meet on real lines: sequences longer than what is kept of them, character-set
+    // designations, and a sequence cut short by the next ESC.
+    std::string thirty_sgr = "\033[";
+    TStringList thirty;
+    for (int i = 0; i < 29; i++) {
+        thirty_sgr += "0;";
+        thirty.push_back("0");
+    }
+    thirty_sgr += "1mx";
+    thirty.push_back("1");
+    struct LongCase {
+        const char *what;
+        std::string bytes;
+        std::vector<TEscapeCode> codes;
+        std::optional<TStringList> params;   // of the first code, when it matters
+        std::string plain;
+    };
+    const LongCase vt100_cases[] = {
+        {"10,000 digits", "\033[" + std::string(10000, '9') + "HHELLO", {ecCursorHome}, TStringList{}, "HELLO"},
+        {"5,000 ';'", "\033[" + std::string(5000, ';') + "HHELLO", {ecCursorHome}, std::nullopt, "HELLO"},
+        {"30-parameter SGR", thirty_sgr, {ecAttributes}, thirty, "x"},
+        {"a parameter too long for what is kept", "\033[1;2;" + std::string(200, '3') + ";4mz", {ecAttributes},
+         TStringList{"1", "2"}, "z"},
+        {"ESC ( B", "\033(Bok", {}, std::nullopt, "ok"},
+        {"ESC ) 0", "\033)0ok", {}, std::nullopt, "ok"},
+        {"ESC [ ESC [ 2 J", "\033[\033[2J", {ecEraseScreen}, TStringList{}, ""},
+        {"ESC inside parameters", "\033[12\033[3;4Hz", {ecCursorHome}, TStringList{"3", "4"}, "z"},
+        {"ESC inside a designation", "\033(\033[Kz", {ecEraseLineFrom}, TStringList{}, "z"},
+        {"ESC inside ESC #", "\033#\0338", {ecRestoreCaretAndAttr}, TStringList{}, ""},
+    };
+    const LongCase vt52_cases[] = {
+        {"ESC inside ESC Y", "\033Y\033Ax", {ecCursorUp}, TStringList{}, "x"},
+        {"ESC inside ESC Y with its row", "\033Y%\033Y%)", {ecCursorMove}, TStringList{"6", "10"}, ""},
+        {"ESC inside ESC /", "\033/\033Z", {ecIdentify}, TStringList{}, ""},
+        {"ESC ( is no VT52 code", "\033(B", {ecUnknown}, TStringList{}, "B"},
+    };
+    auto check = [](TEscapeCodes &e, const LongCase &c) {
+        Fed f = feed(e, c.bytes);
+        EXPECT_EQ(f.codes, c.codes) << c.what;
+        EXPECT_EQ(f.plain, c.plain) << c.what;
+        EXPECT_FALSE(f.pending) << c.what;
+        if (c.params && !f.params.empty()) {
+            EXPECT_EQ(f.params[0], *c.params) << c.what;
+        }
+        for (const std::string &seq : f.seqs)
+            EXPECT_LE(seq.size(), TEscapeCodes::kMaxSeqText) << c.what;
+    };
+    for (const LongCase &c : vt100_cases) {
+        TEscapeCodesVT100 vt100;
+        check(vt100, c);
+    }
+    for (const LongCase &c : vt52_cases) {
+        TEscapeCodesVT52 vt52;
+        check(vt52, c);
+    }
 
-    // Many parameters in a sequence of bounded length, a number too big for 32 bits.
+    // Beyond what is kept, the first parameters stay whole and the rest are dropped.
     TEscapeCodesVT100 many;
-    Fed g = feed(many, "\033[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15m");
-    ASSERT_EQ(g.codes.size(), 1u);
-    EXPECT_EQ(g.codes[0], ecAttributes);
-    EXPECT_EQ(g.params[0].size(), 15u);
+    std::string hundred = "\033[";
+    for (int i = 0; i < 99; i++)
+        hundred += "1;";
+    Fed g = feed(many, hundred + "7m");
+    ASSERT_EQ(g.codes, std::vector<TEscapeCode>{ecAttributes});
+    EXPECT_GE(g.params[0].size(), 30u);
+    EXPECT_LT(g.params[0].size(), 100u);
+    EXPECT_EQ(g.params[0], TStringList(g.params[0].size(), "1"));
+
+    // A number too big for 32 bits reads as 1.
     Fed h = feed(many, "\033[99999999999;2f");
     EXPECT_EQ(TEscapeCodes::GetParam(1, &h.params[0]), 1);
     EXPECT_EQ(TEscapeCodes::GetParam(2, &h.params[0]), 2);
@@ -256,8 +311,8 @@ TEST(EscapeCodes, LineNoiseKeepsSequencesShortAndEveryCharacterAccountedFor)
             const char pick[] = "\033\033[;0123456789?/YOZ#";
             const char c = (seed >> 16) % 2 ? pick[(seed >> 8) % (sizeof pick - 1)] : char(seed >> 20);
             TEscapeResult r = e->ProcessChar(c);
-            ASSERT_LE(e->FSeqText.size(), 40u);
-            ASSERT_LE(e->FParamList.size(), 40u);
+            ASSERT_LE(e->FSeqText.size(), TEscapeCodes::kMaxSeqText);
+            ASSERT_LE(e->FParamList.size(), TEscapeCodes::kMaxSeqText);
             if (r == erChar) {
                 ASSERT_EQ(e->FPlainChar, c);
             }

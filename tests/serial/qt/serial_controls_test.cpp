@@ -2,6 +2,7 @@
 // queries and obeys its codes; the lamp follows its port; the terminal set-up dialog applies on OK.
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QComboBox>
 #include <QImage>
 #include <QKeyEvent>
@@ -12,8 +13,11 @@
 #include <sstream>
 
 #include "../pty_fixture.h"
+#include "serial/com_combo_box.h"
+#include "serial/com_led.h"
+#include "serial/com_radio_group.h"
+#include "serial/com_terminal.h"
 #include "serial/port_setup_dialog.h"
-#include "serial/serial_controls.h"
 #include "serial/terminal_setup_dialog.h"
 
 namespace {
@@ -485,6 +489,64 @@ TEST(PortSetup, RadioGroupWithAutoApplySetsTheParityOnTheClick)
     EXPECT_EQ(combo.Text(), "9600");
     combo.SetText("no such rate");
     EXPECT_EQ(combo.Text(), "9600");
+}
+
+// Each caption of both set-up dialogs is whole with the font and scale in use (ctest runs this
+// also under QT_SCALE_FACTOR=2): every control's size hint fits its box, every box lies inside its
+// group or the dialog, and the texts are the dialog's own, spelling included.
+TEST(SetupDialogs, EveryCaptionIsWhole)
+{
+    TComSetupFrm port_form;
+    TComTrmSetForm term_form;
+    const std::vector<std::string> port_texts = {" Settings ", "Port",   "Baud rate", "Data bits", "Stop bits",
+                                                 "Parity",     "Flow control", "OK",   "Cancel"};
+    const std::vector<std::string> term_texts = {
+        " ASCII Settings ",
+        "Echo typed charachters locally",
+        "Send line feeds with carriage return",
+        "Wrap lines that exceed terminal width",
+        "Force incoming data to 7 bit ASCII",
+        "Append line feeds to incoming carriage return",
+        " Terminal Settings ",
+        "Caret",
+        "Emulation",
+        "Columns",
+        "Rows",
+        "Cursor keys",
+        "OK",
+        "Cancel"};
+    struct Dialog {
+        QDialog *form;
+        const std::vector<std::string> *texts;
+    };
+    for (const Dialog &d : {Dialog{&port_form, &port_texts}, Dialog{&term_form, &term_texts}}) {
+        d.form->show();
+        QApplication::processEvents();
+        std::vector<std::string> texts;
+        std::function<void(QWidget &)> check = [&](QWidget &parent) {
+            for (QWidget *w : parent.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (w->isWindow())
+                    continue;
+                auto *group = qobject_cast<QGroupBox *>(w);
+                const std::string text =
+                    (group ? group->title() : w->property("text").toString()).toStdString();
+                if (!text.empty() && !qobject_cast<QLineEdit *>(w))   // an edit holds a value
+                    texts.push_back(text);
+                // A group box's hint is about its children and an edit's asks for a dozen
+                // characters; their minimums are their caption and their line.
+                const QSize need = group || qobject_cast<QLineEdit *>(w) ? w->minimumSizeHint() : w->sizeHint();
+                const QString what = QString::fromStdString(text) + " (" + w->metaObject()->className() + ")";
+                EXPECT_LE(need.width(), w->width()) << what.toStdString();
+                EXPECT_LE(need.height(), w->height()) << what.toStdString();
+                EXPECT_TRUE(parent.rect().contains(w->geometry())) << what.toStdString() << " leaves its parent";
+                if (group)
+                    check(*w);
+            }
+        };
+        check(*d.form);
+        EXPECT_EQ(texts, *d.texts);
+        d.form->hide();
+    }
 }
 
 int main(int argc, char **argv)

@@ -1,13 +1,8 @@
-// The serial component's controls: a signal lamp that follows one line of a port, a character
-// terminal for a port, and a combo box and radio group bound to one setting of a port. They follow
-// their port through a TComLink and forget it when it goes away. Colours are 0x00RRGGBB.
+// The terminal control: a character terminal of Columns x Rows cells for a port. Received text goes
+// through an escape-code interpreter into the cell buffer, typed keys go to the port, and the view
+// scrolls over the cells with scroll bars. Colours are 0x00RRGGBB.
 #pragma once
 #include <QAbstractScrollArea>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QPixmap>
-#include <QTimer>
-#include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -17,171 +12,6 @@
 #include "serial/escape_codes.h"
 #include "serial/serial_port.h"
 #include "serial/terminal_buffer.h"
-
-class QAbstractButton;
-class QButtonGroup;
-class QVBoxLayout;
-
-// ---- Selectors bound to one setting of a port ----
-
-enum TComProperty { cpNone, cpPort, cpBaudRate, cpDataBits, cpStopBits, cpParity, cpFlowControl };
-
-// The pending value of one setting and its list of choices; shared by the combo box and the
-// radio group.
-class TComSelect : public TObject {
-public:
-    void SetComProperty(TComProperty Value);   // refills the items
-    TComProperty ComProperty() const { return FComProperty; }
-    const TStringList &Items() const { return FItems; }
-    TCustomComPort *ComPort() const { return FComPort; }
-    void SetComPort(TCustomComPort *Value) { FComPort = Value; }
-    bool AutoApply() const { return FAutoApply; }
-    void SetAutoApply(bool Value) { FAutoApply = Value; }
-    // The user chose Text.
-    void Change(const std::string &Text);
-    // Gives the pending value to the port; a setting never chosen (its box without a selection)
-    // is left alone rather than applied empty.
-    void ApplySettings();
-    // The item of the port's current value (-1 when absent), which also becomes the pending one.
-    int32_t UpdateSettings();
-
-private:
-    void SetPending(const std::string &Text);
-
-    std::string FPort;
-    TBaudRate FBaudRate = br9600;
-    TDataBits FDataBits = dbEight;
-    TStopBits FStopBits = sbOneStopBit;
-    TParityBits FParity = prNone;
-    TFlowControl FFlowControl = fcNone;
-    bool FPending = false;
-    TStringList FItems;
-    TComProperty FComProperty = cpNone;
-    TCustomComPort *FComPort = nullptr;
-    bool FAutoApply = false;
-};
-
-class TComComboBox : public QComboBox, public TComponent {
-    Q_OBJECT
-public:
-    explicit TComComboBox(QWidget *parent = nullptr);
-    ~TComComboBox() override;
-
-    TCustomComPort *ComPort() const { return FComSelect->ComPort(); }
-    void SetComPort(TCustomComPort *Value);
-    TComProperty ComProperty() const { return FComSelect->ComProperty(); }
-    void SetComProperty(TComProperty Value);
-    bool AutoApply() const { return FComSelect->AutoApply(); }
-    void SetAutoApply(bool Value) { FComSelect->SetAutoApply(Value); }
-    std::string Text() const;
-    void SetText(const std::string &Value);   // selects the item with that text, if there is one
-    void UpdateSettings();
-    void ApplySettings() { FComSelect->ApplySettings(); }
-
-    TNotifyEvent OnChange;
-
-protected:
-    void Notification(TComponent *AComponent, TOperation Operation) override;
-    virtual void Change();
-
-private:
-    void FillItems();
-    std::unique_ptr<TComSelect> FComSelect;
-};
-
-// A radio group: a framed column of radio buttons, one per item.
-class TComRadioGroup : public QGroupBox, public TComponent {
-    Q_OBJECT
-public:
-    explicit TComRadioGroup(QWidget *parent = nullptr);
-    ~TComRadioGroup() override;
-
-    TCustomComPort *ComPort() const { return FComSelect->ComPort(); }
-    void SetComPort(TCustomComPort *Value);
-    TComProperty ComProperty() const { return FComSelect->ComProperty(); }
-    void SetComProperty(TComProperty Value);
-    bool AutoApply() const { return FComSelect->AutoApply(); }
-    void SetAutoApply(bool Value) { FComSelect->SetAutoApply(Value); }
-    int32_t ItemIndex() const;
-    void SetItemIndex(int32_t Value);
-    int32_t ItemCount() const { return int32_t(FComSelect->Items().size()); }
-    QAbstractButton *Button(int32_t Index) const;
-    void UpdateSettings();
-    void ApplySettings() { FComSelect->ApplySettings(); }
-
-    TNotifyEvent OnClick;
-
-protected:
-    void Notification(TComponent *AComponent, TOperation Operation) override;
-    virtual void Click();
-
-private:
-    void FillItems();
-    std::unique_ptr<TComSelect> FComSelect;
-    QButtonGroup *FButtons;
-    QVBoxLayout *FLayout;
-    int32_t FOldIndex = -1;
-};
-
-// ---- Signal lamp ----
-
-enum TLedKind { lkRedLight, lkGreenLight, lkBlueLight, lkYellowLight, lkPurpleLight, lkBulb, lkCustom };
-enum TComLedSignal { lsConn, lsCTS, lsDSR, lsRLSD, lsRing, lsRx, lsTx };
-enum TLedState { lsOff, lsOn };
-using TLedStateEvent = std::function<void(TObject *Sender, TLedState AState)>;
-
-class TComLed : public QWidget, public TComponent {
-    Q_OBJECT
-public:
-    explicit TComLed(QWidget *parent = nullptr);
-    ~TComLed() override;
-
-    TComPort *ComPort() const { return FComPort; }
-    void SetComPort(TComPort *Value);
-    TComLedSignal LedSignal() const { return FLedSignal; }
-    void SetLedSignal(TComLedSignal Value);
-    TLedKind Kind() const { return FKind; }
-    void SetKind(TLedKind Value);
-    TLedState State() const { return FState; }
-    void SetState(TLedState Value);   // raises code 19 while a port drives the lamp
-    const QPixmap &GlyphOn() const { return FGlyphOn; }
-    void SetGlyphOn(const QPixmap &Value);    // only for lkCustom
-    const QPixmap &GlyphOff() const { return FGlyphOff; }
-    void SetGlyphOff(const QPixmap &Value);   // only for lkCustom
-    int32_t RingDuration() const { return FRingTimer.interval(); }
-    void SetRingDuration(int32_t Value) { FRingTimer.setInterval(Value); }
-
-    // True when the bound port's signal is on now.
-    bool IsStateOn();
-
-    TLedStateEvent OnChange;
-
-protected:
-    void Notification(TComponent *AComponent, TOperation Operation) override;
-    void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    virtual void DoChange(TLedState AState);
-
-private:
-    void SignalChange(TObject *Sender, bool OnOff);
-    void RingDetect(TObject *Sender);
-    void DoTimer();
-    void SetStateInternal(TLedState Value);
-    void LoadGlyphs();
-
-    TComPort *FComPort = nullptr;
-    TComLedSignal FLedSignal = lsConn;
-    TLedKind FKind = lkRedLight;
-    TLedState FState = lsOff;
-    QPixmap FGlyphOff, FGlyphOn;
-    std::unique_ptr<TComLink> FComLink;
-    QTimer FRingTimer;
-};
-
-// The built-in lamp pictures, 15 x 15 with a transparent surround.
-QPixmap ComLedGlyph(TLedKind Kind, bool On);
-
-// ---- Terminal ----
 
 enum TTermEmulation { teVT100orANSI, teVT52, teNone };
 enum TTermCaret { tcBlock, tcUnderline, tcNone };
@@ -313,6 +143,7 @@ protected:
 private:
     void RxBuf(TObject *Sender, const void *Buffer, int32_t Count);
     void CreateEscapeCodes();
+    void SetGridSize(int32_t &Size, int32_t Value);
     void SetAttributes(const TStringList &AParams);
     void SetMode(const TStringList &AParams, bool OnOff);
     TComTermChar NewCell(char Ch) const;
