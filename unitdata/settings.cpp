@@ -795,6 +795,11 @@ void cfg_check(SettingsRecord &s)
 
     // EGT and CHT share the twelve thermocouple inputs; the EGT channels keep theirs.
     s.cht_channels = std::min(s.cht_channels, uint8_t(TC_CHANNELS - s.egt_channels));
+    // A low level above its tank's size would alarm with the tank full, as TANK SETUP never allows.
+    if (s.tank1_low_alarm > s.tank1_size) s.tank1_low_alarm = s.tank1_size;
+    if (s.tank1_low_caution > s.tank1_size) s.tank1_low_caution = s.tank1_size;
+    if (s.tank2_low_alarm > s.tank2_size) s.tank2_low_alarm = s.tank2_size;
+    if (s.tank2_low_caution > s.tank2_size) s.tank2_low_caution = s.tank2_size;
 
     keep_one_port_user(s);
     // As ELEC SYSTEM SETUP leaves it: the page is there exactly while the system is.

@@ -393,6 +393,24 @@ TEST(SettingsCheck, ChannelTotalKeepsTheEgtChannelsAndCutsTheCht)
     }
 }
 
+TEST(SettingsCheck, TankLowLevelsComeDownToTheirTankSize)
+{
+    struct Case { uint16_t size, alarm, caution, alarm_after, caution_after; };
+    const Case cases[] = {{200, 30, 50, 30, 50}, {19, 20, 21, 19, 19}, {0, 1, 0, 0, 0}, {500, 500, 65535, 500, 500}};
+    for (auto c : cases) {
+        cfg_set_defaults();
+        SettingsRecord s = g_settings;
+        s.tank1_size = s.tank2_size = c.size;
+        s.tank1_low_alarm = s.tank2_low_alarm = c.alarm;
+        s.tank1_low_caution = s.tank2_low_caution = c.caution;
+        cfg_check(s);
+        EXPECT_EQ(s.tank1_low_alarm, c.alarm_after) << "size " << c.size;
+        EXPECT_EQ(s.tank1_low_caution, c.caution_after) << "size " << c.size;
+        EXPECT_EQ(s.tank2_low_alarm, c.alarm_after) << "size " << c.size;
+        EXPECT_EQ(s.tank2_low_caution, c.caution_after) << "size " << c.size;
+    }
+}
+
 namespace {
 
 // What the checked record must hold, worked out from the field description on its own terms.
@@ -414,13 +432,15 @@ bool octal_digits(int64_t v)
     return v == 0;
 }
 
-// Fields that the port rule or the thermocouple total may change after their own check.
+// Fields that the port rule, the thermocouple total or a tank's size may change after their own check.
 bool follows_another_field(size_t at)
 {
     const size_t dependent[] = {offsetof(SettingsRecord, alt_out_enabled), offsetof(SettingsRecord, nmea_out_enabled),
                                 offsetof(SettingsRecord, elec_system),     offsetof(SettingsRecord, co_monitor),
                                 offsetof(SettingsRecord, xpdr_type),       offsetof(SettingsRecord, page_enabled) + 6,
-                                offsetof(SettingsRecord, cht_channels)};
+                                offsetof(SettingsRecord, cht_channels),    offsetof(SettingsRecord, tank1_low_alarm),
+                                offsetof(SettingsRecord, tank1_low_caution), offsetof(SettingsRecord, tank2_low_alarm),
+                                offsetof(SettingsRecord, tank2_low_caution)};
     return std::find(std::begin(dependent), std::end(dependent), at) != std::end(dependent);
 }
 
@@ -462,7 +482,9 @@ struct CheckedPair {
                 const bool was_valid = before >= lo && before <= hi;
                 switch (f.check) {
                 case FieldCheck::FREE:
-                    EXPECT_EQ(after, before);
+                    if (!follows_another_field(at)) {
+                        EXPECT_EQ(after, before);
+                    }
                     break;
                 case FieldCheck::TEXT:
                     if (k == f.count - 1u) {
