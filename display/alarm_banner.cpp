@@ -4,6 +4,7 @@
 
 #include "display/main_display.h"
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "nav/nav_state.h"
@@ -28,8 +29,6 @@ uint16_t g_compass_cal_fit;
 namespace {
 
 constexpr uint8_t BOX_FONT = 12;
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t RED = 247;
 constexpr int16_t CENTRE_X = 240;
 
 // Highest priority first.

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr uint8_t WHITE = 15, RED = 247, GREY = 250, CYAN = 251, GREEN = 252;
 constexpr uint8_t FLAPS = 0, STARTER = 1, ROLL_TRIM = 29, PITCH_TRIM = 30;
 constexpr int16_t ROW_H = 15;
 constexpr int16_t LIST_Y = 82;
@@ -64,7 +64,7 @@ const ElecCircuit &selected()
 
 void label_value(int16_t x, int16_t y, const char *label, const char *value)
 {
-    gfx_text(x, y, label, 0, 8, GFX_ALIGN_LEFT, GREY);
+    gfx_text(x, y, label, 0, 8, GFX_ALIGN_LEFT, LABEL_GREY);
     gfx_text(g_text_x1, y, value, 0, 8, GFX_ALIGN_LEFT, WHITE);
 }
 
@@ -131,7 +131,7 @@ void draw_list()
         char name[sizeof c.name + 1];
         std::snprintf(name, sizeof name, "%.*s", int(sizeof c.name), c.name);
         bool is_selected = i == g_elec_selected;
-        gfx_text(int16_t(x + 15), y, name, 0, 8, GFX_ALIGN_LEFT, is_selected ? WHITE : GREY);
+        gfx_text(int16_t(x + 15), y, name, 0, 8, GFX_ALIGN_LEFT, is_selected ? WHITE : LABEL_GREY);
         if (is_selected)
             gfx_draw_rect(x, y, int16_t(x + 155), int16_t(y + ROW_H), WHITE);
     }

@@ -5,6 +5,7 @@
 #include "display/horizon.h"
 #include "display/tapes.h"
 #include "display/vfr_readouts.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "nav/infopages.h"
@@ -32,8 +33,6 @@ struct PfdLayout {
 
 const PfdLayout kFull = {480, 240, 479, 60, 418, 70, 36, 347, 409, 382, 385, 369, 359, 40, 359, 85, 1, false, 382};
 const PfdLayout kSplit = {353, 170, 352, 60, 278, 40, 22, 210, 269, 264, 245, 251, 250, 35, 250, 70, 0, true, 264};
-
-constexpr uint8_t NO_ATTITUDE_GREY = 7;
 
 void attitude_block(const PfdLayout &l)
 {

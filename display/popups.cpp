@@ -6,6 +6,7 @@
 #include "display/main_display.h"
 #include "display/screen.h"
 #include "display/tapes.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
@@ -29,8 +30,6 @@ uint8_t g_code_digits[CODE_DIGITS];
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t RED = 247;
 constexpr uint8_t OPEN_TIME = 10;
 constexpr int16_t DIGIT_Y = 150;
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/mif.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
@@ -21,8 +22,6 @@ const int32_t ENCODER_TEST_ALTITUDES[ENCODER_TEST_STEPS] = {-1000, -900, -700, -
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t RED = 247;
 constexpr uint8_t CAL_MIN = 50;    // percent calibration factors
 constexpr uint8_t CAL_MAX = 150;
 constexpr int8_t ALTITUDE_CAL_LIMIT = 126;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
 #include "unitdata/elec_link.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
 constexpr int16_t INFO_X = 0;
 
 constexpr uint8_t ELEC_VPX = 1;

@@ -1,6 +1,7 @@
 #include "menus/main_menu.h"
 
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/mif.h"
 #include "gfx/text.h"
@@ -25,8 +26,6 @@ uint8_t g_menu_pending_entry;
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t RED = 247;
 constexpr uint8_t ENTRIES_PER_PAGE = 8;
 
 struct MainMenuEntry {

@@ -4,6 +4,7 @@
 
 #include "display/main_display.h"
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/mif.h"
 #include "gfx/text.h"
@@ -20,8 +21,6 @@ uint16_t g_menu_step = 1;
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t RED = 247;
 constexpr int16_t SOFTKEY_Y = 250;
 constexpr int16_t SOFTKEY_TEXT_Y = 254;
 constexpr int16_t SCROLL_TOP = 45;

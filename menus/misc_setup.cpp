@@ -4,6 +4,7 @@
 
 #include "display/alarm_banner.h"
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t RED = 247;
 constexpr uint8_t ROWS = 7;
 constexpr uint8_t ROW_REGISTRATION = 2;
 constexpr uint8_t ROW_SAVE = 3;

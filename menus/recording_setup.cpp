@@ -5,6 +5,7 @@
 
 #include "display/alarm_banner.h"
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
 #include "unitdata/hal.h"
@@ -15,7 +16,6 @@ uint32_t g_rec_free_space;
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
 constexpr uint8_t ROW_CREATE = 0;
 constexpr uint8_t ROWS_OFF = 2;
 constexpr uint8_t ROWS_ON = 5;

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "display/main_display.h"
+#include "gfx/colours.h"
 #include "gfx/text.h"
 #include "menus/fuel_setup.h"
 #include "menus/menu_framework.h"
@@ -18,8 +19,6 @@ ScreenFn g_slope_error_return;
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t RED = 247;
 constexpr uint16_t SIZE_TOP = 999;
 constexpr int16_t CAL_TOP = 4096;
 constexpr uint8_t CAL_ROWS = 1 + TANK_CAL_POINTS;

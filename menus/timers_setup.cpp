@@ -5,6 +5,7 @@
 
 #include "display/popups.h"
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
 #include "unitdata/hal.h"
@@ -16,9 +17,6 @@ int16_t g_code_result;
 DateTime g_rtc_set_time;
 
 namespace {
-
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t RED = 247;
 
 constexpr uint8_t ROW_MIN_RPM = 0;
 constexpr uint8_t ROW_HOBBS_TIME = 1;

@@ -5,6 +5,7 @@
 
 #include "display/main_display.h"
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
 #include "nav/goto_list.h"
@@ -22,8 +23,6 @@ uint32_t g_route_active_index;
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t CURSOR = 247;
 constexpr int16_t LABEL_Y = 254;
 
 // The record becomes the destination, the leg starting here.
@@ -74,7 +73,7 @@ void scr_route_start_dir()
 {
     menu_header("ROUTES", "START ROUTE");
     gfx_text(240, 70, "SELECT FLYING DIRECTION", 0, 10, GFX_ALIGN_CENTRE, WHITE);
-    gfx_text(240, 120, g_route_forward == 1 ? "FORWARD" : "REVERSE", 0, 16, GFX_ALIGN_CENTRE, CURSOR);
+    gfx_text(240, 120, g_route_forward == 1 ? "FORWARD" : "REVERSE", 0, 16, GFX_ALIGN_CENTRE, RED);
     menu_softkeys(0);
 
     switch (g_key_event) {

@@ -8,6 +8,7 @@
 #include "display/gps_page.h"
 #include "display/main_display.h"
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
 #include "nav/goto_list.h"
@@ -22,8 +23,6 @@ uint8_t g_wpt_edit_field;
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t CURSOR = 247;
 constexpr int16_t LABEL_Y = 254;
 constexpr uint8_t SETUP_ROWS = 6;
 constexpr uint8_t EDIT_ROWS = 6;
@@ -176,7 +175,7 @@ void draw_text_row(uint8_t row)
         std::snprintf(text, sizeof text, "%s%.*s", LABELS[row], field, value);
         const int16_t x = gfx_text(MENU_LABEL_X, y, text, 0, 8, GFX_ALIGN_LEFT, WHITE);
         const char c[2] = {value[field], 0};
-        gfx_text(x, y, c, 0, 8, GFX_ALIGN_LEFT, CURSOR);
+        gfx_text(x, y, c, 0, 8, GFX_ALIGN_LEFT, RED);
         return;
     }
     std::snprintf(text, sizeof text, "%s%s", LABELS[row], value);
@@ -375,7 +374,7 @@ void menu_waypoint_list()
         char text[32];
         for (int r = 0; r < g_wpt_page_rows && r < WPT_PAGE_ROWS; r++) {
             const WaypointRecord &w = g_wpt_page[r];
-            const uint8_t colour = r == cursor ? CURSOR : WHITE;
+            const uint8_t colour = r == cursor ? RED : WHITE;
             const int16_t y = menu_row_y(r);
             nav_wpt_name(w, text);
             gfx_text(0, y, text, 0, 8, GFX_ALIGN_LEFT, colour);
