@@ -135,6 +135,8 @@ void menu_scroll_to_cursor()
     g_menu_top = g_menu_pos < MENU_ROWS_VISIBLE ? 0 : uint8_t(g_menu_pos - (MENU_ROWS_VISIBLE - 1));
 }
 
+const char *const MENU_OFF_ON[2] = {"OFF", "ON"};
+
 const char *menu_choice_text(const char *const *texts, uint8_t count, uint8_t index)
 {
     return index < count ? texts[index] : "?";

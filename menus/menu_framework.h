@@ -31,6 +31,8 @@ void menu_scrollbar(uint16_t pos, uint16_t count);
 void menu_line(int8_t row, const char *label, const char *value);
 void menu_action_line(int8_t row, const char *text);
 void menu_scroll_to_cursor();
+// The choice texts of every on/off row.
+extern const char *const MENU_OFF_ON[2];
 // The text of a choice; a value outside the table (a damaged setting) shows as "?".
 const char *menu_choice_text(const char *const *texts, uint8_t count, uint8_t index);
 template <size_t N>

@@ -33,7 +33,6 @@ constexpr int64_t MIN_RPM_HI = 99000;
 constexpr int UTC_OFFSET_STEP = 30;     // minutes
 constexpr int UTC_OFFSET_LIMIT = 780;
 
-const char *const kOffOn[] = {"OFF", "ON"};
 const char *const kRtcSources[] = {"INTERNAL RTC", "GPS"};
 
 uint8_t timers_rows()
@@ -286,7 +285,7 @@ void menu_timers_setup()
     menu_action_line(ROW_HOBBS_CODE, "CHANGE HOBBS CODE");
     menu_action_line(ROW_MAINT, "SET MAINTENANCE TIMER");
     menu_action_line(ROW_AIRFRAME, "SET AIRFRAME INSPECTION TIMER");
-    menu_line(ROW_FLIGHT_TIMER, "EFIS FLIGHT TIMER DISPLAY: ", menu_choice(kOffOn, s.flight_timer_display));
+    menu_line(ROW_FLIGHT_TIMER, "EFIS FLIGHT TIMER DISPLAY: ", menu_choice(MENU_OFF_ON, s.flight_timer_display));
     int offset = s.utc_offset;
     std::snprintf(text, sizeof text, offset < 0 ? "-%02d:%02d" : "+%02d:%02d", std::abs(offset) / 60,
                   std::abs(offset) % 60);
