@@ -19,7 +19,6 @@ constexpr int16_t LIST_Y = 82;
 constexpr int LIST_ROWS = 11;
 constexpr int16_t LIST_COLUMN_X[] = {0, 157, 314};
 constexpr int16_t RIGHT_X = 235;
-constexpr int16_t SOFTKEY_Y = 250, SOFTKEY_TEXT_Y = 254;
 constexpr int16_t KEY2_X = 112, KEY3_X = 186, KEY4_X = 260;
 
 constexpr uint8_t FAULT_A_WIGWAG_OFF = 0x40;
@@ -139,7 +138,7 @@ void draw_list()
 
 void softkey(int16_t x, const char *text)
 {
-    gfx_text(x, SOFTKEY_TEXT_Y, text, 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(x, MENU_SOFTKEY_TEXT_Y, text, 0, 8, GFX_ALIGN_CENTRE, WHITE);
 }
 
 void draw_softkeys()
@@ -159,9 +158,9 @@ void draw_softkeys()
         else
             softkey(KEY2_X, "ON");
     }
-    gfx_hline(0, 479, SOFTKEY_Y, WHITE);
+    gfx_hline(0, 479, MENU_SOFTKEY_Y, WHITE);
     for (int16_t x : {74, 148, 222, 296, 371})
-        gfx_vline(SOFTKEY_Y, 271, x, WHITE);
+        gfx_vline(MENU_SOFTKEY_Y, 271, x, WHITE);
     menu_arrow_icon_at(18);   // keys 1 and 5 turn the page
     menu_arrow_right_icon();
     menu_knob_icons();

@@ -16,6 +16,8 @@ extern uint16_t g_menu_step;  // rotary step of numeric rows: 1, 10, 100 or 1000
 constexpr int MENU_ROWS_VISIBLE = 11;
 constexpr int16_t MENU_LABEL_X = 100;
 constexpr int16_t menu_row_y(int row) { return int16_t(50 + 18 * row); }
+constexpr int16_t MENU_SOFTKEY_Y = 250;        // top line of the soft-key bar
+constexpr int16_t MENU_SOFTKEY_TEXT_Y = 254;   // its labels
 
 // Soft-key bar flags of menu_softkeys.
 constexpr uint8_t MENU_KEYS_BACK = 1;

@@ -24,7 +24,6 @@ uint8_t g_search_pending;
 
 namespace {
 
-constexpr int16_t LABEL_Y = 254;
 constexpr int16_t SOURCE_X = 0, NAME_X = 30, DESC_X = 100, DIST_X = 410;
 constexpr int16_t SEARCH_ROWS_Y = 90;
 constexpr int16_t CELL_X = 150, CELL_PITCH = 34, CELL_Y = 45, CELL_BLANK_Y = 83;
@@ -222,10 +221,10 @@ void scr_waypoint_select()
     }
     menu_softkeys(0);
     if (picking_for_route())
-        gfx_text(112, LABEL_Y, "BACK", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+        gfx_text(112, MENU_SOFTKEY_TEXT_Y, "BACK", 0, 8, GFX_ALIGN_CENTRE, WHITE);
     else if (g_goto_active == 1)
-        gfx_text(112, LABEL_Y, "CANCEL", 0, 8, GFX_ALIGN_CENTRE, WHITE);
-    gfx_text(186, LABEL_Y, "SEARCH", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+        gfx_text(112, MENU_SOFTKEY_TEXT_Y, "CANCEL", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(186, MENU_SOFTKEY_TEXT_Y, "SEARCH", 0, 8, GFX_ALIGN_CENTRE, WHITE);
     menu_page_labels();
 
     switch (g_key_event) {
@@ -288,8 +287,8 @@ void scr_waypoint_search()
         }
     }
     menu_softkeys(0);
-    gfx_text(112, LABEL_Y, "BACK", 0, 8, GFX_ALIGN_CENTRE, WHITE);
-    gfx_text(186, LABEL_Y, g_search_list_mode ? "NAME" : "LIST", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(112, MENU_SOFTKEY_TEXT_Y, "BACK", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(186, MENU_SOFTKEY_TEXT_Y, g_search_list_mode ? "NAME" : "LIST", 0, 8, GFX_ALIGN_CENTRE, WHITE);
 
     const bool list = g_search_list_mode == 1;
     const uint8_t matches = g_search_match_count;

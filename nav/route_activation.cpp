@@ -23,8 +23,6 @@ uint32_t g_route_active_index;
 
 namespace {
 
-constexpr int16_t LABEL_Y = 254;
-
 // The record becomes the destination, the leg starting here.
 void fly_to(const WaypointRecord &r)
 {
@@ -117,8 +115,8 @@ void scr_routes()
     gfx_text(210, 15, text, 0, 8, GFX_ALIGN_LEFT, WHITE);
     nav_route_rows(ROUTES_PAGE_ROWS, 120, 110);
     menu_softkeys(0);
-    gfx_text(112, LABEL_Y, "CANCEL", 0, 8, GFX_ALIGN_CENTRE, WHITE);
-    gfx_text(186, LABEL_Y, g_route_forward == 1 ? "FORWRD" : "REVERSE", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(112, MENU_SOFTKEY_TEXT_Y, "CANCEL", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(186, MENU_SOFTKEY_TEXT_Y, g_route_forward == 1 ? "FORWRD" : "REVERSE", 0, 8, GFX_ALIGN_CENTRE, WHITE);
     menu_page_labels();
 
     switch (g_key_event) {

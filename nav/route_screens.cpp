@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int16_t LABEL_Y = 254;
 constexpr uint8_t SETUP_ROWS = 6;
 constexpr uint8_t MAIN_MENU_ROUTE_ENTRY = 2;
 constexpr int16_t CELL_X = 130, CELL_PITCH = 34, CELL_Y = 160, CELL_BLANK_Y = 200;

@@ -23,7 +23,6 @@ uint8_t g_wpt_edit_field;
 
 namespace {
 
-constexpr int16_t LABEL_Y = 254;
 constexpr uint8_t SETUP_ROWS = 6;
 constexpr uint8_t EDIT_ROWS = 6;
 constexpr uint8_t TYPE_ROWS = 4;
@@ -318,7 +317,7 @@ void menu_waypoint_setup()
     menu_line(ROW_ALERT, "WAYPOINT MESSAGE ALERT: ", value);
     menu_softkeys(MENU_KEYS_BACK);
     if (g_menu_pos == ROW_ALERT)
-        gfx_text(186, LABEL_Y, g_menu_step == 10 ? "X10" : "X1", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+        gfx_text(186, MENU_SOFTKEY_TEXT_Y, g_menu_step == 10 ? "X10" : "X1", 0, 8, GFX_ALIGN_CENTRE, WHITE);
 
     const bool card = g_sd_card_mounted == 1;
     switch (g_key_event) {
@@ -386,7 +385,7 @@ void menu_waypoint_list()
         }
     }
     menu_softkeys(0);
-    gfx_text(112, LABEL_Y, "BACK", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(112, MENU_SOFTKEY_TEXT_Y, "BACK", 0, 8, GFX_ALIGN_CENTRE, WHITE);
     menu_page_labels();
     char count[16];
     std::snprintf(count, sizeof count, "%lu", static_cast<unsigned long>(g_wpt_count));
@@ -452,7 +451,7 @@ void menu_waypoint_edit()
     if (mode != WPT_MODE_VIEW && g_menu_pos == 5) {
         char step[8];
         std::snprintf(step, sizeof step, "X%d", int(g_menu_step));
-        gfx_text(260, LABEL_Y, step, 0, 8, GFX_ALIGN_CENTRE, WHITE);
+        gfx_text(260, MENU_SOFTKEY_TEXT_Y, step, 0, 8, GFX_ALIGN_CENTRE, WHITE);
     }
 
     switch (g_key_event) {
