@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "display/engine_gauges.h"
+#include "display/tapes.h"
 #include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
@@ -15,8 +16,6 @@ namespace {
 
 constexpr uint8_t L = GFX_ALIGN_LEFT, C = GFX_ALIGN_CENTRE, R = GFX_ALIGN_RIGHT;
 
-const char SPEED_UNIT_TEXTS[3][5] = {"mph", "km/h", "kts"};
-const char ALTITUDE_UNIT_TEXTS[2][3] = {"ft", "m"};
 const char VSI_UNIT_TEXTS[2][4] = {"fpm", "m/s"};
 
 constexpr int ASI_SCALE_DEGREES = 330;   // the span setting is the speed at this angle

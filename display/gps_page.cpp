@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "display/tapes.h"
 #include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
@@ -20,8 +21,6 @@ constexpr int SATS_SHOWN = 12;   // the page has room for twelve satellites
 
 const char MONTH_NAMES[13][5] = {"JAN", "JAN", "FEB", "MAR", "APR", "MAY", "JUNE",
                                  "JULY", "AUG", "SEPT", "OCT ", "NOV", "DEC"};
-const char SPEED_UNIT_TEXTS[3][5] = {"mph", "km/h", "kts"};
-const char ALTITUDE_UNIT_TEXTS[2][3] = {"ft", "m"};
 
 // Degrees, minutes and seconds come from one rounded count, so the minutes never read 60.
 void format_position(float degrees, char *buffer, char positive, char negative, bool three_digit_degrees)
