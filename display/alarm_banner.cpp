@@ -233,7 +233,7 @@ void ap_vertical_advisory()
 
 void ahrs_compass_cal_box()
 {
-    gfx_fill_rect(135, 90, 345, 180, 0);
+    gfx_fill_rect(135, 90, 345, 180, BLACK);
     gfx_draw_rect(135, 90, 345, 180, WHITE);
     gfx_text(CENTRE_X, 95, "COMPASS CALIBRATION", 0, 8, GFX_ALIGN_CENTRE, RED);
     char line[32];

@@ -444,7 +444,7 @@ void ems_rpm_map_strip()
 void scr_engine_page()
 {
     const SettingsRecord &s = g_settings;
-    gfx_fill_screen(0);
+    gfx_fill_screen(BLACK);
     top_line();
     int egt = s.egt_channels, cht = s.cht_channels;
     if (egt > 0)

@@ -95,7 +95,7 @@ void pfd(const PfdLayout &l)
 
     // The right-hand panel starts clean, and the attitude area's columns 340..352 with it.
     if (l.split)
-        gfx_fill_rect(340, 0, 479, 271, 0);
+        gfx_fill_rect(340, 0, 479, 271, BLACK);
 
     if (g_goto_active == 1)
         ins_pfd_cdi(l.cx);
@@ -131,7 +131,7 @@ void scr_info_checklist_text()
             break;
         if (y < 0)
             continue;
-        uint8_t colour = i == g_checklist_scroll ? 247 : 15;
+        uint8_t colour = i == g_checklist_scroll ? RED : WHITE;
         const char *line = g_checklist_lines[i];
         int16_t x = 0;
         for (int k = 0; k < CHECKLIST_LINE_SIZE && line[k] && x < 460; k++) {
@@ -153,6 +153,6 @@ void scr_info_display()
         scr_info_checklist_text();
         return;
     }
-    gfx_text(240, 90, "INFORMATION", 0, 20, GFX_ALIGN_CENTRE, 15);
-    gfx_text(240, 140, "DISPLAY", 0, 20, GFX_ALIGN_CENTRE, 15);
+    gfx_text(240, 90, "INFORMATION", 0, 20, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(240, 140, "DISPLAY", 0, 20, GFX_ALIGN_CENTRE, WHITE);
 }

@@ -76,7 +76,7 @@ void draw_elec_picture()
 
 void draw_co_picture()
 {
-    gfx_text(304, 60, "CO", 0, 20, 0, 252);
+    gfx_text(304, 60, "CO", 0, 20, 0, GREEN);
     gfx_draw_thick_line(284, 60, 324, 100, RED);
     gfx_draw_thick_line(324, 60, 284, 100, RED);
 }

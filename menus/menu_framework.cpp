@@ -246,10 +246,10 @@ void menu_softkey_bracket(uint8_t n)
 void menu_softkeys5(const char *title, const char *label1, const char *label2, const char *label3,
                     const char *label4, const char *label5)
 {
-    gfx_fill_rect(0, MENU_SOFTKEY_Y, 370, 271, 0);
+    gfx_fill_rect(0, MENU_SOFTKEY_Y, 370, 271, BLACK);
     gfx_hline(0, 370, MENU_SOFTKEY_Y, WHITE);
     gfx_vline(MENU_SOFTKEY_Y, 271, 371, WHITE);
-    gfx_fill_rect(0, 230, 148, 249, 0);
+    gfx_fill_rect(0, 230, 148, 249, BLACK);
     gfx_hline(0, 148, 229, WHITE);
     for (int16_t x : {74, 222, 296})
         gfx_vline(MENU_SOFTKEY_Y, 271, x, WHITE);
@@ -322,7 +322,7 @@ void ems_draw_probe_icon(uint8_t is_cht, int16_t x, int16_t y)
     static const int8_t tip[][3] = {{10, 39, 42}, {11, 37, 44}, {12, 36, 45}, {13, 36, 45}, {14, 35, 46},
                                     {15, 35, 46}, {16, 35, 46}, {17, 36, 45}, {18, 36, 45}, {19, 37, 44},
                                     {20, 39, 42}};
-    uint8_t colour = is_cht ? 252 : RED;
+    uint8_t colour = is_cht ? GREEN : RED;
     for (const auto &t : tip)
         gfx_hline(int16_t(x + t[1]), int16_t(x + t[2]), int16_t(y + t[0]), colour);
 }
