@@ -4,6 +4,7 @@
 
 #include "display/main_display.h"
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "nav/nav_state.h"
@@ -28,8 +29,6 @@ uint16_t g_compass_cal_fit;
 namespace {
 
 constexpr uint8_t BOX_FONT = 12;
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t RED = 247;
 constexpr int16_t CENTRE_X = 240;
 
 // Highest priority first.
@@ -234,7 +233,7 @@ void ap_vertical_advisory()
 
 void ahrs_compass_cal_box()
 {
-    gfx_fill_rect(135, 90, 345, 180, 0);
+    gfx_fill_rect(135, 90, 345, 180, BLACK);
     gfx_draw_rect(135, 90, 345, 180, WHITE);
     gfx_text(CENTRE_X, 95, "COMPASS CALIBRATION", 0, 8, GFX_ALIGN_CENTRE, RED);
     char line[32];

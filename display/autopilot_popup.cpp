@@ -3,6 +3,7 @@
 #include "display/heading_tape.h"
 #include "display/screen.h"
 #include "display/tapes.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
@@ -17,7 +18,6 @@ uint32_t g_ap_preflight_tick;
 
 namespace {
 
-constexpr uint8_t BLACK = 0, WHITE = 15, RED = 247;
 constexpr uint8_t OPEN_TIME = 10;
 constexpr uint16_t PREFLIGHT_MAX_MPH = 30;
 

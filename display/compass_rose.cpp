@@ -5,6 +5,7 @@
 
 #include "display/gps_page.h"
 #include "display/heading_tape.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "nav/nav_state.h"
@@ -12,8 +13,6 @@
 #include "unitdata/settings.h"
 
 namespace {
-
-constexpr uint8_t WHITE = 15, MAGENTA = 248, YELLOW = 249, GREY = 250;
 
 int wrap360(int v)
 {
@@ -54,7 +53,7 @@ void ins_rose_tick(int16_t a, int16_t b, int card_degree, uint8_t large)
     const int d = wrap360(360 - card_degree - ins_display_heading());
     const bool major = card_degree % 30 == 0;
     const int inner = large ? (major ? 95 : 100) : (major ? 45 : 50);
-    radial(a, b, d, inner, large ? 105 : 54, GREY, large);
+    radial(a, b, d, inner, large ? 105 : 54, LABEL_GREY, large);
 }
 
 void ins_rose_label(int16_t a, int16_t b, const char *text, int angle, uint8_t large, uint8_t type)
@@ -67,7 +66,7 @@ void ins_rose_label(int16_t a, int16_t b, const char *text, int angle, uint8_t l
 void ins_rose_dot(int16_t a, int16_t b, int angle, int radius)
 {
     const Point p = on_dial(a, b, angle, radius);
-    gfx_draw_circle(p.x, p.y, 2, GREY);
+    gfx_draw_circle(p.x, p.y, 2, LABEL_GREY);
 }
 
 void ins_compass_rose(int16_t a, int16_t b)
@@ -135,7 +134,7 @@ void ins_nav_box(int16_t x, int16_t y)
     const int16_t lx = int16_t(x - 40), vx = int16_t(x + 5);
     char text[24];
     auto row = [&](int dy, const char *label, const char *value) {
-        gfx_text(lx, int16_t(y + dy), label, 0, 8, 1, GREY);
+        gfx_text(lx, int16_t(y + dy), label, 0, 8, 1, LABEL_GREY);
         gfx_text(vx, int16_t(y + dy), value, 0, 8, 1, WHITE);
     };
 

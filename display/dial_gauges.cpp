@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "display/engine_gauges.h"
+#include "display/tapes.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "unitdata/air_data.h"
@@ -14,8 +16,6 @@ namespace {
 
 constexpr uint8_t L = GFX_ALIGN_LEFT, C = GFX_ALIGN_CENTRE, R = GFX_ALIGN_RIGHT;
 
-const char SPEED_UNIT_TEXTS[3][5] = {"mph", "km/h", "kts"};
-const char ALTITUDE_UNIT_TEXTS[2][3] = {"ft", "m"};
 const char VSI_UNIT_TEXTS[2][4] = {"fpm", "m/s"};
 
 constexpr int ASI_SCALE_DEGREES = 330;   // the span setting is the speed at this angle
@@ -52,9 +52,9 @@ void spoke(int16_t cx, int16_t cy, int r0, int r1, int angle, uint8_t colour)
 
 void rings(int16_t cx, int16_t cy, int16_t r)
 {
-    gfx_draw_circle(cx, cy, r, EMS_GREY);
-    gfx_draw_circle(cx, cy, int16_t(r + 1), EMS_GREY);
-    gfx_draw_circle(cx, cy, HUB_RADIUS, EMS_GREY);
+    gfx_draw_circle(cx, cy, r, LABEL_GREY);
+    gfx_draw_circle(cx, cy, int16_t(r + 1), LABEL_GREY);
+    gfx_draw_circle(cx, cy, HUB_RADIUS, LABEL_GREY);
 }
 
 uint16_t asi_span()
@@ -125,7 +125,7 @@ const Run DESCENT_ARROW[] = {{-28, 18, 18}, {-27, 17, 18}, {-26, 16, 19}, {-25, 
 template <size_t N> void runs(const Run (&table)[N], int16_t x, int16_t cy)
 {
     for (const Run &r : table)
-        gfx_vline(int16_t(cy + r.y0), int16_t(cy + r.y1), int16_t(x + r.dx), EMS_GREY);
+        gfx_vline(int16_t(cy + r.y0), int16_t(cy + r.y1), int16_t(x + r.dx), LABEL_GREY);
 }
 
 struct Offset {
@@ -157,7 +157,7 @@ void ins_asi_label(int angle, int16_t cx, int16_t cy, int16_t dx, int16_t dy, ui
     speed += rest >= 5 ? 10 - rest : -rest;
     char text[16];
     std::snprintf(text, sizeof text, "%d", int(speed));
-    gfx_text(int16_t(cx + dx), int16_t(cy + dy), text, 0, 8, align, EMS_GREY);
+    gfx_text(int16_t(cx + dx), int16_t(cy + dy), text, 0, 8, align, LABEL_GREY);
 }
 
 int ins_asi_needle_angle(uint16_t ias)
@@ -172,22 +172,22 @@ void ins_asi_dial(int16_t cx, int16_t cy)
     const int a_vs0 = asi_angle(vs0), a_vs1 = asi_angle(vs1), a_vfe = asi_angle(vfe);
     const int a_vno = asi_angle(vno), a_vne = asi_angle(vne);
     constexpr int16_t R_ARC = 64, BAND = 7, FLAP_BAND = 2;
-    ins_dial_arc(cx, cy, R_ARC, BAND, 0, a_vs0, EMS_RED);
-    ins_dial_arc(cx, cy, R_ARC, BAND, a_vs0, a_vs1, EMS_WHITE);
-    ins_dial_arc(cx, cy, R_ARC, BAND, a_vs1, a_vno, EMS_GREEN);
-    ins_dial_arc(cx, cy, R_ARC, FLAP_BAND, a_vs0, a_vfe, EMS_WHITE);
-    ins_dial_arc(cx, cy, R_ARC, BAND, a_vno, a_vne, EMS_YELLOW);
-    ins_dial_arc(cx, cy, R_ARC, BAND, a_vne, ASI_PIN_DEGREES, EMS_RED);
+    ins_dial_arc(cx, cy, R_ARC, BAND, 0, a_vs0, RED);
+    ins_dial_arc(cx, cy, R_ARC, BAND, a_vs0, a_vs1, WHITE);
+    ins_dial_arc(cx, cy, R_ARC, BAND, a_vs1, a_vno, GREEN);
+    ins_dial_arc(cx, cy, R_ARC, FLAP_BAND, a_vs0, a_vfe, WHITE);
+    ins_dial_arc(cx, cy, R_ARC, BAND, a_vno, a_vne, YELLOW);
+    ins_dial_arc(cx, cy, R_ARC, BAND, a_vne, ASI_PIN_DEGREES, RED);
 
     rings(cx, cy, 65);
-    gfx_text(cx, int16_t(cy - 8), "ASI", 0, 8, C, EMS_GREY);
-    gfx_text(int16_t(cx + 48), int16_t(cy + 72), ems_pick(SPEED_UNIT_TEXTS, s.speed_unit), 0, 8, C, EMS_GREY);
+    gfx_text(cx, int16_t(cy - 8), "ASI", 0, 8, C, LABEL_GREY);
+    gfx_text(int16_t(cx + 48), int16_t(cy + 72), ems_pick(SPEED_UNIT_TEXTS, s.speed_unit), 0, 8, C, LABEL_GREY);
     for (const Offset &o : ASI_LABEL_OFFSETS)
         ins_asi_label(o.angle, cx, cy, o.dx, o.dy, o.align);
 
     const int needle = ins_asi_needle_angle(g_ias);
-    spoke(cx, cy, NEEDLE_ROOT, 57, needle, EMS_WHITE);
-    spoke(cx, cy, 57, 65, needle, EMS_BLACK);
+    spoke(cx, cy, NEEDLE_ROOT, 57, needle, WHITE);
+    spoke(cx, cy, 57, 65, needle, BLACK);
 
     char text[16];
     std::snprintf(text, sizeof text, "%u", unsigned(g_ias));
@@ -217,29 +217,29 @@ void ins_altimeter_dial(int16_t cx, int16_t cy)
 {
     const SettingsRecord &s = g_settings;
     char text[24];
-    gfx_draw_rect(int16_t(cx - 23), int16_t(cy + 19), int16_t(cx + 22), int16_t(cy + 36), EMS_GREY);
+    gfx_draw_rect(int16_t(cx - 23), int16_t(cy + 19), int16_t(cx + 22), int16_t(cy + 36), LABEL_GREY);
     if (s.pressure_unit == 1)
         std::snprintf(text, sizeof text, "%4.2f", g_qnh * 0.0000295307562827);
     else
         std::snprintf(text, sizeof text, "%4u", unsigned(g_qnh / 1000));
-    gfx_text(cx, int16_t(cy + 20), text, 0, 8, C, EMS_WHITE);
+    gfx_text(cx, int16_t(cy + 20), text, 0, 8, C, WHITE);
 
     rings(cx, cy, 65);
-    gfx_text(cx, int16_t(cy - 8), "ALT", 0, 8, C, EMS_GREY);
+    gfx_text(cx, int16_t(cy - 8), "ALT", 0, 8, C, LABEL_GREY);
     for (int d = 0; d < 10; d++) {
         const char digit[2] = {char('0' + d), 0};
         gfx_text(int16_t(cx + ALTIMETER_DIGITS[d].dx), int16_t(cy + ALTIMETER_DIGITS[d].dy), digit, 0, 8, L,
-                 EMS_GREY);
+                 LABEL_GREY);
     }
 
     std::snprintf(text, sizeof text, "%ld", long(g_baro_alt_disp));
-    gfx_text(cx, int16_t(cy + 64), text, 0, 16, C, EMS_WHITE);
+    gfx_text(cx, int16_t(cy + 64), text, 0, 16, C, WHITE);
     gfx_text(int16_t(cx + 46), int16_t(cy + 72), ems_pick(ALTITUDE_UNIT_TEXTS, s.altitude_unit), 0, 8, L,
-             EMS_GREY);
+             LABEL_GREY);
 
     static const int HAND_LENGTH[3] = {30, 45, 60};
     for (int hand = 0; hand < 3; hand++)
-        spoke(cx, cy, NEEDLE_ROOT, HAND_LENGTH[hand], ins_altimeter_hand_angle(g_baro_alt_disp, hand), EMS_WHITE);
+        spoke(cx, cy, NEEDLE_ROOT, HAND_LENGTH[hand], ins_altimeter_hand_angle(g_baro_alt_disp, hand), WHITE);
 }
 
 int ins_vsi_full_scale()
@@ -264,8 +264,8 @@ void ins_vsi_dial(uint8_t large, int16_t cx, int16_t cy)
     const int16_t xc = large ? int16_t(cx - 10) : cx;   // centre of the arrows and the inner arc
 
     rings(cx, cy, ring);
-    gfx_text(cx, int16_t(cy - 8), "VSI", 0, 8, C, EMS_GREY);
-    gfx_arc_points(xc, cy, 30, 140, 220, EMS_GREY);
+    gfx_text(cx, int16_t(cy - 8), "VSI", 0, 8, C, LABEL_GREY);
+    gfx_arc_points(xc, cy, 30, 140, 220, LABEL_GREY);
     runs(CLIMB_ARROW, xc, cy);
     runs(DESCENT_ARROW, xc, cy);
 
@@ -274,23 +274,23 @@ void ins_vsi_dial(uint8_t large, int16_t cx, int16_t cy)
     for (int i = 0; i < scale.entries; i++) {
         const VsiOffset o = scale.entries == 10 ? VSI_OFFSETS_10[size][i] : VSI_OFFSETS_8[size][i];
         gfx_text(int16_t(cx + o.dx + scale.nudge[i].dx), int16_t(cy + o.dy + scale.nudge[i].dy), scale.text[i], 0, 8,
-                 scale.align[i], EMS_GREY);
+                 scale.align[i], LABEL_GREY);
     }
 
     const char *unit = VSI_UNIT_TEXTS[metric ? 1 : 0];
     if (large) {
-        gfx_text(int16_t(cx + 46), int16_t(cy + 72), unit, 0, 8, L, EMS_GREY);
+        gfx_text(int16_t(cx + 46), int16_t(cy + 72), unit, 0, 8, L, LABEL_GREY);
         if (!metric)
-            gfx_text(int16_t(cx + 60), int16_t(cy + 58), "X1000", 0, 8, C, EMS_GREY);
+            gfx_text(int16_t(cx + 60), int16_t(cy + 58), "X1000", 0, 8, C, LABEL_GREY);
     } else if (metric) {
-        gfx_text(int16_t(cx + 40), int16_t(cy + 41), unit, 0, 8, L, EMS_GREY);
+        gfx_text(int16_t(cx + 40), int16_t(cy + 41), unit, 0, 8, L, LABEL_GREY);
     } else {
-        gfx_text(int16_t(cx + 42), int16_t(cy - 48), unit, 0, 8, L, EMS_GREY);
-        gfx_text(int16_t(cx + 56), int16_t(cy + 30), "X", 0, 8, C, EMS_GREY);
-        gfx_text(int16_t(cx + 56), int16_t(cy + 41), "1000", 0, 8, C, EMS_GREY);
+        gfx_text(int16_t(cx + 42), int16_t(cy - 48), unit, 0, 8, L, LABEL_GREY);
+        gfx_text(int16_t(cx + 56), int16_t(cy + 30), "X", 0, 8, C, LABEL_GREY);
+        gfx_text(int16_t(cx + 56), int16_t(cy + 41), "1000", 0, 8, C, LABEL_GREY);
     }
 
-    spoke(cx, cy, NEEDLE_ROOT, needle_r, ins_vsi_needle_angle(g_vsi_disp), EMS_WHITE);
+    spoke(cx, cy, NEEDLE_ROOT, needle_r, ins_vsi_needle_angle(g_vsi_disp), WHITE);
 
     char text[16];
     if (metric)
@@ -298,9 +298,9 @@ void ins_vsi_dial(uint8_t large, int16_t cx, int16_t cy)
     else
         std::snprintf(text, sizeof text, "%+d", g_vsi_disp);
     if (large)
-        gfx_text(cx, int16_t(cy + 64), text, 0, 16, C, EMS_WHITE);
+        gfx_text(cx, int16_t(cy + 64), text, 0, 16, C, WHITE);
     else
-        gfx_text(int16_t(cx - 37), int16_t(cy + 36), text, 0, 12, R, EMS_WHITE);
+        gfx_text(int16_t(cx - 37), int16_t(cy + 36), text, 0, 12, R, WHITE);
 }
 
 int ins_g_angle(int16_t g_tenths)
@@ -314,19 +314,19 @@ int ins_g_angle(int16_t g_tenths)
 void ins_g_meter(int16_t cx, int16_t cy)
 {
     for (int a = 0; a < 360; a += 36)
-        gfx_radial_ticks(cx, cy, 9, 54, a, a + 1, EMS_GREY);
-    gfx_draw_circle(cx, cy, 53, EMS_GREY);
-    gfx_draw_circle(cx, cy, 54, EMS_GREY);
-    gfx_draw_circle(cx, cy, HUB_RADIUS, EMS_GREY);
-    gfx_text(cx, int16_t(cy - 8), "G", 0, 8, C, EMS_GREY);
+        gfx_radial_ticks(cx, cy, 9, 54, a, a + 1, LABEL_GREY);
+    gfx_draw_circle(cx, cy, 53, LABEL_GREY);
+    gfx_draw_circle(cx, cy, 54, LABEL_GREY);
+    gfx_draw_circle(cx, cy, HUB_RADIUS, LABEL_GREY);
+    gfx_text(cx, int16_t(cy - 8), "G", 0, 8, C, LABEL_GREY);
     for (int i = 0; i < 10; i++)
         gfx_text(int16_t(cx + G_LABEL_OFFSETS[i].dx), int16_t(cy + G_LABEL_OFFSETS[i].dy), G_LABELS[i], 0, 8, L,
-                 EMS_GREY);
+                 LABEL_GREY);
 
-    spoke(cx, cy, NEEDLE_ROOT, 50, ins_g_angle(g_gforce), EMS_WHITE);
+    spoke(cx, cy, NEEDLE_ROOT, 50, ins_g_angle(g_gforce), WHITE);
     char text[16];
     std::snprintf(text, sizeof text, "%+.1f", g_gforce * 0.1);
-    gfx_text(int16_t(cx - 37), int16_t(cy + 36), text, 0, 12, R, EMS_WHITE);
-    spoke(cx, cy, 40, 54, ins_g_angle(g_minmax.gforce_min), EMS_WHITE);
-    spoke(cx, cy, 40, 54, ins_g_angle(g_minmax.gforce_max), EMS_WHITE);
+    gfx_text(int16_t(cx - 37), int16_t(cy + 36), text, 0, 12, R, WHITE);
+    spoke(cx, cy, 40, 54, ins_g_angle(g_minmax.gforce_min), WHITE);
+    spoke(cx, cy, 40, 54, ins_g_angle(g_minmax.gforce_max), WHITE);
 }

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
@@ -12,14 +13,12 @@
 
 namespace {
 
-constexpr uint8_t WHITE = 15, RED = 247, GREY = 250, CYAN = 251, GREEN = 252;
 constexpr uint8_t FLAPS = 0, STARTER = 1, ROLL_TRIM = 29, PITCH_TRIM = 30;
 constexpr int16_t ROW_H = 15;
 constexpr int16_t LIST_Y = 82;
 constexpr int LIST_ROWS = 11;
 constexpr int16_t LIST_COLUMN_X[] = {0, 157, 314};
 constexpr int16_t RIGHT_X = 235;
-constexpr int16_t SOFTKEY_Y = 250, SOFTKEY_TEXT_Y = 254;
 constexpr int16_t KEY2_X = 112, KEY3_X = 186, KEY4_X = 260;
 
 constexpr uint8_t FAULT_A_WIGWAG_OFF = 0x40;
@@ -64,7 +63,7 @@ const ElecCircuit &selected()
 
 void label_value(int16_t x, int16_t y, const char *label, const char *value)
 {
-    gfx_text(x, y, label, 0, 8, GFX_ALIGN_LEFT, GREY);
+    gfx_text(x, y, label, 0, 8, GFX_ALIGN_LEFT, LABEL_GREY);
     gfx_text(g_text_x1, y, value, 0, 8, GFX_ALIGN_LEFT, WHITE);
 }
 
@@ -131,7 +130,7 @@ void draw_list()
         char name[sizeof c.name + 1];
         std::snprintf(name, sizeof name, "%.*s", int(sizeof c.name), c.name);
         bool is_selected = i == g_elec_selected;
-        gfx_text(int16_t(x + 15), y, name, 0, 8, GFX_ALIGN_LEFT, is_selected ? WHITE : GREY);
+        gfx_text(int16_t(x + 15), y, name, 0, 8, GFX_ALIGN_LEFT, is_selected ? WHITE : LABEL_GREY);
         if (is_selected)
             gfx_draw_rect(x, y, int16_t(x + 155), int16_t(y + ROW_H), WHITE);
     }
@@ -139,7 +138,7 @@ void draw_list()
 
 void softkey(int16_t x, const char *text)
 {
-    gfx_text(x, SOFTKEY_TEXT_Y, text, 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(x, MENU_SOFTKEY_TEXT_Y, text, 0, 8, GFX_ALIGN_CENTRE, WHITE);
 }
 
 void draw_softkeys()
@@ -159,9 +158,9 @@ void draw_softkeys()
         else
             softkey(KEY2_X, "ON");
     }
-    gfx_hline(0, 479, SOFTKEY_Y, WHITE);
+    gfx_hline(0, 479, MENU_SOFTKEY_Y, WHITE);
     for (int16_t x : {74, 148, 222, 296, 371})
-        gfx_vline(SOFTKEY_Y, 271, x, WHITE);
+        gfx_vline(MENU_SOFTKEY_Y, 271, x, WHITE);
     menu_arrow_icon_at(18);   // keys 1 and 5 turn the page
     menu_arrow_right_icon();
     menu_knob_icons();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "display/main_display.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "unitdata/air_data.h"
@@ -76,8 +77,8 @@ void dial(int16_t cx, int16_t cy, int16_t radius, int16_t band, int16_t hub, int
     int ha = a0 + scale_offset(l.high_alarm, l.min, l.max, span);
     int end = a0 + span;
     struct Band { int from, to; uint8_t colour; };
-    const Band bands[] = {{a0, la, EMS_RED}, {la, lc, EMS_YELLOW}, {lc, hc, EMS_GREEN}, {hc, ha, EMS_YELLOW},
-                          {ha, end, EMS_RED}};
+    const Band bands[] = {{a0, la, RED}, {la, lc, YELLOW}, {lc, hc, GREEN}, {hc, ha, YELLOW},
+                          {ha, end, RED}};
     for (auto b : bands)
         if (b.to > b.from)
             ticks(cx, cy, band, radius, b.from, b.to, b.colour);
@@ -89,8 +90,8 @@ void dial(int16_t cx, int16_t cy, int16_t radius, int16_t band, int16_t hub, int
     auto px = [&](int r) { return int16_t(cx + dir * int(r * c)); };
     auto py = [&](int r) { return int16_t(cy + int(r * s)); };
     int inner = radius - band;
-    gfx_draw_thick_line(px(hub), py(hub), px(inner), py(inner), EMS_WHITE);
-    gfx_draw_thick_line(px(inner), py(inner), px(radius), py(radius), EMS_BLACK);
+    gfx_draw_thick_line(px(hub), py(hub), px(inner), py(inner), WHITE);
+    gfx_draw_thick_line(px(inner), py(inner), px(radius), py(radius), BLACK);
 }
 
 DialLimits map_limits()
@@ -130,10 +131,10 @@ void bar_readout(int16_t x, int16_t y, uint16_t width, int16_t height, const cha
 {
     ems_hbar();
     int16_t t = int16_t(y - height);
-    ems_label(x, int16_t(t - 12), label, GFX_ALIGN_LEFT, EMS_GREY);
+    ems_label(x, int16_t(t - 12), label, GFX_ALIGN_LEFT, LABEL_GREY);
     ems_value_box(int16_t(x + width - k), int16_t(t - 14), value, 9, GFX_ALIGN_RIGHT, int16_t(t - 13), int16_t(t + 2), 2,
                   alarm, caution);
-    ems_label(int16_t(x + width), int16_t(t - 12), unit, GFX_ALIGN_RIGHT, EMS_GREY);
+    ems_label(int16_t(x + width), int16_t(t - 12), unit, GFX_ALIGN_RIGHT, LABEL_GREY);
 }
 
 void set_hbar(int16_t x, int16_t y, uint16_t width, int16_t height, int32_t value, int32_t max, int32_t min,
@@ -169,11 +170,11 @@ void draw_headline(int16_t x, const Headline &h)
 {
     char text[12];
     snprintf(text, sizeof text, "%d", h.value);
-    gfx_text(x, 245, text, 0, 16, GFX_ALIGN_CENTRE, EMS_WHITE);
+    gfx_text(x, 245, text, 0, 16, GFX_ALIGN_CENTRE, WHITE);
     if (h.state == 0)
         return;
-    gfx_fill_rect(int16_t(g_text_x0 - 2), 250, g_text_x1, 271, h.state == 2 ? EMS_RED : EMS_YELLOW);
-    gfx_text(x, 245, text, 0, 16, GFX_ALIGN_CENTRE, h.state == 2 ? EMS_WHITE : EMS_BLACK);
+    gfx_fill_rect(int16_t(g_text_x0 - 2), 250, g_text_x1, 271, h.state == 2 ? RED : YELLOW);
+    gfx_text(x, 245, text, 0, 16, GFX_ALIGN_CENTRE, h.state == 2 ? WHITE : BLACK);
 }
 
 // Headline and "CRUISE" / "MODE" of a graph in cruise mode. The engine page puts the texts right
@@ -186,8 +187,8 @@ void cruise_headline(int16_t x, int16_t y_cruise, const Headline &h)
         return;
     int16_t tx = page ? int16_t(x + 135) : x;
     uint8_t align = page ? GFX_ALIGN_CENTRE : GFX_ALIGN_LEFT;
-    ems_label(tx, page ? y_cruise : 246, "CRUISE", align, EMS_WHITE);
-    ems_label(tx, 259, "MODE", align, EMS_WHITE);
+    ems_label(tx, page ? y_cruise : 246, "CRUISE", align, WHITE);
+    ems_label(tx, 259, "MODE", align, WHITE);
 }
 
 int egt_count()
@@ -228,16 +229,16 @@ void ems_dashed_hline(int16_t x0, int16_t x1, int16_t y, uint8_t colour)
 void ems_value_box(int16_t x, int16_t y, const char *text, uint8_t font, uint8_t align, int16_t top,
                    int16_t bottom, int16_t lead, bool alarm, bool caution)
 {
-    gfx_text(x, y, text, 0, font, align, EMS_WHITE);
+    gfx_text(x, y, text, 0, font, align, WHITE);
     int16_t x0 = int16_t(g_text_x0 - lead), x1 = g_text_x1;
     if (alarm) {
         if (g_blink == 1) {
-            gfx_fill_rect(x0, top, x1, bottom, EMS_RED);
-            gfx_text(x, y, text, 0, font, align, EMS_WHITE);
+            gfx_fill_rect(x0, top, x1, bottom, RED);
+            gfx_text(x, y, text, 0, font, align, WHITE);
         }
     } else if (caution) {
-        gfx_fill_rect(x0, top, x1, bottom, EMS_YELLOW);
-        gfx_text(x, y, text, 0, font, align, EMS_BLACK);
+        gfx_fill_rect(x0, top, x1, bottom, YELLOW);
+        gfx_text(x, y, text, 0, font, align, BLACK);
     }
 }
 
@@ -263,8 +264,8 @@ void ems_hbar()
     int hc = scale_offset(b.high_caution, b.display_min, b.display_max, w);
     int ha = scale_offset(b.high_alarm, b.display_min, b.display_max, w);
     struct Band { int from, to; uint8_t colour; };
-    const Band bands[] = {{0, la, EMS_RED}, {la, lc, EMS_YELLOW}, {lc, hc, EMS_GREEN}, {hc, ha, EMS_YELLOW},
-                          {ha, w, EMS_RED}};
+    const Band bands[] = {{0, la, RED}, {la, lc, YELLOW}, {lc, hc, GREEN}, {hc, ha, YELLOW},
+                          {ha, w, RED}};
     for (auto band : bands)
         if (band.to > band.from)
             gfx_fill_rect(int16_t(b.x + band.from), b.y, int16_t(b.x + band.to), y1, band.colour);
@@ -274,7 +275,7 @@ void ems_hbar()
         px = b.x + 2;
     if (px > b.x + w + 2)
         px = b.x + w + 2;
-    gfx_fill_rect(int16_t(px - 2), int16_t(b.y - 3), int16_t(px + 2), int16_t(y1 + 3), EMS_WHITE);
+    gfx_fill_rect(int16_t(px - 2), int16_t(b.y - 3), int16_t(px + 2), int16_t(y1 + 3), WHITE);
 }
 
 void ems_battery_readout(int16_t x, int16_t y, uint16_t width, int16_t height)
@@ -323,7 +324,7 @@ void ems_fuel_pressure_readout(int16_t x, int16_t y, uint16_t width, int16_t hei
              c.high_caution, c.high_alarm);
     ems_hbar();
     if (show_label == 1)
-        ems_label(int16_t(x - 32), int16_t(y - 4), "FP", GFX_ALIGN_LEFT, EMS_GREY);
+        ems_label(int16_t(x - 32), int16_t(y - 4), "FP", GFX_ALIGN_LEFT, LABEL_GREY);
     char text[12];
     if (c.unit == 1)
         snprintf(text, sizeof text, "%d", g_fuel_pressure);
@@ -332,29 +333,29 @@ void ems_fuel_pressure_readout(int16_t x, int16_t y, uint16_t width, int16_t hei
     ems_value_box(int16_t(x + width + 15), int16_t(y - 5), text, 9, GFX_ALIGN_LEFT, int16_t(y - 4), int16_t(y + 11), 2,
                   ems_outside(g_fuel_pressure, c.low_alarm, c.high_alarm),
                   ems_outside(g_fuel_pressure, c.low_caution, c.high_caution));
-    ems_label(int16_t(x + width + 50), int16_t(y - 3), ems_pick(PRESSURE_UNIT_TEXTS, c.unit), GFX_ALIGN_LEFT, EMS_GREY);
+    ems_label(int16_t(x + width + 50), int16_t(y - 3), ems_pick(PRESSURE_UNIT_TEXTS, c.unit), GFX_ALIGN_LEFT, LABEL_GREY);
 }
 
 void ems_map_dial(int16_t cx, int16_t cy, int16_t radius, int16_t band, int16_t label_x, int16_t label_y,
                   int16_t value_x, int16_t value_y, int16_t hub, int16_t unit_x, int16_t unit_y)
 {
     dial(cx, cy, radius, band, hub, 150, 160, false, map_limits());
-    ems_label(label_x, label_y, "MAP", GFX_ALIGN_LEFT, EMS_GREY);
+    ems_label(label_x, label_y, "MAP", GFX_ALIGN_LEFT, LABEL_GREY);
     char text[12];
     ems_format_map_value(text, g_map);
     ems_value_box(value_x, value_y, text, 16, GFX_ALIGN_CENTRE, int16_t(value_y + 2), int16_t(value_y + 29), 2,
                   map_alarm(), map_caution());
-    ems_label(unit_x, unit_y, ems_pick(MAP_UNIT_TEXTS, g_settings.map_unit), GFX_ALIGN_LEFT, EMS_GREY);
+    ems_label(unit_x, unit_y, ems_pick(MAP_UNIT_TEXTS, g_settings.map_unit), GFX_ALIGN_LEFT, LABEL_GREY);
 }
 
 void ems_map_value(int16_t value_x, int16_t value_y, int16_t label_x, int16_t label_y, int16_t unit_x, int16_t unit_y)
 {
-    ems_label(label_x, label_y, "MAP", GFX_ALIGN_LEFT, EMS_GREY);
+    ems_label(label_x, label_y, "MAP", GFX_ALIGN_LEFT, LABEL_GREY);
     char text[12];
     ems_format_map_value(text, g_map);
     ems_value_box(value_x, value_y, text, 12, GFX_ALIGN_RIGHT, int16_t(value_y + 2), int16_t(value_y + 20), 2,
                   map_alarm(), map_caution());
-    ems_label(unit_x, unit_y, ems_pick(MAP_UNIT_TEXTS, g_settings.map_unit), GFX_ALIGN_LEFT, EMS_GREY);
+    ems_label(unit_x, unit_y, ems_pick(MAP_UNIT_TEXTS, g_settings.map_unit), GFX_ALIGN_LEFT, LABEL_GREY);
 }
 
 void ems_rpm_dial(int16_t cx, int16_t cy, int16_t radius, int16_t band, int16_t hub)
@@ -369,14 +370,14 @@ void ems_rpm_readout(int16_t value_x, int16_t value_y, int16_t label_x, int16_t 
     const char *rpm = s.rpm1_display == 0 ? "RPM" : "RPM %";
     if (on_strip_page()) {
         if (ems_rpm2_shown()) {
-            ems_label(label_x, int16_t(label_y - 10), name, GFX_ALIGN_LEFT, EMS_GREY);
+            ems_label(label_x, int16_t(label_y - 10), name, GFX_ALIGN_LEFT, LABEL_GREY);
         } else {
-            ems_label(label_x, int16_t(label_y - 6), name, GFX_ALIGN_LEFT, EMS_GREY);
-            ems_label(label_x, int16_t(label_y + 6), rpm, GFX_ALIGN_LEFT, EMS_GREY);
+            ems_label(label_x, int16_t(label_y - 6), name, GFX_ALIGN_LEFT, LABEL_GREY);
+            ems_label(label_x, int16_t(label_y + 6), rpm, GFX_ALIGN_LEFT, LABEL_GREY);
         }
     } else {
-        ems_label(label_x, int16_t(label_y - 13), name, GFX_ALIGN_CENTRE, EMS_GREY);
-        ems_label(label_x, label_y, rpm, GFX_ALIGN_CENTRE, EMS_GREY);
+        ems_label(label_x, int16_t(label_y - 13), name, GFX_ALIGN_CENTRE, LABEL_GREY);
+        ems_label(label_x, label_y, rpm, GFX_ALIGN_CENTRE, LABEL_GREY);
     }
     char text[12];
     if (s.rpm1_display == 0)
@@ -391,8 +392,8 @@ void ems_rpm_readout(int16_t value_x, int16_t value_y, int16_t label_x, int16_t 
 void ems_rpm_readout_small(int16_t value_x, int16_t value_y, int16_t label_x, int16_t label_y, uint8_t align)
 {
     const SettingsRecord &s = g_settings;
-    ems_label(label_x, int16_t(label_y - 13), ems_pick(ENGINE_NAMES, s.rpm2_label), GFX_ALIGN_CENTRE, EMS_GREY);
-    ems_label(label_x, label_y, s.rpm2_display == 0 ? "RPM" : "RPM %", GFX_ALIGN_CENTRE, EMS_GREY);
+    ems_label(label_x, int16_t(label_y - 13), ems_pick(ENGINE_NAMES, s.rpm2_label), GFX_ALIGN_CENTRE, LABEL_GREY);
+    ems_label(label_x, label_y, s.rpm2_display == 0 ? "RPM" : "RPM %", GFX_ALIGN_CENTRE, LABEL_GREY);
     char text[12];
     snprintf(text, sizeof text, "%ld", long(s.rpm2_display == 0 ? g_rotor_rpm : g_rotor_percent));
     int64_t r = g_rotor_rpm;
@@ -426,13 +427,13 @@ void ems_egt_graph(int16_t x, int16_t scale, int16_t y, int16_t total)
     if (g_lean_mode == 1) {
         draw_headline(int16_t(x + 90), h);
         if (g_blink == 0) {
-            ems_label(x, 246, "LEAN", GFX_ALIGN_LEFT, EMS_WHITE);
-            ems_label(x, 259, "MODE", GFX_ALIGN_LEFT, EMS_WHITE);
+            ems_label(x, 246, "LEAN", GFX_ALIGN_LEFT, WHITE);
+            ems_label(x, 259, "MODE", GFX_ALIGN_LEFT, WHITE);
         }
         height = int16_t(57 - y);
     } else {
         draw_headline(int16_t(x + 80), h);
-        ems_label(x, 258, "EGT", GFX_ALIGN_LEFT, EMS_MAGENTA);
+        ems_label(x, 258, "EGT", GFX_ALIGN_LEFT, MAGENTA);
         height = int16_t(77 - y);
     }
     ems_bar_graph(0, w, 0, n, h.value, x, height);
@@ -452,7 +453,7 @@ void ems_cht_graph()
         return;
     }
     draw_headline(e > 0 ? 220 : 80, h);
-    ems_label(e > 0 ? 140 : 0, 258, "CHT", GFX_ALIGN_LEFT, EMS_CYAN);
+    ems_label(e > 0 ? 140 : 0, 258, "CHT", GFX_ALIGN_LEFT, CYAN);
     ems_bar_graph(1, w, e, e + c, h.value, 0, 77);
 }
 
@@ -471,7 +472,7 @@ void ems_cht_graph_strip(int16_t x, int16_t scale, int16_t y)
         return;
     }
     draw_headline(int16_t(x + 80), h);
-    ems_label(x, 258, "CHT", GFX_ALIGN_LEFT, EMS_CYAN);
+    ems_label(x, 258, "CHT", GFX_ALIGN_LEFT, CYAN);
     ems_bar_graph(1, w, e, e + c, h.value, x, int16_t(77 - y));
 }
 
@@ -513,16 +514,16 @@ void ems_bar_graph(uint8_t kind, int16_t width, int first, int end, int16_t key,
     }
     if (bw < 1)
         bw = 1;
-    uint8_t mark = egt ? EMS_MAGENTA : EMS_CYAN;
+    uint8_t mark = egt ? MAGENTA : CYAN;
     int bx = x + x0;
     for (int i = first; i < end; i++) {
         bx = x + x0 + (bw + 5) * (i - first);
         int32_t t = g_tc_temp[i];
         int hp = bar_height(g_minmax.tc_max[i]);
-        gfx_hline(int16_t(bx), int16_t(bx + bw), int16_t(229 - hp), EMS_WHITE);
-        gfx_hline(int16_t(bx), int16_t(bx + bw), int16_t(228 - hp), EMS_WHITE);
+        gfx_hline(int16_t(bx), int16_t(bx + bw), int16_t(229 - hp), WHITE);
+        gfx_hline(int16_t(bx), int16_t(bx + bw), int16_t(228 - hp), WHITE);
         int h = bar_height(t);
-        uint8_t colour = t >= alarm ? EMS_RED : t >= caution ? EMS_YELLOW : EMS_GREEN;
+        uint8_t colour = t >= alarm ? RED : t >= caution ? YELLOW : GREEN;
         if (h > 0)
             gfx_fill_rect(int16_t(bx), int16_t(GRAPH_BASE - h), int16_t(bx + bw), GRAPH_BASE, colour);
         int16_t cx = int16_t(bx + bw / 2);
@@ -530,22 +531,22 @@ void ems_bar_graph(uint8_t kind, int16_t width, int first, int end, int16_t key,
         if (!lean || !egt) {
             snprintf(text, sizeof text, "%d", egt ? i + 1 : i - egt_count() + 1);
             bool marked = mode == 0 ? t == key : i == scan;
-            gfx_text(cx, 233, text, 0, 8, GFX_ALIGN_CENTRE, EMS_GREY);
+            gfx_text(cx, 233, text, 0, 8, GFX_ALIGN_CENTRE, LABEL_GREY);
             if (marked) {
                 gfx_fill_rect(int16_t(g_text_x0 - 2), 233, g_text_x1, 248, mark);
-                gfx_text(cx, 233, text, 0, 8, GFX_ALIGN_CENTRE, EMS_BLACK);
+                gfx_text(cx, 233, text, 0, 8, GFX_ALIGN_CENTRE, BLACK);
             }
         }
         if (lean && egt) {
             snprintf(text, sizeof text, "%d", g_egt_peak_order[i] < 1 ? g_tc_temp[i] : g_egt_delta[i]);
-            ems_label(cx, i % 2 == 0 ? 145 : 157, text, GFX_ALIGN_CENTRE, EMS_WHITE);
+            ems_label(cx, i % 2 == 0 ? 145 : 157, text, GFX_ALIGN_CENTRE, WHITE);
             if (g_egt_peak_order[i] != 0) {
                 snprintf(text, sizeof text, "%d", g_egt_peak_order[i]);
-                ems_label(int16_t(cx + 1), 232, text, GFX_ALIGN_CENTRE, EMS_WHITE);
+                ems_label(int16_t(cx + 1), 232, text, GFX_ALIGN_CENTRE, WHITE);
             }
         }
     }
-    const struct { int32_t limit; uint8_t colour; } lines[] = {{alarm, EMS_RED}, {caution, EMS_YELLOW}};
+    const struct { int32_t limit; uint8_t colour; } lines[] = {{alarm, RED}, {caution, YELLOW}};
     for (auto l : lines) {
         int row = GRAPH_BASE - bar_height(l.limit);
         if (row > ytop)
@@ -558,7 +559,7 @@ void ems_bar_graph_ref(uint8_t kind, int16_t width, int first, int end, int16_t 
     if (end > TC_CHANNELS)
         end = TC_CHANNELS;
     int n = end - first;
-    ems_dashed_hline(x, int16_t(x == 0 ? 274 : GFX_WIDTH - 1), CRUISE_ZERO, EMS_GREY);
+    ems_dashed_hline(x, int16_t(x == 0 ? 274 : GFX_WIDTH - 1), CRUISE_ZERO, LABEL_GREY);
     if (n <= 0)
         return;
     float per_row = g_settings.temp_unit == 1 ? 400.0f / 30 : 200.0f / 30;
@@ -584,17 +585,17 @@ void ems_bar_graph_ref(uint8_t kind, int16_t width, int first, int end, int16_t 
         if (e < -CRUISE_LIMIT)
             e = -CRUISE_LIMIT;
         if (e > 0)
-            gfx_fill_rect(int16_t(bx), int16_t(CRUISE_ZERO - e), int16_t(bx + bw), CRUISE_ZERO, EMS_CYAN);
+            gfx_fill_rect(int16_t(bx), int16_t(CRUISE_ZERO - e), int16_t(bx + bw), CRUISE_ZERO, CYAN);
         else if (e < 0)
-            gfx_fill_rect(int16_t(bx), CRUISE_ZERO, int16_t(bx + bw), int16_t(CRUISE_ZERO - e), EMS_CYAN);
+            gfx_fill_rect(int16_t(bx), CRUISE_ZERO, int16_t(bx + bw), int16_t(CRUISE_ZERO - e), CYAN);
         int16_t cx = int16_t(bx + bw / 2);
         char text[12];
         // the strip has no room above its graph for the deviation numbers
         if (!strip) {
             snprintf(text, sizeof text, "%d", g_egt_delta[i]);
-            ems_label(cx, i % 2 == 0 ? 145 : 157, text, GFX_ALIGN_CENTRE, EMS_WHITE);
+            ems_label(cx, i % 2 == 0 ? 145 : 157, text, GFX_ALIGN_CENTRE, WHITE);
         }
         snprintf(text, sizeof text, "%d", kind == 0 && first == 0 ? i + 1 : i - first + 1);
-        ems_label(cx, 233, text, GFX_ALIGN_CENTRE, EMS_GREY);
+        ems_label(cx, 233, text, GFX_ALIGN_CENTRE, LABEL_GREY);
     }
 }

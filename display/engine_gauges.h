@@ -4,18 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// Colours of the engine displays.
-enum : uint8_t {
-    EMS_BLACK = 0,
-    EMS_WHITE = 15,
-    EMS_RED = 247,
-    EMS_MAGENTA = 248,
-    EMS_YELLOW = 249,
-    EMS_GREY = 250,
-    EMS_CYAN = 251,
-    EMS_GREEN = 252,
-};
-
 extern const char ENGINE_NAMES[7][7];
 extern const char AUX_LABELS_PRESSURE[5][4];
 extern const char AUX_LABELS_TEMPERATURE[4][4];

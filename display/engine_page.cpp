@@ -6,6 +6,7 @@
 #include "display/flight_boxes.h"
 #include "display/fuel_widgets.h"
 #include "display/vfr_readouts.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "unitdata/air_data.h"
@@ -64,10 +65,10 @@ int counted_slots(int slots[AUX_SLOTS])
 // A timer value of the top line; an expired timer blinks in a red box.
 void top_value(int16_t x, const char *text, bool alarm)
 {
-    gfx_text(x, 15, text, 0, 8, GFX_ALIGN_CENTRE, EMS_WHITE);
+    gfx_text(x, 15, text, 0, 8, GFX_ALIGN_CENTRE, WHITE);
     if (alarm && g_blink == 1) {
-        gfx_fill_rect(int16_t(g_text_x0 - 2), 16, g_text_x1, 29, EMS_RED);
-        gfx_text(x, 15, text, 0, 8, GFX_ALIGN_CENTRE, EMS_WHITE);
+        gfx_fill_rect(int16_t(g_text_x0 - 2), 16, g_text_x1, 29, RED);
+        gfx_text(x, 15, text, 0, 8, GFX_ALIGN_CENTRE, WHITE);
     }
 }
 
@@ -76,7 +77,7 @@ void top_line()
     const struct { int16_t x; const char *label; } labels[] = {{27, "FLIGHT"}, {107, "LOCAL"}, {187, "TIMER"},
                                                                 {270, "HOBBS"}, {354, "MAINT"}, {441, "AIRFRAME"}};
     for (auto l : labels)
-        ems_label(l.x, 0, l.label, GFX_ALIGN_CENTRE, EMS_GREY);
+        ems_label(l.x, 0, l.label, GFX_ALIGN_CENTRE, LABEL_GREY);
     char text[24];
     snprintf(text, sizeof text, g_flight_running == 1 && g_blink == 1 ? "%d %02d" : "%d:%02d", g_flight_hours,
              g_flight_minutes);
@@ -175,11 +176,11 @@ void bar_readouts(Layout layout)
 Layout dial_area()
 {
     if (ems_rpm2_shown()) {
-        gfx_vline(32, 144, 251, EMS_GREY);
+        gfx_vline(32, 144, 251, LABEL_GREY);
         ems_rpm_twin();
         if (map_shown()) {
-            gfx_vline(110, 144, 181, EMS_GREY);
-            gfx_hline(181, 251, 110, EMS_GREY);
+            gfx_vline(110, 144, 181, LABEL_GREY);
+            gfx_hline(181, 251, 110, LABEL_GREY);
             ems_map_value(240, 123, 185, 110, 222, 110);
         }
         return LAYOUT_B;
@@ -188,18 +189,18 @@ Layout dial_area()
         ems_map_dial(61, 100, 60, 7, 37, 123, 76, 85, 25, 80, 123);
         ems_rpm_dial(180, 100, 60, 7, 25);
         ems_rpm_readout(200, 85, 200, 129, GFX_ALIGN_CENTRE);
-        gfx_vline(32, 144, 249, EMS_GREY);
+        gfx_vline(32, 144, 249, LABEL_GREY);
         return LAYOUT_B;
     }
     if (map_shown()) {
         ems_map_dial(70, 100, 60, 7, 50, 123, 85, 85, 25, 93, 123);
-        gfx_vline(32, 144, 131, EMS_GREY);
+        gfx_vline(32, 144, 131, LABEL_GREY);
         return LAYOUT_A;
     }
     if (rpm1_shown()) {
         ems_rpm_dial(61, 100, 60, 7, 25);
         ems_rpm_readout(85, 85, 85, 129, GFX_ALIGN_CENTRE);
-        gfx_vline(32, 144, 131, EMS_GREY);
+        gfx_vline(32, 144, 131, LABEL_GREY);
         return LAYOUT_A;
     }
     return LAYOUT_C;
@@ -219,8 +220,8 @@ void endurance_and_range()
 
 void red_cross(int16_t x0, int16_t y0, int16_t x1, int16_t y1)
 {
-    gfx_draw_thick_line(x0, y0, x1, y1, EMS_RED);
-    gfx_draw_thick_line(x0, y1, x1, y0, EMS_RED);
+    gfx_draw_thick_line(x0, y0, x1, y1, RED);
+    gfx_draw_thick_line(x0, y1, x1, y0, RED);
 }
 
 void strip_top_block()
@@ -239,14 +240,14 @@ void strip_top_block()
         ems_rpm_readout(436, 23, 420, 3, GFX_ALIGN_CENTRE);
     } else {
         char text[16];
-        ems_label(345, 0, "Hobbs:", GFX_ALIGN_LEFT, EMS_GREY);
+        ems_label(345, 0, "Hobbs:", GFX_ALIGN_LEFT, LABEL_GREY);
         snprintf(text, sizeof text, "%d.%d", g_hobbs_time, g_hobbs_hundredths / 10);
-        ems_label(430, 0, text, GFX_ALIGN_LEFT, EMS_WHITE);
+        ems_label(430, 0, text, GFX_ALIGN_LEFT, WHITE);
         struct Row { const char *label; int16_t y; uint16_t hours; uint8_t minutes; };
         const Row rows[] = {{"Maint:", 18, g_maint_timer, g_maint_minutes},
                             {"Airframe:", 36, g_airframe_timer, g_airframe_minutes}};
         for (auto r : rows) {
-            ems_label(345, r.y, r.label, GFX_ALIGN_LEFT, EMS_GREY);
+            ems_label(345, r.y, r.label, GFX_ALIGN_LEFT, LABEL_GREY);
             snprintf(text, sizeof text, "%d", r.hours);
             // the red box runs one row further down on the airframe line
             int16_t bottom = int16_t(r.y == 18 ? 33 : 52);
@@ -262,10 +263,10 @@ void strip_readout(int16_t y, const char *label, int16_t label_x, int16_t label_
 {
     g_hbar.y = y;
     ems_hbar();
-    ems_label(label_x, int16_t(y + label_dy), label, GFX_ALIGN_CENTRE, EMS_GREY);
+    ems_label(label_x, int16_t(y + label_dy), label, GFX_ALIGN_CENTRE, LABEL_GREY);
     ems_value_box(STRIP_VALUE_X, int16_t(y - 11), value, 9, GFX_ALIGN_CENTRE, int16_t(y - 9), int16_t(y + box_dy), 2,
                   alarm, caution);
-    ems_label(STRIP_VALUE_X, int16_t(y + unit_dy), unit, GFX_ALIGN_CENTRE, EMS_GREY);
+    ems_label(STRIP_VALUE_X, int16_t(y + unit_dy), unit, GFX_ALIGN_CENTRE, LABEL_GREY);
 }
 
 void set_bands(int32_t value, int32_t max, int32_t min, int32_t la, int32_t lc, int32_t hc, int32_t ha)
@@ -347,11 +348,11 @@ void ems_aux_readout(int slot, uint8_t type, int16_t x, int16_t y, uint16_t widt
     g_hbar.height = height;
     ems_hbar();
     int16_t top = int16_t(y - height);
-    ems_label(x, int16_t(top - 12), t.label, GFX_ALIGN_LEFT, EMS_GREY);
+    ems_label(x, int16_t(top - 12), t.label, GFX_ALIGN_LEFT, LABEL_GREY);
     int16_t vx = int16_t(x + width - (type == AUX_PRESSURE ? 27 : 17));
     ems_value_box(vx, int16_t(top - 14), t.value, 9, GFX_ALIGN_RIGHT, int16_t(top - 13), int16_t(top + 2), 2, t.alarm,
                   t.caution);
-    ems_label(int16_t(x + width), int16_t(top - 12), t.unit, GFX_ALIGN_RIGHT, EMS_GREY);
+    ems_label(int16_t(x + width), int16_t(top - 12), t.unit, GFX_ALIGN_RIGHT, LABEL_GREY);
 }
 
 void ems_aux_readout_strip(int slot, uint8_t type, int16_t y)
@@ -419,31 +420,31 @@ void ems_rpm_map_strip()
     const SettingsRecord &s = g_settings;
     int16_t row1 = 0, row2 = 18;
     if (!map_shown()) {
-        ems_label(344, 19, "RPM", GFX_ALIGN_LEFT, EMS_GREY);
+        ems_label(344, 19, "RPM", GFX_ALIGN_LEFT, LABEL_GREY);
         row1 = 4;
         row2 = 34;
     }
-    ems_label(344, row1, ems_pick(ENGINE_NAMES, s.rpm1_label), GFX_ALIGN_LEFT, EMS_GREY);
+    ems_label(344, row1, ems_pick(ENGINE_NAMES, s.rpm1_label), GFX_ALIGN_LEFT, LABEL_GREY);
     ems_rpm_value_strip(465, row1, int32_t(s.rpm1_low_alarm), int32_t(s.rpm1_high_alarm), int32_t(s.rpm1_low_caution),
                         int32_t(s.rpm1_high_caution), 0);
     if (s.rpm1_display == 1)
-        ems_label(469, row1, "%", GFX_ALIGN_LEFT, EMS_GREY);
-    ems_label(344, row2, ems_pick(ENGINE_NAMES, s.rpm2_label), GFX_ALIGN_LEFT, EMS_GREY);
+        ems_label(469, row1, "%", GFX_ALIGN_LEFT, LABEL_GREY);
+    ems_label(344, row2, ems_pick(ENGINE_NAMES, s.rpm2_label), GFX_ALIGN_LEFT, LABEL_GREY);
     ems_rpm_value_strip(465, row2, int32_t(s.rpm2_low_alarm), int32_t(s.rpm2_high_alarm), int32_t(s.rpm2_low_caution),
                         int32_t(s.rpm2_high_caution), 1);
     if (s.rpm2_display == 1)
-        ems_label(469, row2, "%", GFX_ALIGN_LEFT, EMS_GREY);
+        ems_label(469, row2, "%", GFX_ALIGN_LEFT, LABEL_GREY);
     if (map_shown()) {
-        ems_label(344, 36, "MAP", GFX_ALIGN_LEFT, EMS_GREY);
+        ems_label(344, 36, "MAP", GFX_ALIGN_LEFT, LABEL_GREY);
         ems_rpm_value_strip(450, 36, s.map_low_alarm, s.map_high_alarm, s.map_low_caution, s.map_high_caution, 2);
-        ems_label(452, 36, ems_pick(MAP_UNIT_TEXTS, s.map_unit), GFX_ALIGN_LEFT, EMS_GREY);
+        ems_label(452, 36, ems_pick(MAP_UNIT_TEXTS, s.map_unit), GFX_ALIGN_LEFT, LABEL_GREY);
     }
 }
 
 void scr_engine_page()
 {
     const SettingsRecord &s = g_settings;
-    gfx_fill_screen(0);
+    gfx_fill_screen(BLACK);
     top_line();
     int egt = s.egt_channels, cht = s.cht_channels;
     if (egt > 0)
@@ -451,13 +452,13 @@ void scr_engine_page()
     if (cht > 0)
         ems_cht_graph();
     if (egt > 0 || cht > 0)
-        ems_label(260, 258, ems_pick(TEMP_UNIT_TEXTS, s.temp_unit), GFX_ALIGN_LEFT, EMS_GREY);
+        ems_label(260, 258, ems_pick(TEMP_UNIT_TEXTS, s.temp_unit), GFX_ALIGN_LEFT, LABEL_GREY);
     bar_readouts(dial_area());
     ems_fuel_widgets();
     endurance_and_range();
-    gfx_hline(0, 479, 31, EMS_GREY);
-    gfx_hline(0, 479, 145, EMS_GREY);
-    gfx_vline(146, 271, 280, EMS_GREY);
+    gfx_hline(0, 479, 31, LABEL_GREY);
+    gfx_hline(0, 479, 145, LABEL_GREY);
+    gfx_vline(146, 271, 280, LABEL_GREY);
     if (g_kova_on == 0)
         red_cross(50, 50, 429, 221);
 }
@@ -466,7 +467,7 @@ void ems_engine_strip()
 {
     const SettingsRecord &s = g_settings;
     strip_top_block();
-    gfx_hline(STRIP_X, 479, 55, EMS_GREY);
+    gfx_hline(STRIP_X, 479, 55, LABEL_GREY);
     int egt = s.egt_channels, cht = s.cht_channels;
     if (cht == 0 && egt != 0)
         g_strip_shows_cht = 0;
@@ -478,11 +479,11 @@ void ems_engine_strip()
     } else if (cht > 0) {
         ems_cht_graph_strip(344, 1200, 35);
     }
-    gfx_hline(STRIP_X, 479, 180, EMS_GREY);
+    gfx_hline(STRIP_X, 479, 180, LABEL_GREY);
     if (egt > 0 || cht > 0)
-        ems_label(460, 258, ems_pick(TEMP_UNIT_TEXTS, s.temp_unit), GFX_ALIGN_LEFT, EMS_GREY);
+        ems_label(460, 258, ems_pick(TEMP_UNIT_TEXTS, s.temp_unit), GFX_ALIGN_LEFT, LABEL_GREY);
     ems_fuel_widgets();
-    gfx_hline(STRIP_X, 479, 115, EMS_GREY);
+    gfx_hline(STRIP_X, 479, 115, LABEL_GREY);
     g_hbar.x = STRIP_BAR_X;
     g_hbar.width = STRIP_BAR_WIDTH;
     g_hbar.height = STRIP_BAR_HEIGHT;
@@ -523,20 +524,20 @@ void ems_endurance_rows(int16_t label_x, int16_t y0, const char *endurance_label
                         const char *range_label, int16_t range_x)
 {
     char text[16];
-    ems_label(label_x, y0, endurance_label, GFX_ALIGN_LEFT, EMS_GREY);
+    ems_label(label_x, y0, endurance_label, GFX_ALIGN_LEFT, LABEL_GREY);
     if (g_fuel_endurance == FUEL_NOT_AVAILABLE)
         snprintf(text, sizeof text, "?:??");
     else
         snprintf(text, sizeof text, "%u:%02u", g_fuel_endurance / 60u, g_fuel_endurance % 60u);
-    ems_label(endurance_x, y0, text, GFX_ALIGN_LEFT, EMS_WHITE);
-    ems_label(label_x, y1, range_label, GFX_ALIGN_LEFT, EMS_GREY);
+    ems_label(endurance_x, y0, text, GFX_ALIGN_LEFT, WHITE);
+    ems_label(label_x, y1, range_label, GFX_ALIGN_LEFT, LABEL_GREY);
     if (g_fuel_range == FUEL_NOT_AVAILABLE)
         snprintf(text, sizeof text, "?");
     else
         snprintf(text, sizeof text, "%u", unsigned(g_fuel_range));
-    int16_t end = gfx_text(range_x, y1, text, 0, 8, GFX_ALIGN_LEFT, EMS_WHITE);
+    int16_t end = gfx_text(range_x, y1, text, 0, 8, GFX_ALIGN_LEFT, WHITE);
     static const char units[3][3] = {"sm", "nm", "km"};
     const uint8_t unit = g_settings.fuel_unit;
     if (unit <= 5)
-        ems_label(int16_t(end + 2), y1, units[unit / 2], GFX_ALIGN_LEFT, EMS_GREY);
+        ems_label(int16_t(end + 2), y1, units[unit / 2], GFX_ALIGN_LEFT, LABEL_GREY);
 }

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "display/horizon.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "nav/nav_state.h"
@@ -27,7 +28,6 @@ uint16_t g_wind_speed;
 
 namespace {
 
-constexpr uint8_t BLACK = 0, WHITE = 15, RED = 247, YELLOW = 249;
 constexpr double PI = 3.14159265358979323846;
 
 void framed_box(int16_t x0, int16_t y0, int16_t x1, int16_t y1)

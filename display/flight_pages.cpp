@@ -5,6 +5,7 @@
 #include "display/horizon.h"
 #include "display/tapes.h"
 #include "display/vfr_readouts.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "nav/infopages.h"
@@ -32,8 +33,6 @@ struct PfdLayout {
 
 const PfdLayout kFull = {480, 240, 479, 60, 418, 70, 36, 347, 409, 382, 385, 369, 359, 40, 359, 85, 1, false, 382};
 const PfdLayout kSplit = {353, 170, 352, 60, 278, 40, 22, 210, 269, 264, 245, 251, 250, 35, 250, 70, 0, true, 264};
-
-constexpr uint8_t NO_ATTITUDE_GREY = 7;
 
 void attitude_block(const PfdLayout &l)
 {
@@ -96,7 +95,7 @@ void pfd(const PfdLayout &l)
 
     // The right-hand panel starts clean, and the attitude area's columns 340..352 with it.
     if (l.split)
-        gfx_fill_rect(340, 0, 479, 271, 0);
+        gfx_fill_rect(340, 0, 479, 271, BLACK);
 
     if (g_goto_active == 1)
         ins_pfd_cdi(l.cx);
@@ -132,7 +131,7 @@ void scr_info_checklist_text()
             break;
         if (y < 0)
             continue;
-        uint8_t colour = i == g_checklist_scroll ? 247 : 15;
+        uint8_t colour = i == g_checklist_scroll ? RED : WHITE;
         const char *line = g_checklist_lines[i];
         int16_t x = 0;
         for (int k = 0; k < CHECKLIST_LINE_SIZE && line[k] && x < 460; k++) {
@@ -154,6 +153,6 @@ void scr_info_display()
         scr_info_checklist_text();
         return;
     }
-    gfx_text(240, 90, "INFORMATION", 0, 20, GFX_ALIGN_CENTRE, 15);
-    gfx_text(240, 140, "DISPLAY", 0, 20, GFX_ALIGN_CENTRE, 15);
+    gfx_text(240, 90, "INFORMATION", 0, 20, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(240, 140, "DISPLAY", 0, 20, GFX_ALIGN_CENTRE, WHITE);
 }

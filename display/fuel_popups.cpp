@@ -6,6 +6,7 @@
 
 #include "display/popups.h"
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
@@ -18,7 +19,6 @@ int32_t g_fuel_entry1, g_fuel_entry2;
 
 namespace {
 
-constexpr uint8_t BLACK = 0, WHITE = 15, RED = 247, GREY = 250;
 constexpr uint8_t OPEN_TIME = 10;
 constexpr int ENTRY_DIGITS = 3;
 constexpr uint16_t ENTRY_MAX = 999;
@@ -167,7 +167,7 @@ void total_line(int16_t y, const char *label, int32_t q)
 {
     char text[24];
     format_quantity(text, sizeof text, q);
-    gfx_text(150, y, label, 0, 8, GFX_ALIGN_LEFT, GREY);
+    gfx_text(150, y, label, 0, 8, GFX_ALIGN_LEFT, LABEL_GREY);
     gfx_text(220, int16_t(y - 13), text, 0, 16, GFX_ALIGN_LEFT, WHITE);
 }
 

@@ -5,6 +5,7 @@
 
 #include "display/engine_gauges.h"
 #include "display/main_display.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "unitdata/engine.h"
@@ -48,17 +49,17 @@ void flow_text(int16_t x, int16_t y, int32_t flow, uint8_t font, uint8_t align)
 {
     char text[16];
     snprintf(text, sizeof text, "%.1f", flow * 0.1);
-    gfx_text(x, y, text, 0, font, align, EMS_WHITE);
+    gfx_text(x, y, text, 0, font, align, WHITE);
 }
 
 void label(int16_t x, int16_t y, const char *text)
 {
-    ems_label(x, y, text, GFX_ALIGN_LEFT, EMS_GREY);
+    ems_label(x, y, text, GFX_ALIGN_LEFT, LABEL_GREY);
 }
 
 void unit_text(int16_t x, int16_t y, const char *text, uint8_t align = GFX_ALIGN_CENTRE)
 {
-    ems_label(x, y, text, align, EMS_GREY);
+    ems_label(x, y, text, align, LABEL_GREY);
 }
 
 // Where a tank's contents, failure text, label, level bar and "CALC" go.
@@ -99,9 +100,9 @@ void tank_block(int n, const TankSpot &p)
     if (t.fault == 1) {
         // a failed sender blinks "FAIL" and shows nothing in the other phase
         if (g_blink == 1) {
-            gfx_text(p.x, p.fail_y, "FAIL", 0, p.fail_font, GFX_ALIGN_LEFT, EMS_WHITE);
-            gfx_fill_rect(int16_t(g_text_x0 - p.lead), p.fail_top, g_text_x1, p.fail_bottom, EMS_RED);
-            gfx_text(p.x, p.fail_y, "FAIL", 0, p.fail_font, GFX_ALIGN_LEFT, EMS_WHITE);
+            gfx_text(p.x, p.fail_y, "FAIL", 0, p.fail_font, GFX_ALIGN_LEFT, WHITE);
+            gfx_fill_rect(int16_t(g_text_x0 - p.lead), p.fail_top, g_text_x1, p.fail_bottom, RED);
+            gfx_text(p.x, p.fail_y, "FAIL", 0, p.fail_font, GFX_ALIGN_LEFT, WHITE);
         }
     } else {
         char text[16];
@@ -121,7 +122,7 @@ void tank_block(int n, const TankSpot &p)
     g_hbar.low_caution = t.low_caution;
     ems_fuel_level_bar();
     if (p.calc && t.mode == TANK_CALCULATED)
-        ems_label(p.calc_x, p.calc_y, "CALC", GFX_ALIGN_CENTRE, EMS_GREY);
+        ems_label(p.calc_x, p.calc_y, "CALC", GFX_ALIGN_CENTRE, LABEL_GREY);
 }
 
 // A tank spot whose failure text takes the contents' place, font and box.
@@ -171,7 +172,7 @@ void fuel_pressure_only()
 {
     if (!fp_shown())
         return;
-    ems_label(380, 185, "FUEL PRESSURE", GFX_ALIGN_CENTRE, EMS_GREY);
+    ems_label(380, 185, "FUEL PRESSURE", GFX_ALIGN_CENTRE, LABEL_GREY);
     ems_fuel_pressure_readout(300, 210, 100, 8, 0);
 }
 
@@ -231,7 +232,7 @@ void ems_fuel_flow_level_small()
 void ems_fuel_level()
 {
     bool fp = fp_shown();
-    ems_label(fp ? 340 : 380, 165, "FUEL LEVEL", GFX_ALIGN_CENTRE, EMS_GREY);
+    ems_label(fp ? 340 : 380, 165, "FUEL LEVEL", GFX_ALIGN_CENTRE, LABEL_GREY);
     unit_text(fp ? 435 : 380, fp ? 165 : 235, tank_unit());
     fp_readout(320, 250);
     TankSpot p = spot(414, 195, 16, 197, 223, nullptr, 0, 0, 290, 203, 110, 14);
@@ -241,7 +242,7 @@ void ems_fuel_level()
 
 void ems_fuel_level_small()
 {
-    ems_label(410, 119, "FUEL LEVEL", GFX_ALIGN_CENTRE, EMS_GREY);
+    ems_label(410, 119, "FUEL LEVEL", GFX_ALIGN_CENTRE, LABEL_GREY);
     unit_text(410, 161, tank_unit());
     TankSpot p = spot(435, 138, 10, 140, 156, nullptr, 0, 0, 345, 142, 80, 12);
     p.lead = 1;
@@ -268,7 +269,7 @@ void ems_fuel_level2_small()
 
 void ems_fuel_flow()
 {
-    gfx_text(380, 170, "FUEL FLOW", 0, 10, GFX_ALIGN_CENTRE, EMS_GREY);
+    gfx_text(380, 170, "FUEL FLOW", 0, 10, GFX_ALIGN_CENTRE, LABEL_GREY);
     flow_text(415, 201, single_flow(), 20, GFX_ALIGN_RIGHT);
     unit_text(450, 219, flow_unit());
     fp_readout(320, 255);
@@ -276,7 +277,7 @@ void ems_fuel_flow()
 
 void ems_fuel_flow_small()
 {
-    ems_label(410, 125, "FUEL FLOW", GFX_ALIGN_CENTRE, EMS_GREY);
+    ems_label(410, 125, "FUEL FLOW", GFX_ALIGN_CENTRE, LABEL_GREY);
     flow_text(435, 143, single_flow(), 16, GFX_ALIGN_RIGHT);
     unit_text(460, 156, flow_unit());
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "display/tapes.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "unitdata/gps.h"
@@ -14,14 +16,11 @@
 
 namespace {
 
-constexpr uint8_t GREY = 250, WHITE = 15, GREEN = 252, RED = 247;
 constexpr uint8_t FONT_TITLE = 10, FONT_TEXT = 8;
 constexpr int SATS_SHOWN = 12;   // the page has room for twelve satellites
 
 const char MONTH_NAMES[13][5] = {"JAN", "JAN", "FEB", "MAR", "APR", "MAY", "JUNE",
                                  "JULY", "AUG", "SEPT", "OCT ", "NOV", "DEC"};
-const char SPEED_UNIT_TEXTS[3][5] = {"mph", "km/h", "kts"};
-const char ALTITUDE_UNIT_TEXTS[2][3] = {"ft", "m"};
 
 // Degrees, minutes and seconds come from one rounded count, so the minutes never read 60.
 void format_position(float degrees, char *buffer, char positive, char negative, bool three_digit_degrees)
@@ -57,14 +56,14 @@ void format_position(float degrees, char *buffer, char positive, char negative, 
 // A block title centred on x between two rules through its middle row.
 void title(int16_t x, int16_t y, const char *text, int16_t left0, int16_t left1, int16_t right0, int16_t right1)
 {
-    gfx_hline(left0, left1, int16_t(y + 10), GREY);
-    gfx_text(x, y, text, 0, FONT_TITLE, GFX_ALIGN_CENTRE, GREY);
-    gfx_hline(right0, right1, int16_t(y + 10), GREY);
+    gfx_hline(left0, left1, int16_t(y + 10), LABEL_GREY);
+    gfx_text(x, y, text, 0, FONT_TITLE, GFX_ALIGN_CENTRE, LABEL_GREY);
+    gfx_hline(right0, right1, int16_t(y + 10), LABEL_GREY);
 }
 
 void info_row(int16_t y, const char *label, const char *value)
 {
-    gfx_text(0, y, label, 0, FONT_TEXT, GFX_ALIGN_LEFT, GREY);
+    gfx_text(0, y, label, 0, FONT_TEXT, GFX_ALIGN_LEFT, LABEL_GREY);
     gfx_text(157, y, value, 0, FONT_TEXT, GFX_ALIGN_LEFT, WHITE);
 }
 
@@ -227,17 +226,17 @@ void gps_sky_view()
 {
     title(375, 0, "SKYVIEW", 270, 320, 430, 479);
 
-    gfx_vline(40, 60, 286, GREY);
-    gfx_text(282, 20, "N", 0, FONT_TEXT, GFX_ALIGN_LEFT, GREY);
+    gfx_vline(40, 60, 286, LABEL_GREY);
+    gfx_text(282, 20, "N", 0, FONT_TEXT, GFX_ALIGN_LEFT, LABEL_GREY);
     static const int16_t ARROW[][2] = {{285, 41}, {287, 41}, {284, 42}, {285, 42}, {287, 42}, {288, 42},
                                        {283, 43}, {284, 43}, {285, 43}, {287, 43}, {288, 43}, {289, 43}};
     for (const auto &p : ARROW)
-        gfx_put_pixel(p[0], p[1], GREY);
+        gfx_put_pixel(p[0], p[1], LABEL_GREY);
 
-    gfx_hline(371, 379, 86, GREY);
-    gfx_vline(82, 90, 375, GREY);
-    gfx_draw_circle(375, 86, 60, GREY);
-    gfx_draw_circle(375, 86, 30, GREY);
+    gfx_hline(371, 379, 86, LABEL_GREY);
+    gfx_vline(82, 90, 375, LABEL_GREY);
+    gfx_draw_circle(375, 86, 60, LABEL_GREY);
+    gfx_draw_circle(375, 86, 30, LABEL_GREY);
 
     char text[8];
     for (int i = 0; i < sats_shown(); i++) {
@@ -260,7 +259,7 @@ void gps_sky_view()
 void gps_signal_quality()
 {
     title(375, 150, "SIGNAL QUALITY", 270, 285, 465, 479);
-    gfx_hline(270, 479, 243, GREY);
+    gfx_hline(270, 479, 243, LABEL_GREY);
 
     int top = 0;
     for (int i = 0; i < SATS_SHOWN; i++)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "nav/nav_state.h"
@@ -15,7 +16,6 @@ int16_t g_heading_bug;
 
 namespace {
 
-constexpr uint8_t BLACK = 0, WHITE = 15, RED = 247, MAGENTA = 248, YELLOW = 249, CYAN = 251;
 constexpr int16_t TAPE_END = 416;   // the full layout's tape stops short of the baro box
 
 int16_t wrap360(int v)

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "display/main_display.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "unitdata/sensor_inputs.h"
@@ -16,13 +17,12 @@ uint16_t g_horizon_pts_count;
 namespace {
 
 constexpr int16_t BOTTOM = GFX_HEIGHT - 1;
-constexpr uint8_t BLACK = 0, WHITE = 15, SKY = 246, RED = 247, TURN = 248;
 constexpr int PITCH_PIXELS = 4;   // pixels a degree of pitch
 constexpr int HORIZON_HALF = 300; // half the horizon segment: reaches past every corner
 
 uint8_t ground_colour()
 {
-    return g_settings.ground_color ? 254 : 253;
+    return g_settings.ground_color ? GROUND_GREEN : GROUND_BROWN;
 }
 
 // Screen point of (x, y), taken about the attitude centre and turned with the bank.
@@ -370,10 +370,10 @@ void ins_turn_rate_bar(int16_t cx, int16_t y)
     w = w < -70 ? -70 : w > 70 ? 70 : w;
     const int16_t bottom = int16_t(y + 9);
     if (w > 0)
-        gfx_fill_rect(cx, y, int16_t(cx + w - 1), bottom, TURN);
+        gfx_fill_rect(cx, y, int16_t(cx + w - 1), bottom, MAGENTA);
     else if (w < 0)
-        gfx_fill_rect(int16_t(cx + w + 1), y, cx, bottom, TURN);
-    gfx_fill_rect(int16_t(cx - 1), y, int16_t(cx + 1), bottom, TURN);
+        gfx_fill_rect(int16_t(cx + w + 1), y, cx, bottom, MAGENTA);
+    gfx_fill_rect(int16_t(cx - 1), y, int16_t(cx + 1), bottom, MAGENTA);
     for (int x : {-60, -59, 59, 60})
         gfx_vline(y, bottom, int16_t(cx + x), WHITE);
 }

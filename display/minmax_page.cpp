@@ -6,6 +6,7 @@
 #include "display/engine_gauges.h"
 #include "display/screen.h"
 #include "display/tapes.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr uint8_t BLACK = 0, WHITE = 15, RED = 247, GREY = 250;
 constexpr uint8_t OPEN_TIME = 10;
 constexpr int16_t ROW_PITCH = 15;
 constexpr int16_t LEFT_LABEL_X = 30, LEFT_VALUE_X = 175;
@@ -39,7 +39,7 @@ struct Column {
     int16_t label_x, value_x, y;
     void row(const char *label, const char *value)
     {
-        gfx_text(label_x, y, label, 0, 8, GFX_ALIGN_LEFT, GREY);
+        gfx_text(label_x, y, label, 0, 8, GFX_ALIGN_LEFT, LABEL_GREY);
         gfx_text(value_x, y, value, 0, 8, GFX_ALIGN_LEFT, WHITE);
         y = int16_t(y + ROW_PITCH);
     }
@@ -180,7 +180,7 @@ void thermocouple_maxima()
         ems_append_temp_unit(label, sizeof label);
         close_label(label, sizeof label);
         snprintf(value, sizeof value, "%d", g_minmax.tc_max[i]);
-        gfx_text(x, y, label, 0, 8, GFX_ALIGN_LEFT, GREY);
+        gfx_text(x, y, label, 0, 8, GFX_ALIGN_LEFT, LABEL_GREY);
         gfx_text(int16_t(x + TC_VALUE_OFFSET), y, value, 0, 8, GFX_ALIGN_LEFT, WHITE);
         y = int16_t(y + ROW_PITCH);
         if (i % TC_ROWS_PER_COLUMN == TC_ROWS_PER_COLUMN - 1) {

@@ -6,6 +6,7 @@
 #include "display/main_display.h"
 #include "display/screen.h"
 #include "display/tapes.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
@@ -29,8 +30,6 @@ uint8_t g_code_digits[CODE_DIGITS];
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t RED = 247;
 constexpr uint8_t OPEN_TIME = 10;
 constexpr int16_t DIGIT_Y = 150;
 
@@ -48,7 +47,7 @@ void close_popup()
 // The frame of the windows turned with the rotary: a box with three lines of instructions.
 void rotary_frame(const char *third_line)
 {
-    gfx_fill_rect(150, 80, 330, 190, 0);
+    gfx_fill_rect(150, 80, 330, 190, BLACK);
     gfx_draw_rect(150, 80, 330, 190, WHITE);
     gfx_text(240, 85, "USE THE ROTARY", 0, 8, 0, WHITE);
     gfx_text(240, 105, "CONTROL TO ADJUST", 0, 8, 0, WHITE);
@@ -396,7 +395,7 @@ void pop_cruise_mode()
 void pop_wigwag()
 {
     g_popup_timeout = OPEN_TIME;
-    gfx_fill_rect(150, 80, 330, 190, 0);
+    gfx_fill_rect(150, 80, 330, 190, BLACK);
     gfx_draw_rect(150, 80, 330, 190, WHITE);
     gfx_text(240, 85, "WIG-WAG MODE", 0, 8, 0, WHITE);
     gfx_text(240, 120, "STEADY", 0, 16, 0, g_menu_pos == 1 ? RED : WHITE);

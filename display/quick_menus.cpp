@@ -7,6 +7,7 @@
 #include "display/minmax_page.h"
 #include "display/popups.h"
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "menus/compass_setup.h"
@@ -181,12 +182,12 @@ void quick_menu_frame()
 
     // Rows are 18 pixels apart; the longest lists close up so that the frame stays on screen.
     int16_t pitch = rows * 18 <= 257 ? 18 : int16_t(257 / rows);
-    gfx_fill_rect(351, int16_t(258 - pitch * rows), 478, 270, 0);
-    gfx_draw_rect(350, int16_t(257 - pitch * rows), 479, 271, 15);
+    gfx_fill_rect(351, int16_t(258 - pitch * rows), 478, 270, BLACK);
+    gfx_draw_rect(350, int16_t(257 - pitch * rows), 479, 271, WHITE);
 
     for (uint8_t r = 0; r < rows; r++) {
         QuickRow row = g_quick_menu_list[r];
-        gfx_text(360, int16_t(247 - pitch * r), pop_quick_menu_label(row), 0, 8, 1, r == g_menu_pos ? 247 : 15);
+        gfx_text(360, int16_t(247 - pitch * r), pop_quick_menu_label(row), 0, 8, 1, r == g_menu_pos ? RED : WHITE);
         if (g_key_event == KEY_PUSH && g_menu_pos == r) {
             g_popup_timeout = OPEN_TIME;
             g_key_event = KEY_NONE;

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "display/main_display.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "unitdata/air_data.h"
@@ -19,7 +20,6 @@ const char SPEED_UNIT_TEXTS[3][5] = {"mph", "km/h", "kts"};
 
 namespace {
 
-constexpr uint8_t BLACK = 0, WHITE = 15, RED = 247, MAGENTA = 248, YELLOW = 249, CYAN = 251, GREEN = 252;
 constexpr int16_t CENTER_Y = 136;
 
 bool narrow()

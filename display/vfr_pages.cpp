@@ -9,6 +9,7 @@
 #include "display/flight_boxes.h"
 #include "display/main_display.h"
 #include "display/vfr_readouts.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "unitdata/settings.h"
@@ -19,7 +20,7 @@ constexpr int16_t VALUE_X = 115;
 
 void grey_label(int16_t y, const char *text)
 {
-    ems_label(0, y, text, GFX_ALIGN_LEFT, EMS_GREY);
+    ems_label(0, y, text, GFX_ALIGN_LEFT, LABEL_GREY);
 }
 
 // Registration and, with a CO detector fitted, its reading; crossed out while its link is down.
@@ -29,13 +30,13 @@ void page3_data_extras()
     grey_label(225, "Aircraft Reg:");
     char reg[sizeof s.registration + 1];
     std::snprintf(reg, sizeof reg, "%.*s", int(sizeof s.registration), s.registration);
-    ems_label(VALUE_X, 225, reg, GFX_ALIGN_LEFT, EMS_WHITE);
+    ems_label(VALUE_X, 225, reg, GFX_ALIGN_LEFT, WHITE);
     if (s.co_monitor != 1)
         return;
-    const int16_t end = gfx_text(0, 240, "CO PPM:", 0, 8, GFX_ALIGN_LEFT, EMS_GREY);
+    const int16_t end = gfx_text(0, 240, "CO PPM:", 0, 8, GFX_ALIGN_LEFT, LABEL_GREY);
     if (g_co_link_ok == 0) {
-        gfx_draw_thick_line(0, 242, end, 254, EMS_RED);
-        gfx_draw_thick_line(0, 254, end, 242, EMS_RED);
+        gfx_draw_thick_line(0, 242, end, 254, RED);
+        gfx_draw_thick_line(0, 254, end, 242, RED);
     }
     ins_co_box(VALUE_X, 240);
 }
@@ -114,5 +115,5 @@ void scr_vfr_engine_page()
         ins_wind_calc(178, 85);
         ins_wind_draw(178, 120, 0);
     }
-    gfx_vline(0, 271, 340, EMS_GREY);
+    gfx_vline(0, 271, 340, LABEL_GREY);
 }

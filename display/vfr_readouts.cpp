@@ -6,6 +6,7 @@
 #include "display/flight_boxes.h"
 #include "display/fuel_widgets.h"
 #include "display/main_display.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "nav/nav_state.h"
@@ -33,13 +34,13 @@ void value(int16_t x, int16_t y, const char *text, bool alarm, bool caution = fa
 
 void label(int16_t y, const char *text)
 {
-    ems_label(LABEL_X, y, text, GFX_ALIGN_LEFT, EMS_GREY);
+    ems_label(LABEL_X, y, text, GFX_ALIGN_LEFT, LABEL_GREY);
 }
 
 void red_cross(int16_t x0, int16_t y0, int16_t x1, int16_t y1)
 {
-    gfx_draw_thick_line(x0, y0, x1, y1, EMS_RED);
-    gfx_draw_thick_line(x0, y1, x1, y0, EMS_RED);
+    gfx_draw_thick_line(x0, y0, x1, y1, RED);
+    gfx_draw_thick_line(x0, y1, x1, y0, RED);
 }
 
 bool timer_expired(uint16_t hours, uint8_t minutes)
@@ -52,11 +53,11 @@ bool timer_expired(uint16_t hours, uint8_t minutes)
 void ins_gps_fix_label(int16_t x, int16_t y)
 {
     if (g_gps_fix == 2)
-        ems_label(x, y, "2D", GFX_ALIGN_LEFT, EMS_WHITE);
+        ems_label(x, y, "2D", GFX_ALIGN_LEFT, WHITE);
     else if (g_gps_fix == 3)
-        ems_label(x, y, "3D", GFX_ALIGN_LEFT, EMS_WHITE);
+        ems_label(x, y, "3D", GFX_ALIGN_LEFT, WHITE);
     else
-        ems_label(x, y, "AQ", GFX_ALIGN_LEFT, EMS_RED);
+        ems_label(x, y, "AQ", GFX_ALIGN_LEFT, RED);
 }
 
 void ins_volts_box(int16_t x, int16_t y)
@@ -79,11 +80,11 @@ void ins_co_box(int16_t x, int16_t y)
 void ins_heading_box(int16_t x, int16_t y)
 {
     const SettingsRecord &s = g_settings;
-    gfx_draw_rect(x, y, int16_t(x + 53), int16_t(y + 24), EMS_GREY);
+    gfx_draw_rect(x, y, int16_t(x + 53), int16_t(y + 24), LABEL_GREY);
     char text[16];
     std::snprintf(text, sizeof text, "%03d", s.heading_mode == 1 ? g_heading : g_heading_mag);
     const bool track = s.compass_display == 2;
-    gfx_text_fixed(int16_t(x + 4), int16_t(y + 2), text, 0, 20, track ? EMS_MAGENTA : EMS_WHITE);
+    gfx_text_fixed(int16_t(x + 4), int16_t(y + 2), text, 0, 20, track ? MAGENTA : WHITE);
     if (track ? g_gps_valid == 0 : g_compass_present == 0)
         red_cross(x, y, int16_t(x + 53), int16_t(y + 24));
 }
@@ -92,8 +93,8 @@ void ins_tas_box(int16_t x, int16_t y)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%d", g_tas);
-    ems_label(x, y, "TAS", GFX_ALIGN_CENTRE, EMS_GREY);
-    ems_label(x, int16_t(y + 15), text, GFX_ALIGN_CENTRE, EMS_WHITE);
+    ems_label(x, y, "TAS", GFX_ALIGN_CENTRE, LABEL_GREY);
+    ems_label(x, int16_t(y + 15), text, GFX_ALIGN_CENTRE, WHITE);
 }
 
 void ins_gs_box(int16_t x, int16_t y)
@@ -103,8 +104,8 @@ void ins_gs_box(int16_t x, int16_t y)
         std::snprintf(text, sizeof text, "%d", g_gps_speed);
     else
         std::snprintf(text, sizeof text, "---");
-    ems_label(x, y, "GS", GFX_ALIGN_CENTRE, EMS_GREY);
-    ems_label(x, int16_t(y + 15), text, GFX_ALIGN_CENTRE, EMS_WHITE);
+    ems_label(x, y, "GS", GFX_ALIGN_CENTRE, LABEL_GREY);
+    ems_label(x, int16_t(y + 15), text, GFX_ALIGN_CENTRE, WHITE);
 }
 
 void ins_density_alt_box(int16_t x, int16_t y)
@@ -114,15 +115,15 @@ void ins_density_alt_box(int16_t x, int16_t y)
         std::snprintf(text, sizeof text, "%ld", long(g_density_alt));
     else
         std::snprintf(text, sizeof text, "-----");
-    ems_label(x, y, "DA", GFX_ALIGN_CENTRE, EMS_GREY);
-    ems_label(x, int16_t(y + 15), text, GFX_ALIGN_CENTRE, EMS_WHITE);
+    ems_label(x, y, "DA", GFX_ALIGN_CENTRE, LABEL_GREY);
+    ems_label(x, int16_t(y + 15), text, GFX_ALIGN_CENTRE, WHITE);
 }
 
 void ins_fuel_at_wpt(int16_t x, int16_t y)
 {
     if (g_goto_active != 1)
         return;
-    ems_label(x, y, g_main_page_index == 5 ? "FUEL AT WPT:" : "Fuel at WPT:", GFX_ALIGN_LEFT, EMS_GREY);
+    ems_label(x, y, g_main_page_index == 5 ? "FUEL AT WPT:" : "Fuel at WPT:", GFX_ALIGN_LEFT, LABEL_GREY);
     char text[16];
     if (g_fuel_endurance == FUEL_NOT_AVAILABLE)
         std::snprintf(text, sizeof text, "---");
@@ -131,7 +132,7 @@ void ins_fuel_at_wpt(int16_t x, int16_t y)
     value(int16_t(x + VALUE_X), y, text, g_fuel_at_destination < 0);
     char unit[4] = "";
     ems_append_fuel_unit(unit);
-    ems_label(int16_t(g_text_x1 + 2), y, unit, GFX_ALIGN_LEFT, EMS_GREY);
+    ems_label(int16_t(g_text_x1 + 2), y, unit, GFX_ALIGN_LEFT, LABEL_GREY);
 }
 
 void ins_times_panel()
@@ -176,7 +177,7 @@ void ins_data_panel()
 
     label(y, "Volts:");
     ins_volts_box(VALUE_X, y);
-    ems_label(int16_t(g_text_x1 + 5), y, "V", GFX_ALIGN_LEFT, EMS_GREY);
+    ems_label(int16_t(g_text_x1 + 5), y, "V", GFX_ALIGN_LEFT, LABEL_GREY);
 
     y = int16_t(y + ROW);
     label(y, "OAT:");
@@ -188,7 +189,7 @@ void ins_data_panel()
     const bool oat_alarm = (s.oat_low_alarm_on == 1 && g_oat < s.oat_low_alarm) ||
                            (s.oat_high_alarm_on == 1 && g_oat > s.oat_high_alarm);
     value(VALUE_X, y, text, oat_alarm);
-    ems_label(int16_t(g_text_x1 + 5), y, ems_pick(TEMP_UNIT_TEXTS, s.oat_unit), GFX_ALIGN_LEFT, EMS_GREY);
+    ems_label(int16_t(g_text_x1 + 5), y, ems_pick(TEMP_UNIT_TEXTS, s.oat_unit), GFX_ALIGN_LEFT, LABEL_GREY);
 
     y = int16_t(y + ROW);
     label(y, g_vsi <= 0 ? "Glide Ratio:" : "Climb Ratio:");
@@ -202,5 +203,5 @@ void ins_data_panel()
     else
         std::snprintf(text, sizeof text, "%u", unsigned(g_static_pressure / 1000));
     value(VALUE_X, y, text, false);
-    ems_label(int16_t(g_text_x1 + 5), y, ems_pick(PRESSURE_TEXTS, s.pressure_unit), GFX_ALIGN_LEFT, EMS_GREY);
+    ems_label(int16_t(g_text_x1 + 5), y, ems_pick(PRESSURE_TEXTS, s.pressure_unit), GFX_ALIGN_LEFT, LABEL_GREY);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
 #include "unitdata/engine.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
 constexpr uint8_t SCREENS = 2;
 constexpr int16_t LEFT_X = 0;
 constexpr int16_t RIGHT_X = 220;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/mif.h"
 #include "gfx/text.h"
 #include "menus/efis_setup.h"
@@ -12,9 +13,6 @@
 #include "unitdata/settings.h"
 
 namespace {
-
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t RED = 247;
 
 const char *const kPresence[] = {"NOT INSTALLED", "INSTALLED"};
 constexpr uint8_t CONTROL_SPEEDS = 3;

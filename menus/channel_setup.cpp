@@ -37,7 +37,6 @@ const char *const kPressureLabels[] = {"OIL", "FUEL", "BOOST", "MAP", "AUX"};
 const char *const kTempSenders[] = {"QTV NTC", "VDO 150\xb0" "C", "LM335", "USER", "WESTACH", "VDO 120\xb0" "C"};
 const char *const kTempLabels[] = {"OIL", "COOLANT", "WATER", "AUX"};
 const char *const kFunctions[] = {"OFF", "PRESSURE", "TEMPERATURE", "CURRENT"};
-const char *const kOffOn[] = {"OFF", "ON"};
 
 template <size_t N>
 const char *choice(const char *const (&texts)[N], uint8_t index)
@@ -152,7 +151,7 @@ void pressure_rows(Rows &r, bool with_label)
     for (const auto &row : values) {
         if (row.kind == PRESS_ITEM_HIGH_ALARM_ON || row.kind == PRESS_ITEM_LOW_ALARM_ON) {
             uint8_t on = row.kind == PRESS_ITEM_HIGH_ALARM_ON ? p.high_alarm_on : p.low_alarm_on;
-            r.value(item, row.kind, row.label, choice(kOffOn, on));
+            r.value(item, row.kind, row.label, choice(MENU_OFF_ON, on));
             continue;
         }
         pressure_text(v, sizeof v, row.value, u);
@@ -190,7 +189,7 @@ void temp_rows(Rows &r)
     for (const auto &row : values) {
         if (row.kind == TEMP_ITEM_HIGH_ALARM_ON || row.kind == TEMP_ITEM_LOW_ALARM_ON) {
             uint8_t on = row.kind == TEMP_ITEM_HIGH_ALARM_ON ? t.high_alarm_on : t.low_alarm_on;
-            r.value(item, row.kind, row.label, choice(kOffOn, on));
+            r.value(item, row.kind, row.label, choice(MENU_OFF_ON, on));
             continue;
         }
         temp_text(v, sizeof v, row.value);
@@ -217,7 +216,7 @@ void current_rows(Rows &r, uint8_t zero_kind, int16_t tenths, int16_t amps)
     for (const auto &row : values) {
         if (row.kind == CURRENT_ITEM_HIGH_ALARM_ON || row.kind == CURRENT_ITEM_LOW_ALARM_ON) {
             uint8_t on = row.kind == CURRENT_ITEM_HIGH_ALARM_ON ? c.high_alarm_on : c.low_alarm_on;
-            r.value(item, row.kind, row.label, choice(kOffOn, on));
+            r.value(item, row.kind, row.label, choice(MENU_OFF_ON, on));
             continue;
         }
         current_text(v, sizeof v, row.value);
@@ -490,7 +489,7 @@ void menu_fuel_pressure_setup()
     menu_header("EMS SETUP", "FUEL PRESSURE SETUP");
     Rows r;
     r.value(menu_pressure_sender_item, PRESS_ITEM_FUEL_DISPLAY, "FUEL PRESSURE DISPLAY: ",
-            choice(kOffOn, g_settings.fuel_press_display));
+            choice(MENU_OFF_ON, g_settings.fuel_press_display));
     if (g_settings.fuel_press_display == 1)
         pressure_rows(r, false);
 
@@ -511,7 +510,7 @@ void menu_current_setup()
     menu_scroll_to_cursor();
     menu_header("EMS SETUP", "CURRENT SETUP");
     Rows r;
-    r.value(menu_current_item, CURRENT_ITEM_DISPLAY, "CURRENT DISPLAY: ", choice(kOffOn, g_settings.current_display));
+    r.value(menu_current_item, CURRENT_ITEM_DISPLAY, "CURRENT DISPLAY: ", choice(MENU_OFF_ON, g_settings.current_display));
     if (g_settings.current_display == 1)
         current_rows(r, CURRENT_ITEM_ZERO_MAIN, g_current_tenths, g_current);
 

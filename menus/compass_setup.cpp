@@ -6,6 +6,7 @@
 
 #include "display/alarm_banner.h"
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/mif.h"
 #include "gfx/text.h"
 #include "menus/efis_setup.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t RED = 247;
 constexpr int16_t VARIATION_LIMIT = 180;   // degrees either way
 
 // Commands to the compass.

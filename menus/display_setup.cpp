@@ -20,8 +20,6 @@ const PageRow kRows[] = {
 };
 constexpr uint8_t ROWS = sizeof kRows / sizeof kRows[0];
 
-const char *const kOffOn[] = {"OFF", "ON"};
-
 } // namespace
 
 void menu_display_setup()
@@ -31,7 +29,7 @@ void menu_display_setup()
     menu_header("", "DISPLAY SETUP");
     menu_scrollbar(g_menu_pos, ROWS);
     for (uint8_t r = 0; r < ROWS; r++)
-        menu_line(int8_t(r), kRows[r].label, menu_choice_text(kOffOn, 2, g_settings.page_enabled[kRows[r].page]));
+        menu_line(int8_t(r), kRows[r].label, menu_choice_text(MENU_OFF_ON, 2, g_settings.page_enabled[kRows[r].page]));
     menu_softkeys(MENU_KEYS_BACK);
 
     uint8_t &enabled = g_settings.page_enabled[kRows[g_menu_pos].page];

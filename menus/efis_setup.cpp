@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/mif.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
@@ -21,8 +22,6 @@ const int32_t ENCODER_TEST_ALTITUDES[ENCODER_TEST_STEPS] = {-1000, -900, -700, -
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t RED = 247;
 constexpr uint8_t CAL_MIN = 50;    // percent calibration factors
 constexpr uint8_t CAL_MAX = 150;
 constexpr int8_t ALTITUDE_CAL_LIMIT = 126;
@@ -33,7 +32,6 @@ constexpr uint8_t ASI_IN_VIEW_MAX = 100;
 constexpr uint16_t SPEED_MIN = 10;
 constexpr uint8_t AHRS_RESOLUTION_COMMAND = 17;
 
-const char *const kOffOn[] = {"OFF", "ON"};
 const char *const kVsiUnits[] = {"ft/min", "m/s"};
 const char *const kVsiScalesFtMin[] = {"1000ft/min", "2000ft/min", "4000ft/min"};
 const char *const kVsiScalesMs[] = {"5m/s", "10m/s", "20m/s"};
@@ -326,8 +324,8 @@ void menu_asi_setup()
     menu_line(int8_t(8 - top), "Vs1 (MIN SAFE SPEED, NORMAL): ", text);
     speed_text(text, sizeof text, s.vs0);
     menu_line(int8_t(9 - top), "Vs0 (MIN SAFE SPEED, LANDING): ", text);
-    menu_line(int8_t(10 - top), "Vs ALARM: ", menu_choice(kOffOn, s.vs_alarm_on));
-    menu_line(int8_t(11 - top), "Vne ALARM: ", menu_choice(kOffOn, s.vne_alarm_on));
+    menu_line(int8_t(10 - top), "Vs ALARM: ", menu_choice(MENU_OFF_ON, s.vs_alarm_on));
+    menu_line(int8_t(11 - top), "Vne ALARM: ", menu_choice(MENU_OFF_ON, s.vne_alarm_on));
     std::snprintf(text, sizeof text, "%d%% %umph", int(g_calibration.asi_cal), unsigned(g_ias_mph));
     menu_line(int8_t(12 - top), "ASI CALIBRATION FACTOR: ", text);
     menu_softkeys(MENU_KEYS_BACK);
@@ -383,10 +381,10 @@ void menu_altitude_setup()
     menu_scrollbar(g_menu_pos, rows);
     menu_line(0, "ALTITUDE UNIT: ", menu_choice(kAltitudeUnits, s.altitude_unit));
     menu_line(1, "PRESSURE UNIT: ", menu_choice(kPressureUnits, s.pressure_unit));
-    menu_line(2, "EFIS DENSITY ALTITUDE: ", menu_choice(kOffOn, s.density_alt_display));
+    menu_line(2, "EFIS DENSITY ALTITUDE: ", menu_choice(MENU_OFF_ON, s.density_alt_display));
     std::snprintf(text, sizeof text, "%+d %dft", int(g_calibration.altitude_cal), int(g_press_alt));
     menu_line(3, "ALTITUDE CALIBRATION FACTOR: ", text);
-    menu_line(ALTITUDE_ROW_OUTPUT, "SERIAL OUTPUT: ", menu_choice(kOffOn, s.alt_out_enabled));
+    menu_line(ALTITUDE_ROW_OUTPUT, "SERIAL OUTPUT: ", menu_choice(MENU_OFF_ON, s.alt_out_enabled));
     if (rows == ALTITUDE_ROWS_OUTPUT) {
         menu_line(5, "SERIAL PROTOCOL: ",
                   s.alt_out_protocol < ALT_OUT_PROTOCOLS ? ALT_OUT_PROTOCOL_NAMES[s.alt_out_protocol] : "?");
@@ -462,13 +460,13 @@ void menu_horizon_setup()
     const SettingsRecord &s = g_settings;
     menu_header("", "HORIZON SETUP");
     menu_scrollbar(g_menu_pos, rows);
-    menu_line(0, "SLIP/SKID BALL DISPLAY: ", menu_choice(kOffOn, s.slip_ball_display));
+    menu_line(0, "SLIP/SKID BALL DISPLAY: ", menu_choice(MENU_OFF_ON, s.slip_ball_display));
     menu_action_line(HORIZON_ROW_SLIP_ZERO, "SLIP/SKID ZERO");
     menu_line(2, "SLIP/SKID SENSITIVITY: ", menu_choice(kSlipSensitivities, s.slip_sensitivity));
-    menu_line(3, "TURN RATE INDICATOR: ", menu_choice(kOffOn, s.turn_rate_display));
-    menu_line(4, "BANK INDICATOR: ", menu_choice(kOffOn, s.bank_indicator));
+    menu_line(3, "TURN RATE INDICATOR: ", menu_choice(MENU_OFF_ON, s.turn_rate_display));
+    menu_line(4, "BANK INDICATOR: ", menu_choice(MENU_OFF_ON, s.bank_indicator));
     menu_line(5, "BANK INDICATOR TYPE: ", menu_choice(kBankTypes, s.bank_indicator_type));
-    menu_line(6, "PITCH MARKERS: ", menu_choice(kOffOn, s.pitch_markers));
+    menu_line(6, "PITCH MARKERS: ", menu_choice(MENU_OFF_ON, s.pitch_markers));
     menu_line(7, "GROUND COLOR: ", menu_choice(kGroundColours, s.ground_color));
     menu_line(8, "ATTITUDE SOURCE: ", menu_choice(kAttitudeSources, s.attitude_source));
     if (rows > HORIZON_ROW_RESOLUTION)

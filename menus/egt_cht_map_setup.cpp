@@ -18,8 +18,6 @@ namespace {
 
 #define FIELD(f) offsetof(SettingsRecord, f)
 
-const char *const kOffOn[] = {"OFF", "ON"};
-
 void back_to_ems_setup(uint8_t entry)
 {
     g_menu_pos = entry;
@@ -96,7 +94,7 @@ void tc_value(const TcPage &p, uint8_t row, char *text, size_t size)
     case TC_UNIT: std::snprintf(text, size, "%s", ems_pick(TEMP_UNIT_TEXTS, g_settings.temp_unit)); break;
     case TC_MAX: temperature(p.display_max); break;
     case TC_MIN: temperature(p.display_min); break;
-    case TC_ALARM_ON: std::snprintf(text, size, "%s", menu_choice(kOffOn, cfg_field<uint8_t>(p.high_alarm_on))); break;
+    case TC_ALARM_ON: std::snprintf(text, size, "%s", menu_choice(MENU_OFF_ON, cfg_field<uint8_t>(p.high_alarm_on))); break;
     case TC_ALARM: temperature(p.high_alarm); break;
     case TC_CAUTION: temperature(p.high_caution); break;
     case TC_PROBE: std::snprintf(text, size, "%s", menu_choice_text(kProbes, p.probes, cfg_field<uint8_t>(p.probe))); break;
@@ -240,7 +238,7 @@ void map_value(const MapRow &row, char *text, size_t size)
         std::snprintf(text, size, "%d %dmB (%umB)", int(g_calibration.map_cal), int(g_map_base),
                       unsigned(g_static_pressure / 1000));
         break;
-    default: std::snprintf(text, size, "%s", menu_choice(kOffOn, cfg_field<uint8_t>(row.field))); break;
+    default: std::snprintf(text, size, "%s", menu_choice(MENU_OFF_ON, cfg_field<uint8_t>(row.field))); break;
     }
 }
 

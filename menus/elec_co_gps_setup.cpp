@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
 #include "unitdata/elec_link.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
 constexpr int16_t INFO_X = 0;
 
 constexpr uint8_t ELEC_VPX = 1;
@@ -27,7 +27,6 @@ constexpr uint8_t LATLON_FORMATS = 3;
 constexpr uint8_t CDI_SCALES = 4;
 constexpr uint8_t BAUD_RATES = 10;
 
-const char *const kOffOn[] = {"OFF", "ON"};
 const char *const kElecSystem[] = {"NONE", "VERTICAL POWER VP-X"};
 const char *const kElecModel[] = {"", "GEN-1", "PRO", "SPORT"};
 const char *const kCoMonitor[] = {"NONE", "CO GUARDIAN"};
@@ -177,13 +176,13 @@ void menu_gps_setup()
     char scale[16];
     std::snprintf(scale, sizeof scale, "%s%s", choice(kCdiScale, s.cdi_scale), choice(kDistanceUnit, s.speed_unit));
     menu_line(0, "POSITION FORMAT: ", choice(kLatlonFormat, s.latlon_format));
-    menu_line(1, "EFIS CDI DISPLAY: ", choice(kOffOn, s.cdi_display));
+    menu_line(1, "EFIS CDI DISPLAY: ", choice(MENU_OFF_ON, s.cdi_display));
     menu_line(2, "CDI SCALE: ", scale);
     menu_line(3, "GPS: ", choice(kGpsSource, s.gps_source));
     if (s.gps_source != GPS_INTERNAL)
         menu_line(4, "GPS BAUD RATE: ", choice(kBaudRate, s.gps_baud));
     else
-        menu_line(4, "NMEA OUTPUT: ", choice(kOffOn, s.nmea_out_enabled));
+        menu_line(4, "NMEA OUTPUT: ", choice(MENU_OFF_ON, s.nmea_out_enabled));
     if (rows == GPS_ROWS_NMEA)
         menu_line(5, "NMEA BAUD RATE: ", choice(kBaudRate, s.nmea_out_baud));
     menu_scrollbar(g_menu_pos, rows);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/mif.h"
 #include "gfx/text.h"
@@ -23,8 +24,6 @@ CurrentChannelSettings *g_cur_current_channel = &g_settings.current;
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t RED = 247;
 constexpr uint8_t ENTRIES_PER_PAGE = 8;
 constexpr uint8_t MAIN_MENU_EMS_ENTRY = 4;
 

@@ -5,6 +5,7 @@
 #include "display/alarm_banner.h"
 #include "display/screen.h"
 #include "display/tapes.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
@@ -16,8 +17,6 @@ uint16_t g_log_view_offset;
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t GREY = 250;
 constexpr uint8_t ROWS_MANUAL = 6;
 constexpr uint8_t ROWS_AUTOMATIC = 8;
 constexpr uint8_t ROW_EXPORT_LOG = 0;
@@ -163,8 +162,8 @@ void menu_flight_log_view()
         {406, 47, "HOBBS"},   {406, 62, "MAINT"},
     };
     for (const Heading &h : kHeadings)
-        gfx_text(h.x, h.y, h.text, 0, 8, GFX_ALIGN_LEFT, GREY);
-    gfx_hline(0, 462, 80, GREY);
+        gfx_text(h.x, h.y, h.text, 0, 8, GFX_ALIGN_LEFT, LABEL_GREY);
+    gfx_hline(0, 462, 80, LABEL_GREY);
     menu_softkeys(MENU_KEYS_BACK);
 
     switch (g_key_event) {

@@ -18,7 +18,6 @@ constexpr uint8_t MAX_ROWS = 12;
 
 const char *const kUnits[] = {"LITRE/SM", "GAL/SM", "LITRE/NM", "GAL/NM", "LITRE/KM", "GAL/KM"};
 const char *const kSpeedSources[] = {"AIRSPEED-TAS", "GPS-GROUND SPEED"};
-const char *const kOffOn[] = {"OFF", "ON"};
 const char *const kFuelModes[] = {"FLOW SENDER", "INJECTOR"};
 const char *const kInjectors[] = {"LOW", "HIGH"};
 const char *const kFlowModes[] = {"DUAL", "DIFFERENTIAL", "SUMMATION"};
@@ -42,12 +41,12 @@ void draw_row(uint8_t row, uint8_t kind)
     switch (kind) {
     case FUEL_ITEM_UNIT: menu_line(int8_t(row), "UNIT: ", menu_choice(kUnits, g_settings.fuel_unit)); break;
     case FUEL_ITEM_SPEED: menu_line(int8_t(row), "SPEED: ", menu_choice(kSpeedSources, g_settings.speed_source)); break;
-    case FUEL_ITEM_FLOW1: menu_line(int8_t(row), "FLOW 1: ", menu_choice(kOffOn, g_settings.flow1_on)); break;
+    case FUEL_ITEM_FLOW1: menu_line(int8_t(row), "FLOW 1: ", menu_choice(MENU_OFF_ON, g_settings.flow1_on)); break;
     case FUEL_ITEM_KFACTOR1:
         std::snprintf(number, sizeof number, "%u", unsigned(g_settings.flow1_kfactor));
         menu_line(int8_t(row), "KFACTOR 1: ", number);
         break;
-    case FUEL_ITEM_FLOW2: menu_line(int8_t(row), "FLOW 2: ", menu_choice(kOffOn, g_settings.flow2_on)); break;
+    case FUEL_ITEM_FLOW2: menu_line(int8_t(row), "FLOW 2: ", menu_choice(MENU_OFF_ON, g_settings.flow2_on)); break;
     case FUEL_ITEM_KFACTOR2:
         std::snprintf(number, sizeof number, "%u", unsigned(g_settings.flow2_kfactor));
         menu_line(int8_t(row), "KFACTOR 2: ", number);

@@ -1,6 +1,7 @@
 #include "menus/main_menu.h"
 
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/mif.h"
 #include "gfx/text.h"
@@ -25,8 +26,6 @@ uint8_t g_menu_pending_entry;
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t RED = 247;
 constexpr uint8_t ENTRIES_PER_PAGE = 8;
 
 struct MainMenuEntry {
@@ -77,7 +76,7 @@ void draw_elec_picture()
 
 void draw_co_picture()
 {
-    gfx_text(304, 60, "CO", 0, 20, 0, 252);
+    gfx_text(304, 60, "CO", 0, 20, 0, GREEN);
     gfx_draw_thick_line(284, 60, 324, 100, RED);
     gfx_draw_thick_line(324, 60, 284, 100, RED);
 }

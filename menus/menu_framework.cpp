@@ -4,6 +4,7 @@
 
 #include "display/main_display.h"
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/mif.h"
 #include "gfx/text.h"
@@ -20,10 +21,6 @@ uint16_t g_menu_step = 1;
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t RED = 247;
-constexpr int16_t SOFTKEY_Y = 250;
-constexpr int16_t SOFTKEY_TEXT_Y = 254;
 constexpr int16_t SCROLL_TOP = 45;
 constexpr int16_t SCROLL_BOTTOM = 245;
 
@@ -46,15 +43,15 @@ void menu_header(const char *title, const char *subtitle)
 
 void menu_softkeys(uint8_t flags)
 {
-    gfx_hline(0, 479, SOFTKEY_Y, WHITE);
+    gfx_hline(0, 479, MENU_SOFTKEY_Y, WHITE);
     for (int16_t x : {74, 148, 222, 296, 371})
-        gfx_vline(SOFTKEY_Y, 271, x, WHITE);
-    gfx_text(36, SOFTKEY_TEXT_Y, "EXIT", 0, 8, 0, WHITE);
+        gfx_vline(MENU_SOFTKEY_Y, 271, x, WHITE);
+    gfx_text(36, MENU_SOFTKEY_TEXT_Y, "EXIT", 0, 8, 0, WHITE);
     menu_knob_icons();
     if (flags & MENU_KEYS_BACK)
-        gfx_text(112, SOFTKEY_TEXT_Y, "BACK", 0, 8, 0, WHITE);
+        gfx_text(112, MENU_SOFTKEY_TEXT_Y, "BACK", 0, 8, 0, WHITE);
     if (flags & MENU_KEYS_SAVE)
-        gfx_text(186, SOFTKEY_TEXT_Y, "SAVE", 0, 8, 0, WHITE);
+        gfx_text(186, MENU_SOFTKEY_TEXT_Y, "SAVE", 0, 8, 0, WHITE);
 }
 
 void menu_knob_icons()
@@ -136,6 +133,8 @@ void menu_scroll_to_cursor()
     g_menu_top = g_menu_pos < MENU_ROWS_VISIBLE ? 0 : uint8_t(g_menu_pos - (MENU_ROWS_VISIBLE - 1));
 }
 
+const char *const MENU_OFF_ON[2] = {"OFF", "ON"};
+
 const char *menu_choice_text(const char *const *texts, uint8_t count, uint8_t index)
 {
     return index < count ? texts[index] : "?";
@@ -194,13 +193,13 @@ void menu_cursor_keys(uint8_t count)
 
 void menu_step_label(const char *text)
 {
-    gfx_text(186, SOFTKEY_TEXT_Y, text, 0, 8, 0, WHITE);
+    gfx_text(186, MENU_SOFTKEY_TEXT_Y, text, 0, 8, 0, WHITE);
 }
 
 void menu_page_labels()
 {
-    gfx_text(260, SOFTKEY_TEXT_Y, "PG DN", 0, 8, GFX_ALIGN_CENTRE, WHITE);
-    gfx_text(334, SOFTKEY_TEXT_Y, "PG UP", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(260, MENU_SOFTKEY_TEXT_Y, "PG DN", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(334, MENU_SOFTKEY_TEXT_Y, "PG UP", 0, 8, GFX_ALIGN_CENTRE, WHITE);
 }
 
 void menu_leave()
@@ -247,19 +246,19 @@ void menu_softkey_bracket(uint8_t n)
 void menu_softkeys5(const char *title, const char *label1, const char *label2, const char *label3,
                     const char *label4, const char *label5)
 {
-    gfx_fill_rect(0, SOFTKEY_Y, 370, 271, 0);
-    gfx_hline(0, 370, SOFTKEY_Y, WHITE);
-    gfx_vline(SOFTKEY_Y, 271, 371, WHITE);
-    gfx_fill_rect(0, 230, 148, 249, 0);
+    gfx_fill_rect(0, MENU_SOFTKEY_Y, 370, 271, BLACK);
+    gfx_hline(0, 370, MENU_SOFTKEY_Y, WHITE);
+    gfx_vline(MENU_SOFTKEY_Y, 271, 371, WHITE);
+    gfx_fill_rect(0, 230, 148, 249, BLACK);
     gfx_hline(0, 148, 229, WHITE);
     for (int16_t x : {74, 222, 296})
-        gfx_vline(SOFTKEY_Y, 271, x, WHITE);
+        gfx_vline(MENU_SOFTKEY_Y, 271, x, WHITE);
     gfx_vline(230, 271, 148, WHITE);
     gfx_text(74, 231, title, 0, 8, 0, RED);
     const char *labels[5] = {label1, label2, label3, label4, label5};
     const int16_t xs[5] = {37, 112, 186, 260, 334};
     for (int i = 0; i < 5; i++)
-        gfx_text(xs[i], SOFTKEY_TEXT_Y, labels[i], 0, 8, 0, WHITE);
+        gfx_text(xs[i], MENU_SOFTKEY_TEXT_Y, labels[i], 0, 8, 0, WHITE);
 }
 
 MenuConfirm menu_confirm(const char *title, const char *name, const char *question1, const char *question2)
@@ -323,7 +322,7 @@ void ems_draw_probe_icon(uint8_t is_cht, int16_t x, int16_t y)
     static const int8_t tip[][3] = {{10, 39, 42}, {11, 37, 44}, {12, 36, 45}, {13, 36, 45}, {14, 35, 46},
                                     {15, 35, 46}, {16, 35, 46}, {17, 36, 45}, {18, 36, 45}, {19, 37, 44},
                                     {20, 39, 42}};
-    uint8_t colour = is_cht ? 252 : RED;
+    uint8_t colour = is_cht ? GREEN : RED;
     for (const auto &t : tip)
         gfx_hline(int16_t(x + t[1]), int16_t(x + t[2]), int16_t(y + t[0]), colour);
 }

@@ -16,6 +16,8 @@ extern uint16_t g_menu_step;  // rotary step of numeric rows: 1, 10, 100 or 1000
 constexpr int MENU_ROWS_VISIBLE = 11;
 constexpr int16_t MENU_LABEL_X = 100;
 constexpr int16_t menu_row_y(int row) { return int16_t(50 + 18 * row); }
+constexpr int16_t MENU_SOFTKEY_Y = 250;        // top line of the soft-key bar
+constexpr int16_t MENU_SOFTKEY_TEXT_Y = 254;   // its labels
 
 // Soft-key bar flags of menu_softkeys.
 constexpr uint8_t MENU_KEYS_BACK = 1;
@@ -31,6 +33,8 @@ void menu_scrollbar(uint16_t pos, uint16_t count);
 void menu_line(int8_t row, const char *label, const char *value);
 void menu_action_line(int8_t row, const char *text);
 void menu_scroll_to_cursor();
+// The choice texts of every on/off row.
+extern const char *const MENU_OFF_ON[2];
 // The text of a choice; a value outside the table (a damaged setting) shows as "?".
 const char *menu_choice_text(const char *const *texts, uint8_t count, uint8_t index);
 template <size_t N>

@@ -4,6 +4,7 @@
 
 #include "display/alarm_banner.h"
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t RED = 247;
 constexpr uint8_t ROWS = 7;
 constexpr uint8_t ROW_REGISTRATION = 2;
 constexpr uint8_t ROW_SAVE = 3;
@@ -24,7 +23,6 @@ constexpr uint8_t REGISTRATION_CHARS = 8;
 constexpr char FIRST_CHAR = ' ';
 constexpr char LAST_CHAR = '~';
 
-const char *const kOffOn[] = {"OFF", "ON"};
 const char *const kKovaProtocols[] = {"NORMAL", "EXTENDED"};
 const char *const kNavGforce[] = {"NAV", "G-FORCE"};
 
@@ -65,8 +63,8 @@ void menu_misc_setup()
         g_menu_pos = 0;
     menu_header("", "MISCELLANEOUS SETUP");
     menu_scrollbar(g_menu_pos, ROWS);
-    menu_line(0, "WIND SPEED/DIRECTION: ", menu_choice(kOffOn, g_settings.wind_display));
-    menu_line(1, "EFIS G-FORCE DISPLAY: ", menu_choice(kOffOn, g_settings.gforce_display));
+    menu_line(0, "WIND SPEED/DIRECTION: ", menu_choice(MENU_OFF_ON, g_settings.wind_display));
+    menu_line(1, "EFIS G-FORCE DISPLAY: ", menu_choice(MENU_OFF_ON, g_settings.gforce_display));
     menu_action_line(ROW_REGISTRATION, "AIRCRAFT REGISTRATION");
     menu_action_line(ROW_SAVE, "SAVE SETTINGS TO SD CARD");
     menu_action_line(ROW_RECALL, "RECALL SETTINGS FROM SD CARD");

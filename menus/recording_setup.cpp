@@ -5,6 +5,7 @@
 
 #include "display/alarm_banner.h"
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
 #include "unitdata/hal.h"
@@ -15,15 +16,12 @@ uint32_t g_rec_free_space;
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
 constexpr uint8_t ROW_CREATE = 0;
 constexpr uint8_t ROWS_OFF = 2;
 constexpr uint8_t ROWS_ON = 5;
 
 // Records hold no data in this unit: the file is created empty.
 const char REC_FILE[] = "SDCARD\\RECORD.DAT";
-
-const char *const kOffOn[] = {"OFF", "ON"};
 
 struct RecRow {
     const char *label;
@@ -65,7 +63,7 @@ void menu_data_rec_setup()
     menu_scrollbar(g_menu_pos, rows);
     menu_action_line(ROW_CREATE, kRows[ROW_CREATE].label);
     for (uint8_t r = 1; r < rows; r++)
-        menu_line(int8_t(r), kRows[r].label, menu_choice_text(kOffOn, 2, *kRows[r].field));
+        menu_line(int8_t(r), kRows[r].label, menu_choice_text(MENU_OFF_ON, 2, *kRows[r].field));
     if (g_sd_card_mounted == 1) {
         char text[40];
         std::snprintf(text, sizeof text, "FREE DISK SPACE: %" PRIu64 " MB", uint64_t(g_rec_free_space) * 1024 / 1000);

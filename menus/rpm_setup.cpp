@@ -23,7 +23,6 @@ constexpr uint16_t PULSES_TOP = 5000;    // tenths of a pulse a revolution
 const char *const kDisplayForms[] = {"RPM", "PERCENT", "OFF"};
 const char kRpmLabels[9][7] = {"ENGINE", "ROTOR", "PROP", "LEFT", "RIGHT", "FRONT", "REAR", "RPM 1", "RPM 2"};
 const char *const kResolutions[] = {"1 RPM", "5 RPM", "10 RPM", "50 RPM"};
-const char *const kOffOn[] = {"OFF", "ON"};
 
 // The two pages edit like sets of fields.
 struct RpmPage {
@@ -90,10 +89,10 @@ void draw_row(const RpmPage &p, uint8_t kind, uint8_t row)
             break;
         }
         case RPM_ITEM_LOW_ALARM_ON:
-            std::snprintf(value, sizeof value, "%s", menu_choice_text(kOffOn, 2, cfg_field<uint8_t>(p.low_alarm_on)));
+            std::snprintf(value, sizeof value, "%s", menu_choice_text(MENU_OFF_ON, 2, cfg_field<uint8_t>(p.low_alarm_on)));
             break;
         case RPM_ITEM_HIGH_ALARM_ON:
-            std::snprintf(value, sizeof value, "%s", menu_choice_text(kOffOn, 2, cfg_field<uint8_t>(p.high_alarm_on)));
+            std::snprintf(value, sizeof value, "%s", menu_choice_text(MENU_OFF_ON, 2, cfg_field<uint8_t>(p.high_alarm_on)));
             break;
         case RPM_ITEM_PULSES: {
             unsigned tenths = cfg_field<uint16_t>(p.pulses);

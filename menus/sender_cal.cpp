@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "display/engine_gauges.h"
+#include "gfx/colours.h"
 #include "gfx/text.h"
 #include "menus/ems_setup.h"
 #include "menus/menu_framework.h"
@@ -15,8 +16,6 @@ uint8_t g_cal_channel_kind;
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t RED = 247;
 constexpr uint8_t ROWS_VISIBLE = 10;
 constexpr int16_t VALUE_TOP = 999;
 constexpr int16_t READING_TOP = 4095;

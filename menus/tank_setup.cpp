@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "display/main_display.h"
+#include "gfx/colours.h"
 #include "gfx/text.h"
 #include "menus/fuel_setup.h"
 #include "menus/menu_framework.h"
@@ -18,8 +19,6 @@ ScreenFn g_slope_error_return;
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t RED = 247;
 constexpr uint16_t SIZE_TOP = 999;
 constexpr int16_t CAL_TOP = 4096;
 constexpr uint8_t CAL_ROWS = 1 + TANK_CAL_POINTS;
@@ -34,7 +33,6 @@ enum TankItem : uint8_t {
 };
 
 const char *const kModes[] = {"SENDER", "CALCULATED", "OFF"};
-const char *const kOffOn[] = {"OFF", "ON"};
 const char *const kNoYes[] = {"NO", "YES"};
 const char *const kFilters[] = {"NONE", "LOW", "MEDIUM", "HIGH"};
 const char *const kResolutions[] = {"1L", "0.1L"};
@@ -129,7 +127,7 @@ void draw_setup_row(const Tank &t, uint8_t kind, uint8_t row)
         format_amount(value, sizeof value, get16(t.size), "");
         menu_line(r, "TANK SIZE: ", value);
         break;
-    case ITEM_ALARM_ON: menu_line(r, "LOW ALARM: ", choice(kOffOn, get8(t.alarm_on))); break;
+    case ITEM_ALARM_ON: menu_line(r, "LOW ALARM: ", choice(MENU_OFF_ON, get8(t.alarm_on))); break;
     case ITEM_ALARM:
         format_amount(value, sizeof value, get16(t.alarm), "");
         menu_line(r, "LOW ALARM: ", value);

@@ -5,6 +5,7 @@
 
 #include "display/popups.h"
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
 #include "unitdata/hal.h"
@@ -16,9 +17,6 @@ int16_t g_code_result;
 DateTime g_rtc_set_time;
 
 namespace {
-
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t RED = 247;
 
 constexpr uint8_t ROW_MIN_RPM = 0;
 constexpr uint8_t ROW_HOBBS_TIME = 1;
@@ -35,7 +33,6 @@ constexpr int64_t MIN_RPM_HI = 99000;
 constexpr int UTC_OFFSET_STEP = 30;     // minutes
 constexpr int UTC_OFFSET_LIMIT = 780;
 
-const char *const kOffOn[] = {"OFF", "ON"};
 const char *const kRtcSources[] = {"INTERNAL RTC", "GPS"};
 
 uint8_t timers_rows()
@@ -309,7 +306,7 @@ void menu_timers_setup()
     menu_action_line(ROW_HOBBS_CODE, "CHANGE HOBBS CODE");
     menu_action_line(ROW_MAINT, "SET MAINTENANCE TIMER");
     menu_action_line(ROW_AIRFRAME, "SET AIRFRAME INSPECTION TIMER");
-    menu_line(ROW_FLIGHT_TIMER, "EFIS FLIGHT TIMER DISPLAY: ", menu_choice(kOffOn, s.flight_timer_display));
+    menu_line(ROW_FLIGHT_TIMER, "EFIS FLIGHT TIMER DISPLAY: ", menu_choice(MENU_OFF_ON, s.flight_timer_display));
     int offset = s.utc_offset;
     std::snprintf(text, sizeof text, offset < 0 ? "-%02d:%02d" : "+%02d:%02d", std::abs(offset) / 60,
                   std::abs(offset) % 60);

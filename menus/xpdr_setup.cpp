@@ -4,6 +4,7 @@
 
 #include "display/popups.h"
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
@@ -11,9 +12,6 @@
 #include "unitdata/settings.h"
 
 namespace {
-
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t RED = 247;
 
 enum : uint8_t { XPDR_NONE = 0, XPDR_GARRECHT = 1, XPDR_SANDIA = 2 };
 enum : uint8_t { ROW_TYPE, ROW_SQUAWK, ROW_CALLSIGN, ROW_ICAO, ROW_SPEED, ROW_CATEGORY, ROW_LENGTH, ROW_WIDTH };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "display/main_display.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
@@ -23,9 +24,6 @@ uint8_t g_search_pending;
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t CURSOR = 247;
-constexpr int16_t LABEL_Y = 254;
 constexpr int16_t SOURCE_X = 0, NAME_X = 30, DESC_X = 100, DIST_X = 410;
 constexpr int16_t SEARCH_ROWS_Y = 90;
 constexpr int16_t CELL_X = 150, CELL_PITCH = 34, CELL_Y = 45, CELL_BLANK_Y = 83;
@@ -150,7 +148,7 @@ char step_char(char c, bool up)
 void draw_search_cells()
 {
     for (int i = 0; i < SEARCH_TEXT_SIZE; i++) {
-        const uint8_t colour = i == g_search_cursor ? CURSOR : WHITE;
+        const uint8_t colour = i == g_search_cursor ? RED : WHITE;
         const int16_t x = int16_t(CELL_X + CELL_PITCH * i);
         if (i >= g_search_len) {
             gfx_text(x, CELL_Y, "?", 0, 20, GFX_ALIGN_CENTRE, colour);
@@ -219,14 +217,14 @@ void scr_waypoint_select()
     if (g_nearest_count > 0 && g_sd_card_mounted == 1) {
         g_menu_top = g_menu_pos < WPT_PAGE_ROWS ? 0 : uint8_t(g_menu_pos - (WPT_PAGE_ROWS - 1));
         for (int r = 0; r < g_wpt_page_rows && r < WPT_PAGE_ROWS; r++)
-            draw_row(g_wpt_page[r], menu_row_y(r), r == cursor_row() ? CURSOR : WHITE);
+            draw_row(g_wpt_page[r], menu_row_y(r), r == cursor_row() ? RED : WHITE);
     }
     menu_softkeys(0);
     if (picking_for_route())
-        gfx_text(112, LABEL_Y, "BACK", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+        gfx_text(112, MENU_SOFTKEY_TEXT_Y, "BACK", 0, 8, GFX_ALIGN_CENTRE, WHITE);
     else if (g_goto_active == 1)
-        gfx_text(112, LABEL_Y, "CANCEL", 0, 8, GFX_ALIGN_CENTRE, WHITE);
-    gfx_text(186, LABEL_Y, "SEARCH", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+        gfx_text(112, MENU_SOFTKEY_TEXT_Y, "CANCEL", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(186, MENU_SOFTKEY_TEXT_Y, "SEARCH", 0, 8, GFX_ALIGN_CENTRE, WHITE);
     menu_page_labels();
 
     switch (g_key_event) {
@@ -285,7 +283,7 @@ void scr_waypoint_search()
         }
         if (g_search_pending == 0) {
             for (int r = 0; r < g_search_match_count && r < WPT_PAGE_ROWS; r++)
-                draw_row(g_wpt_page[r], int16_t(SEARCH_ROWS_Y + 18 * r), r == g_menu_pos ? CURSOR : WHITE);
+                draw_row(g_wpt_page[r], int16_t(SEARCH_ROWS_Y + 18 * r), r == g_menu_pos ? RED : WHITE);
         } else {
             gfx_text(240, 140, "SEARCHING...", 0, 20, GFX_ALIGN_CENTRE, WHITE);
             hal_idle_hook();
@@ -293,8 +291,8 @@ void scr_waypoint_search()
         }
     }
     menu_softkeys(0);
-    gfx_text(112, LABEL_Y, "BACK", 0, 8, GFX_ALIGN_CENTRE, WHITE);
-    gfx_text(186, LABEL_Y, g_search_list_mode ? "NAME" : "LIST", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(112, MENU_SOFTKEY_TEXT_Y, "BACK", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(186, MENU_SOFTKEY_TEXT_Y, g_search_list_mode ? "NAME" : "LIST", 0, 8, GFX_ALIGN_CENTRE, WHITE);
 
     const bool list = g_search_list_mode == 1;
     const uint8_t matches = g_search_match_count;

@@ -6,6 +6,7 @@
 #include "display/alarm_banner.h"
 #include "display/main_display.h"
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/mif.h"
 #include "gfx/text.h"
@@ -29,8 +30,6 @@ uint8_t g_checklist_checked[32];
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t RED = 247;
 constexpr uint8_t LIST_OPEN = 10;
 constexpr uint8_t LAST_SLOT = INFOLIST_SLOTS - 1;
 

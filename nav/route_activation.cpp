@@ -5,6 +5,7 @@
 
 #include "display/main_display.h"
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
 #include "nav/goto_list.h"
@@ -21,10 +22,6 @@ uint8_t g_route_forward;
 uint32_t g_route_active_index;
 
 namespace {
-
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t CURSOR = 247;
-constexpr int16_t LABEL_Y = 254;
 
 // The record becomes the destination, the leg starting here.
 void fly_to(const WaypointRecord &r)
@@ -74,7 +71,7 @@ void scr_route_start_dir()
 {
     menu_header("ROUTES", "START ROUTE");
     gfx_text(240, 70, "SELECT FLYING DIRECTION", 0, 10, GFX_ALIGN_CENTRE, WHITE);
-    gfx_text(240, 120, g_route_forward == 1 ? "FORWARD" : "REVERSE", 0, 16, GFX_ALIGN_CENTRE, CURSOR);
+    gfx_text(240, 120, g_route_forward == 1 ? "FORWARD" : "REVERSE", 0, 16, GFX_ALIGN_CENTRE, RED);
     menu_softkeys(0);
 
     switch (g_key_event) {
@@ -118,8 +115,8 @@ void scr_routes()
     gfx_text(210, 15, text, 0, 8, GFX_ALIGN_LEFT, WHITE);
     nav_route_rows(ROUTES_PAGE_ROWS, 120, 110);
     menu_softkeys(0);
-    gfx_text(112, LABEL_Y, "CANCEL", 0, 8, GFX_ALIGN_CENTRE, WHITE);
-    gfx_text(186, LABEL_Y, g_route_forward == 1 ? "FORWRD" : "REVERSE", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(112, MENU_SOFTKEY_TEXT_Y, "CANCEL", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(186, MENU_SOFTKEY_TEXT_Y, g_route_forward == 1 ? "FORWRD" : "REVERSE", 0, 8, GFX_ALIGN_CENTRE, WHITE);
     menu_page_labels();
 
     switch (g_key_event) {

@@ -6,6 +6,7 @@
 #include "display/alarm_banner.h"
 #include "display/main_display.h"
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
@@ -19,9 +20,6 @@
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t CURSOR = 247;
-constexpr int16_t LABEL_Y = 254;
 constexpr uint8_t SETUP_ROWS = 6;
 constexpr uint8_t MAIN_MENU_ROUTE_ENTRY = 2;
 constexpr int16_t CELL_X = 130, CELL_PITCH = 34, CELL_Y = 160, CELL_BLANK_Y = 200;
@@ -56,7 +54,7 @@ void name_entry(const char *subtitle, const char *second_line, uint8_t back_pos,
     gfx_text(240, 96, "USE THE ROTARY CONTROL", 0, 10, GFX_ALIGN_CENTRE, WHITE);
     gfx_text(240, 114, second_line, 0, 10, GFX_ALIGN_CENTRE, WHITE);
     for (int i = 0; i < ROUTE_NAME_LEN; i++) {
-        const uint8_t colour = i == g_menu_pos ? CURSOR : WHITE;
+        const uint8_t colour = i == g_menu_pos ? RED : WHITE;
         const int16_t x = int16_t(CELL_X + CELL_PITCH * i);
         if (g_route_name[i] == ' ') {
             gfx_hline(int16_t(x - 10), int16_t(x + 10), CELL_BLANK_Y, colour);
@@ -219,7 +217,7 @@ void nav_route_rows(uint8_t rows, int16_t y0, int16_t leg_y0)
         char text[32];
         const uint8_t cursor = g_menu_pos < rows ? g_menu_pos : uint8_t(rows - 1);
         for (int r = 0; r < g_wpt_page_rows && r < rows; r++) {
-            const uint8_t colour = r == cursor ? CURSOR : WHITE;
+            const uint8_t colour = r == cursor ? RED : WHITE;
             const int16_t y = int16_t(y0 + 18 * r);
             nav_wpt_name(g_wpt_page[r], text);
             gfx_text(NAME_X, y, text, 0, 8, GFX_ALIGN_LEFT, colour);
@@ -334,7 +332,7 @@ void scr_route_select()
     for (uint8_t r = 0; r < ROUTE_LIST_SLOTS; r++)
         if (g_route_list_names[r][0])
             gfx_text(LIST_X, int16_t(LIST_Y + 18 * r), g_route_list_names[r], 0, 8, GFX_ALIGN_LEFT,
-                     r == g_menu_pos ? CURSOR : WHITE);
+                     r == g_menu_pos ? RED : WHITE);
     const bool start = mode == ROUTE_MODE_START;
     menu_softkeys(start ? 0 : MENU_KEYS_BACK);
 

@@ -8,6 +8,7 @@
 #include "display/gps_page.h"
 #include "display/main_display.h"
 #include "display/screen.h"
+#include "gfx/colours.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
 #include "nav/goto_list.h"
@@ -22,9 +23,6 @@ uint8_t g_wpt_edit_field;
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
-constexpr uint8_t CURSOR = 247;
-constexpr int16_t LABEL_Y = 254;
 constexpr uint8_t SETUP_ROWS = 6;
 constexpr uint8_t EDIT_ROWS = 6;
 constexpr uint8_t TYPE_ROWS = 4;
@@ -174,7 +172,7 @@ void draw_text_row(uint8_t row)
         std::snprintf(text, sizeof text, "%s%.*s", LABELS[row], field, value);
         const int16_t x = gfx_text(MENU_LABEL_X, y, text, 0, 8, GFX_ALIGN_LEFT, WHITE);
         const char c[2] = {value[field], 0};
-        gfx_text(x, y, c, 0, 8, GFX_ALIGN_LEFT, CURSOR);
+        gfx_text(x, y, c, 0, 8, GFX_ALIGN_LEFT, RED);
         return;
     }
     std::snprintf(text, sizeof text, "%s%s", LABELS[row], value);
@@ -316,7 +314,7 @@ void menu_waypoint_setup()
     menu_line(ROW_ALERT, "WAYPOINT MESSAGE ALERT: ", value);
     menu_softkeys(MENU_KEYS_BACK);
     if (g_menu_pos == ROW_ALERT)
-        gfx_text(186, LABEL_Y, g_menu_step == 10 ? "X10" : "X1", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+        gfx_text(186, MENU_SOFTKEY_TEXT_Y, g_menu_step == 10 ? "X10" : "X1", 0, 8, GFX_ALIGN_CENTRE, WHITE);
 
     const bool card = g_sd_card_mounted == 1;
     switch (g_key_event) {
@@ -372,7 +370,7 @@ void menu_waypoint_list()
         char text[32];
         for (int r = 0; r < g_wpt_page_rows && r < WPT_PAGE_ROWS; r++) {
             const WaypointRecord &w = g_wpt_page[r];
-            const uint8_t colour = r == cursor ? CURSOR : WHITE;
+            const uint8_t colour = r == cursor ? RED : WHITE;
             const int16_t y = menu_row_y(r);
             nav_wpt_name(w, text);
             gfx_text(0, y, text, 0, 8, GFX_ALIGN_LEFT, colour);
@@ -384,7 +382,7 @@ void menu_waypoint_list()
         }
     }
     menu_softkeys(0);
-    gfx_text(112, LABEL_Y, "BACK", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(112, MENU_SOFTKEY_TEXT_Y, "BACK", 0, 8, GFX_ALIGN_CENTRE, WHITE);
     menu_page_labels();
     char count[16];
     std::snprintf(count, sizeof count, "%lu", static_cast<unsigned long>(g_wpt_count));
@@ -450,7 +448,7 @@ void menu_waypoint_edit()
     if (mode != WPT_MODE_VIEW && g_menu_pos == 5) {
         char step[8];
         std::snprintf(step, sizeof step, "X%d", int(g_menu_step));
-        gfx_text(260, LABEL_Y, step, 0, 8, GFX_ALIGN_CENTRE, WHITE);
+        gfx_text(260, MENU_SOFTKEY_TEXT_Y, step, 0, 8, GFX_ALIGN_CENTRE, WHITE);
     }
 
     switch (g_key_event) {

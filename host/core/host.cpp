@@ -9,6 +9,7 @@
 #include "display/main_display.h"
 #include "display/screen.h"
 #include "display/tapes.h"
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/mif.h"
 #include "gfx/text.h"
@@ -94,32 +95,32 @@ void draw_splash()
     // The registration is drawn from a terminated copy whatever the record holds.
     std::memcpy(text, g_settings.registration, sizeof g_settings.registration);
     text[sizeof g_settings.registration - 1] = 0;
-    gfx_text(0, 255, text, 0, 8, GFX_ALIGN_LEFT, 15);
+    gfx_text(0, 255, text, 0, 8, GFX_ALIGN_LEFT, WHITE);
     std::snprintf(text, sizeof text, "s/n: %07d", int(g_serial_number));
-    gfx_text(479, 240, text, 0, 8, GFX_ALIGN_RIGHT, 15);
+    gfx_text(479, 240, text, 0, 8, GFX_ALIGN_RIGHT, WHITE);
     std::snprintf(text, sizeof text, "Version %0.2f", UNIT_FIRMWARE_VERSION);
-    gfx_text(479, 255, text, 0, 8, GFX_ALIGN_RIGHT, 15);
+    gfx_text(479, 255, text, 0, 8, GFX_ALIGN_RIGHT, WHITE);
 }
 
 void draw_notice_box(int16_t x0, int16_t x1)
 {
     gfx_clear_screen();
-    gfx_draw_rect(x0, 96, x1, 176, 15);
-    gfx_fill_rect(int16_t(x0 + 1), 97, int16_t(x1 - 1), 175, 247);
+    gfx_draw_rect(x0, 96, x1, 176, WHITE);
+    gfx_fill_rect(int16_t(x0 + 1), 97, int16_t(x1 - 1), 175, RED);
 }
 
 void draw_maintenance_notice()
 {
     draw_notice_box(69, 411);
-    gfx_text(240, 104, "MAINTENANCE TIMER", 0, 16, GFX_ALIGN_CENTRE, 15);
-    gfx_text(240, 138, "HAS EXPIRED", 0, 16, GFX_ALIGN_CENTRE, 15);
+    gfx_text(240, 104, "MAINTENANCE TIMER", 0, 16, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(240, 138, "HAS EXPIRED", 0, 16, GFX_ALIGN_CENTRE, WHITE);
 }
 
 void draw_airframe_notice()
 {
     draw_notice_box(95, 385);
-    gfx_text(240, 104, "AIRFRAME TIMER", 0, 16, GFX_ALIGN_CENTRE, 15);
-    gfx_text(240, 138, "HAS EXPIRED", 0, 16, GFX_ALIGN_CENTRE, 15);
+    gfx_text(240, 104, "AIRFRAME TIMER", 0, 16, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(240, 138, "HAS EXPIRED", 0, 16, GFX_ALIGN_CENTRE, WHITE);
 }
 
 // Shape1's brush follows the banner: red while an alarm is being shown.

@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr uint8_t WHITE = 15, RED = 247, YELLOW = 249, GREY = 250, GREEN = 252;
+
 class EngineDisplayTest : public EngineTest {
 protected:
     void SetUp() override
@@ -60,13 +62,13 @@ TEST_F(EngineDisplayTest, RangeBarBandsFollowTheLimitsAndThePointerStaysNearTheB
     const Case cases[] = {{50, 150}, {-40, 102}, {0, 102}, {100, 200}, {500, 202}};
     for (auto c : cases) {
         bar(c.value, 100, 0, 10, 20, 80, 90);
-        EXPECT_EQ(at(105, 105), EMS_RED);
-        EXPECT_EQ(at(115, 105), EMS_YELLOW);
-        EXPECT_EQ(at(140, 105), EMS_GREEN);
-        EXPECT_EQ(at(185, 105), EMS_YELLOW);
-        EXPECT_EQ(at(195, 105), EMS_RED);
-        EXPECT_EQ(at(c.pointer_x, 97), EMS_WHITE) << "value " << c.value;
-        EXPECT_EQ(at(c.pointer_x, 113), EMS_WHITE) << "value " << c.value;
+        EXPECT_EQ(at(105, 105), RED);
+        EXPECT_EQ(at(115, 105), YELLOW);
+        EXPECT_EQ(at(140, 105), GREEN);
+        EXPECT_EQ(at(185, 105), YELLOW);
+        EXPECT_EQ(at(195, 105), RED);
+        EXPECT_EQ(at(c.pointer_x, 97), WHITE) << "value " << c.value;
+        EXPECT_EQ(at(c.pointer_x, 113), WHITE) << "value " << c.value;
     }
 }
 
@@ -112,11 +114,11 @@ TEST_F(EngineDisplayTest, GraphsWithoutChannelsOrRangeDrawWithoutDividingByZero)
 TEST_F(EngineDisplayTest, RemoteEngineUnitOffCrossesOutTheEnginePage)
 {
     scr_engine_page();
-    EXPECT_NE(at(50, 50), EMS_RED);
+    EXPECT_NE(at(50, 50), RED);
     g_kova_on = 0;
     scr_engine_page();
-    EXPECT_EQ(at(50, 50), EMS_RED);
-    EXPECT_EQ(at(429, 50), EMS_RED);
+    EXPECT_EQ(at(50, 50), RED);
+    EXPECT_EQ(at(429, 50), RED);
 }
 
 TEST_F(EngineDisplayTest, FuelQuantitiesInTheFuelUnit)
@@ -142,26 +144,26 @@ TEST_F(EngineDisplayTest, FailedTankSenderBlinksFailInARedBox)
     g_tank1_level = 5;   // below the alarm: the failure wins
     g_blink = 1;
     ems_fuel_flow_level();
-    EXPECT_GT(count(EMS_RED, 400, 194, 479, 212), 100);
+    EXPECT_GT(count(RED, 400, 194, 479, 212), 100);
     std::memset(g_frame_buffer, 0, GFX_PIXELS);
     g_blink = 0;
     ems_fuel_flow_level();
-    EXPECT_EQ(count(EMS_RED, 400, 185, 479, 216), 0);
-    EXPECT_EQ(count(EMS_WHITE, 400, 185, 479, 194), 0);   // nothing where the contents go
+    EXPECT_EQ(count(RED, 400, 185, 479, 216), 0);
+    EXPECT_EQ(count(WHITE, 400, 185, 479, 194), 0);   // nothing where the contents go
 }
 
 TEST_F(EngineDisplayTest, TankContentsAtTheAlarmLevelAreOnlyACaution)
 {
     struct Case { uint16_t level; uint8_t box; };
-    const Case cases[] = {{9, EMS_RED}, {10, EMS_YELLOW}, {19, EMS_YELLOW}, {20, 0}};
+    const Case cases[] = {{9, RED}, {10, YELLOW}, {19, YELLOW}, {20, 0}};
     for (auto c : cases) {
         std::memset(g_frame_buffer, 0, GFX_PIXELS);
         g_tank1_level = c.level;
         ems_fuel_flow_level();
         // the box row just above the digits
-        int red = count(EMS_RED, 410, 189, 479, 190), yellow = count(EMS_YELLOW, 410, 189, 479, 190);
-        EXPECT_EQ(red > 0, c.box == EMS_RED) << "level " << c.level;
-        EXPECT_EQ(yellow > 0, c.box == EMS_YELLOW) << "level " << c.level;
+        int red = count(RED, 410, 189, 479, 190), yellow = count(YELLOW, 410, 189, 479, 190);
+        EXPECT_EQ(red > 0, c.box == RED) << "level " << c.level;
+        EXPECT_EQ(yellow > 0, c.box == YELLOW) << "level " << c.level;
     }
 }
 
@@ -173,7 +175,7 @@ TEST_F(EngineDisplayTest, PressureOnlySystemDrawsNothingInTheStrip)
     EXPECT_EQ(count(0, 0, 0, 479, 271), GFX_PIXELS);
     g_main_page_index = 5;
     ems_fuel_widgets();
-    EXPECT_GT(count(EMS_GREY, 280, 180, 479, 200), 0);   // "FUEL PRESSURE"
+    EXPECT_GT(count(GREY, 280, 180, 479, 200), 0);   // "FUEL PRESSURE"
     std::memset(g_frame_buffer, 0, GFX_PIXELS);
     g_settings.fuel_press_display = 0;
     ems_fuel_widgets();

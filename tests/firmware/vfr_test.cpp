@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr uint8_t BLACK = EMS_BLACK, WHITE = EMS_WHITE, RED = EMS_RED, YELLOW = EMS_YELLOW, GREY = EMS_GREY;
+constexpr uint8_t BLACK = 0, WHITE = 15, RED = 247, MAGENTA = 248, YELLOW = 249, GREY = 250;
 
 class VfrTest : public InstrumentTest {
 protected:
@@ -289,8 +289,8 @@ TEST_F(VfrTest, GpsFixLabelAcquiringInRedUntilAFix)
 TEST_F(VfrTest, HeadingBoxCrossedOutWithoutItsSource)
 {
     struct Case { uint8_t display, compass, gps_valid; uint8_t corner, digits; };
-    const Case cases[] = {{1, 1, 0, GREY, WHITE}, {1, 0, 1, RED, WHITE}, {2, 0, 1, GREY, EMS_MAGENTA},
-                          {2, 1, 0, RED, EMS_MAGENTA}};
+    const Case cases[] = {{1, 1, 0, GREY, WHITE}, {1, 0, 1, RED, WHITE}, {2, 0, 1, GREY, MAGENTA},
+                          {2, 1, 0, RED, MAGENTA}};
     g_heading = g_heading_mag = 75;
     for (auto c : cases) {
         g_settings.compass_display = c.display;

@@ -142,6 +142,6 @@ TEST_F(EngineStripTest, RemoteEngineUnitOffCrossesOutTheStrip)
     settle();
     gfx_clear_screen();
     ems_engine_strip();
-    EXPECT_EQ(g_frame_buffer[370 + GFX_WIDTH * 25], EMS_RED);
-    EXPECT_EQ(g_frame_buffer[450 + GFX_WIDTH * 25], EMS_RED);
+    EXPECT_EQ(g_frame_buffer[370 + GFX_WIDTH * 25], 247);
+    EXPECT_EQ(g_frame_buffer[450 + GFX_WIDTH * 25], 247);
 }
