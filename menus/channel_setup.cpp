@@ -25,8 +25,6 @@ constexpr int16_t CURRENT_LIMIT = 100;   // A, either way
 constexpr uint16_t GAIN_TOP = 1000;
 constexpr int8_t LM335_LIMIT = 30;
 
-enum : uint8_t { TYPE_RESISTIVE, TYPE_0_5V, TYPE_4_20MA };
-enum : uint8_t { SENDER_VDO, SENDER_USER, SENDER_OTHER };
 enum : uint8_t { TEMP_SENDER_LM335 = 2, TEMP_SENDER_USER = 3 };
 
 const char *const kTypes[] = {"RESISTIVE", "0-5V", "4-20mA"};
@@ -116,20 +114,20 @@ void pressure_rows(Rows &r, bool with_label)
     uint8_t u = p.unit;
     char v[32];
     r.value(item, PRESS_ITEM_TYPE, "TYPE: ", choice(kTypes, p.sender_type));
-    // The stored sender, as the sensor steps use it: the type and sender keys keep the two paired.
-    const char *sender = p.sender == SENDER_VDO    ? "VDO"
-                         : p.sender == SENDER_USER ? "USER"
-                         : p.sender_type == TYPE_0_5V ? "UMA"
-                         : p.sender_type == TYPE_4_20MA ? "ROTAX"
-                                                        : "?";
+    // The stored sender, as the sensor steps use it: the keys and a recall keep it paired with the type.
+    const char *sender = p.sender == PRESS_SENDER_VDO           ? "VDO"
+                         : p.sender == PRESS_SENDER_USER        ? "USER"
+                         : p.sender_type == PRESS_TYPE_0_5V     ? "UMA"
+                         : p.sender_type == PRESS_TYPE_4_20MA   ? "ROTAX"
+                                                                : "?";
     r.value(item, PRESS_ITEM_SENDER, "SENDER: ", sender);
-    if (p.sender == SENDER_VDO)
+    if (p.sender == PRESS_SENDER_VDO)
         r.value(item, PRESS_ITEM_VDO_MODEL, "MODEL: ", choice(kVdoModels, p.vdo_model));
-    if (p.sender == SENDER_USER)
+    if (p.sender == PRESS_SENDER_USER)
         r.link(item, PRESS_ITEM_CALIBRATE, "CALIBRATE SENDER");
-    if (p.sender == SENDER_OTHER && p.sender_type == TYPE_0_5V)
+    if (p.sender == PRESS_SENDER_OTHER && p.sender_type == PRESS_TYPE_0_5V)
         r.value(item, PRESS_ITEM_MODEL, "MODEL: ", choice(kModels, p.model));
-    if (p.sender == SENDER_OTHER && p.sender_type == TYPE_4_20MA) {
+    if (p.sender == PRESS_SENDER_OTHER && p.sender_type == PRESS_TYPE_4_20MA) {
         pressure_text(v, sizeof v, p.press_at_4ma, u);
         r.value(item, PRESS_ITEM_AT_4MA, "PRESSURE @ 4mA: ", v, u);
         pressure_text(v, sizeof v, p.press_at_20ma, u);
@@ -321,7 +319,7 @@ void menu_pressure_sender_item(uint8_t kind, uint8_t row)
         if (g_key_event != KEY_PUSH)
             return;
         g_key_event = KEY_NONE;
-        if (p.sender != SENDER_USER)
+        if (p.sender != PRESS_SENDER_USER)
             return;
         bool fuel = g_cur_pressure_channel == &g_settings.fuel_pressure;
         menu_sender_cal_open(p.cal, CAL_CHANNEL_PRESSURE, fuel ? menu_fuel_pressure_setup : menu_channel_setup);
@@ -334,17 +332,13 @@ void menu_pressure_sender_item(uint8_t kind, uint8_t row)
     switch (kind) {
     case PRESS_ITEM_TYPE:
         p.sender_type = menu_cycle(p.sender_type, 3, up);
-        // A VDO sender is resistive and the others are not.
-        if (p.sender == SENDER_VDO && p.sender_type != TYPE_RESISTIVE)
-            p.sender = SENDER_OTHER;
-        else if (p.sender == SENDER_OTHER && p.sender_type == TYPE_RESISTIVE)
-            p.sender = SENDER_VDO;
+        cfg_pressure_sender_pair(p);
         break;
     case PRESS_ITEM_SENDER:
-        if (p.sender_type == TYPE_RESISTIVE)
-            p.sender = p.sender == SENDER_VDO ? SENDER_USER : SENDER_VDO;
+        if (p.sender_type == PRESS_TYPE_RESISTIVE)
+            p.sender = p.sender == PRESS_SENDER_VDO ? PRESS_SENDER_USER : PRESS_SENDER_VDO;
         else
-            p.sender = p.sender == SENDER_USER ? SENDER_OTHER : SENDER_USER;
+            p.sender = p.sender == PRESS_SENDER_USER ? PRESS_SENDER_OTHER : PRESS_SENDER_USER;
         break;
     case PRESS_ITEM_VDO_MODEL: p.vdo_model = menu_cycle(p.vdo_model, 3, up); break;
     case PRESS_ITEM_MODEL: p.model = menu_cycle(p.model, 6, up); break;

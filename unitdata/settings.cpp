@@ -619,8 +619,8 @@ void factory_record(SettingsRecord &s)
 
     s.fuel_press_display = 1;
     pressure_channel_defaults(s.fuel_pressure);
-    s.fuel_pressure.sender_type = 1;
-    s.fuel_pressure.sender = 2;
+    s.fuel_pressure.sender_type = PRESS_TYPE_0_5V;
+    s.fuel_pressure.sender = PRESS_SENDER_OTHER;
     s.fuel_pressure.unit = 2;
     current_channel_defaults(s.current);
 
@@ -787,11 +787,24 @@ std::span<const SettingsField> cfg_settings_fields()
     return SETTINGS_FIELDS;
 }
 
+void cfg_pressure_sender_pair(PressureChannelSettings &c)
+{
+    if (c.sender == PRESS_SENDER_VDO && c.sender_type != PRESS_TYPE_RESISTIVE)
+        c.sender = PRESS_SENDER_OTHER;
+    else if (c.sender == PRESS_SENDER_OTHER && c.sender_type == PRESS_TYPE_RESISTIVE)
+        c.sender = PRESS_SENDER_VDO;
+}
+
 void cfg_check(SettingsRecord &s)
 {
     SettingsRecord factory;
     factory_record(factory);
     check_fields(reinterpret_cast<uint8_t *>(&s), reinterpret_cast<const uint8_t *>(&factory), 0, SETTINGS_FIELDS);
+
+    // The sensor steps read a sender by its type; pair them as the TYPE row does.
+    for (auto &c : s.aux_pressure)
+        cfg_pressure_sender_pair(c);
+    cfg_pressure_sender_pair(s.fuel_pressure);
 
     // EGT and CHT share the twelve thermocouple inputs; the EGT channels keep theirs.
     s.cht_channels = std::min(s.cht_channels, uint8_t(TC_CHANNELS - s.egt_channels));

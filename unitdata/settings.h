@@ -23,6 +23,9 @@ constexpr int16_t ADC_CENTRE = 2048;
 
 // Aux slot functions (aux_slot_type).
 enum : uint8_t { AUX_OFF = 0, AUX_PRESSURE = 1, AUX_TEMPERATURE = 2, AUX_CURRENT = 3 };
+// Pressure sender types and senders (PressureChannelSettings::sender_type, ::sender).
+enum : uint8_t { PRESS_TYPE_RESISTIVE, PRESS_TYPE_0_5V, PRESS_TYPE_4_20MA };
+enum : uint8_t { PRESS_SENDER_VDO, PRESS_SENDER_USER, PRESS_SENDER_OTHER };
 
 #pragma pack(push, 1)
 
@@ -418,9 +421,14 @@ struct SettingsField {
 
 std::span<const SettingsField> cfg_settings_fields();
 
+// A VDO sender is resistive and the others are not: after a change of type, or in a record from
+// the card, a VDO sender on another type becomes OTHER and OTHER on the resistive type VDO.
+void cfg_pressure_sender_pair(PressureChannelSettings &c);
+
 // Makes a settings image read from the card safe to use: every field of the description in its
-// range or list of choices, the EGT and CHT channels within the twelve inputs, at most one user
-// of the shared serial port, and the electrical page's enable following the electrical system.
+// range or list of choices, every pressure sender paired with its type, the EGT and CHT channels
+// within the twelve inputs, at most one user of the shared serial port, and the electrical
+// page's enable following the electrical system.
 void cfg_check(SettingsRecord &s);
 
 // The unit has one serial port for its outputs: the altitude output, the electrical system, the

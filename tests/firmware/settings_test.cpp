@@ -411,6 +411,40 @@ TEST(SettingsCheck, TankLowLevelsComeDownToTheirTankSize)
     }
 }
 
+TEST(SettingsCheck, RecalledPressureSendersGoWithTheirType)
+{
+    // A sender out of its list goes back to the channel's factory sender before it is paired.
+    struct Case { uint8_t type, sender, sender_after; };
+    const Case cases[] = {
+        {PRESS_TYPE_RESISTIVE, PRESS_SENDER_VDO, PRESS_SENDER_VDO},
+        {PRESS_TYPE_RESISTIVE, PRESS_SENDER_USER, PRESS_SENDER_USER},
+        {PRESS_TYPE_RESISTIVE, PRESS_SENDER_OTHER, PRESS_SENDER_VDO},
+        {PRESS_TYPE_RESISTIVE, 0xFF, PRESS_SENDER_VDO},
+        {PRESS_TYPE_0_5V, PRESS_SENDER_VDO, PRESS_SENDER_OTHER},
+        {PRESS_TYPE_0_5V, PRESS_SENDER_USER, PRESS_SENDER_USER},
+        {PRESS_TYPE_0_5V, PRESS_SENDER_OTHER, PRESS_SENDER_OTHER},
+        {PRESS_TYPE_4_20MA, PRESS_SENDER_VDO, PRESS_SENDER_OTHER},
+        {PRESS_TYPE_4_20MA, PRESS_SENDER_USER, PRESS_SENDER_USER},
+        {PRESS_TYPE_4_20MA, 0xFF, PRESS_SENDER_OTHER},
+    };
+    for (auto c : cases) {
+        cfg_set_defaults();
+        SettingsRecord s = g_settings;
+        PressureChannelSettings *channels[] = {&s.aux_pressure[0], &s.aux_pressure[1], &s.aux_pressure[2],
+                                               &s.aux_pressure[3], &s.fuel_pressure};
+        for (PressureChannelSettings *p : channels) {
+            p->sender_type = c.type;
+            p->sender = c.sender;
+        }
+        cfg_check(s);
+        for (size_t i = 0; i < std::size(channels); i++) {
+            EXPECT_EQ(+channels[i]->sender, c.sender_after)
+                << "channel " << i << " type " << int(c.type) << " sender " << int(c.sender);
+            EXPECT_EQ(+channels[i]->sender_type, c.type) << "the type stays as recalled";
+        }
+    }
+}
+
 namespace {
 
 // What the checked record must hold, worked out from the field description on its own terms.
@@ -432,7 +466,8 @@ bool octal_digits(int64_t v)
     return v == 0;
 }
 
-// Fields that the port rule, the thermocouple total or a tank's size may change after their own check.
+// Fields that the port rule, the thermocouple total, a tank's size or a sender's type may change
+// after their own check.
 bool follows_another_field(size_t at)
 {
     const size_t dependent[] = {offsetof(SettingsRecord, alt_out_enabled), offsetof(SettingsRecord, nmea_out_enabled),
@@ -440,7 +475,12 @@ bool follows_another_field(size_t at)
                                 offsetof(SettingsRecord, xpdr_type),       offsetof(SettingsRecord, page_enabled) + 6,
                                 offsetof(SettingsRecord, cht_channels),    offsetof(SettingsRecord, tank1_low_alarm),
                                 offsetof(SettingsRecord, tank1_low_caution), offsetof(SettingsRecord, tank2_low_alarm),
-                                offsetof(SettingsRecord, tank2_low_caution)};
+                                offsetof(SettingsRecord, tank2_low_caution),
+                                offsetof(SettingsRecord, aux_pressure[0].sender),
+                                offsetof(SettingsRecord, aux_pressure[1].sender),
+                                offsetof(SettingsRecord, aux_pressure[2].sender),
+                                offsetof(SettingsRecord, aux_pressure[3].sender),
+                                offsetof(SettingsRecord, fuel_pressure.sender)};
     return std::find(std::begin(dependent), std::end(dependent), at) != std::end(dependent);
 }
 
