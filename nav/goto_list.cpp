@@ -13,6 +13,7 @@
 #include "nav/route_files.h"
 #include "nav/route_screens.h"
 #include "nav/routes.h"
+#include "nav/waypoints.h"
 #include "unitdata/alarm_words.h"
 #include "unitdata/gps.h"
 #include "unitdata/hal.h"
@@ -27,7 +28,6 @@ namespace {
 constexpr int16_t SOURCE_X = 0, NAME_X = 30, DESC_X = 100, DIST_X = 410;
 constexpr int16_t SEARCH_ROWS_Y = 90;
 constexpr int16_t CELL_X = 150, CELL_PITCH = 34, CELL_Y = 45, CELL_BLANK_Y = 83;
-constexpr double UNITS_PER_DEGREE = 180000;
 
 bool picking_for_route()
 {
@@ -42,11 +42,6 @@ void header(const char *subtitle)
         menu_header("WAYPOINTS", subtitle);
 }
 
-float degrees(int32_t v)
-{
-    return float(v * (1.0 / UNITS_PER_DEGREE));
-}
-
 // One waypoint row: its source, names and distance from the present position.
 void draw_row(const WaypointRecord &r, int16_t y, uint8_t colour)
 {
@@ -56,7 +51,8 @@ void draw_row(const WaypointRecord &r, int16_t y, uint8_t colour)
     gfx_text(NAME_X, y, text, 0, 8, GFX_ALIGN_LEFT, colour);
     nav_wpt_desc(r, text);
     gfx_text(DESC_X, y, text, 0, 8, GFX_ALIGN_LEFT, colour);
-    const uint32_t km = uint32_t(nav_distance_km(g_gps_lat, g_gps_lon, degrees(r.lat), degrees(r.lon)));
+    const uint32_t km =
+        uint32_t(nav_distance_km(g_gps_lat, g_gps_lon, nav_wpt_degrees(r.lat), nav_wpt_degrees(r.lon)));
     std::snprintf(text, sizeof text, "%ld%s", long(nav_distance_to_unit(km)), nav_distance_suffix());
     gfx_text(DIST_X, y, text, 0, 8, GFX_ALIGN_LEFT, colour);
 }
@@ -113,8 +109,8 @@ void choose(const WaypointRecord &r)
     g_route_active = 0;
     end_waypoint_alarm();
     nav_wpt_name(r, g_nav_dest_name);
-    g_nav_dest_lat = degrees(r.lat);
-    g_nav_dest_lon = degrees(r.lon);
+    g_nav_dest_lat = nav_wpt_degrees(r.lat);
+    g_nav_dest_lon = nav_wpt_degrees(r.lon);
     g_nav_leg_start_lat = g_gps_lat;
     g_nav_leg_start_lon = g_gps_lon;
     close_streams();

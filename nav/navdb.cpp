@@ -21,8 +21,6 @@ uint8_t g_search_match_count;
 namespace {
 
 constexpr int64_t RECORD_SIZE = sizeof(NavDataRecord);
-constexpr int32_t UNITS_PER_DEGREE = 180000;
-constexpr int32_t LAT_WINDOW = 5 * UNITS_PER_DEGREE;   // records farther north or south are skipped
 
 int64_t s_navdata_size;   // bytes in the open nav database
 
@@ -58,9 +56,7 @@ bool read_bin(int bin, int64_t &pos, int32_t &count)
 
 uint32_t distance_to(const WaypointRecord &r)
 {
-    const float d = nav_distance_km(g_gps_lat, g_gps_lon, float(r.lat * (1.0 / UNITS_PER_DEGREE)),
-                                    float(r.lon * (1.0 / UNITS_PER_DEGREE)));
-    return uint32_t(d);
+    return uint32_t(nav_distance_km(g_gps_lat, g_gps_lon, nav_wpt_degrees(r.lat), nav_wpt_degrees(r.lon)));
 }
 
 int wrap_bin(int b)
@@ -114,7 +110,7 @@ void nav_nearest_navdata()
     }
     g_navdata_open = 1;
 
-    const int32_t plat = int32_t(float(g_gps_lat * UNITS_PER_DEGREE));
+    const int32_t plat = int32_t(float(g_gps_lat * WPT_UNITS_PER_DEGREE));
     const int plon = int(g_gps_lon);
     // The aircraft's bin first, then its neighbours east and west, across the antimeridian.
     static const int BIN_STEPS[5] = {180, 181, 179, 182, 178};
@@ -127,8 +123,8 @@ void nav_nearest_navdata()
             NavDataRecord r;
             if (std::fread(&r, sizeof r, 1, g_navdata_file) != 1)
                 break;
-            if (nav_type_admitted(r.wpt.type) && int64_t(plat) - LAT_WINDOW < r.wpt.lat &&
-                r.wpt.lat < int64_t(plat) + LAT_WINDOW)
+            if (nav_type_admitted(r.wpt.type) && int64_t(plat) - NAVDATA_LAT_WINDOW < r.wpt.lat &&
+                r.wpt.lat < int64_t(plat) + NAVDATA_LAT_WINDOW)
                 nav_nearest_insert(distance_to(r.wpt), int32_t(pos), NEAREST_NAVDATA);
         }
     }

@@ -33,6 +33,8 @@ struct NavDataRecord {
 static_assert(sizeof(NavDataRecord) == 52);
 
 constexpr int NAVDATA_BINS = 360;
+// The nearest scan skips records this far north or south of the aircraft, or farther.
+constexpr int32_t NAVDATA_LAT_WINDOW = 5 * WPT_UNITS_PER_DEGREE;
 constexpr uint16_t NAVDATA_MIN_VERSION = 5;
 extern const char NAVDATA_PATH[];   // "SDCARD\\NAVIDATA.EWD"
 

@@ -13,6 +13,7 @@
 #include "nav/route_files.h"
 #include "nav/route_screens.h"
 #include "nav/routes.h"
+#include "nav/waypoints.h"
 #include "unitdata/alarm_words.h"
 #include "unitdata/gps.h"
 #include "unitdata/hal.h"
@@ -27,8 +28,8 @@ namespace {
 void fly_to(const WaypointRecord &r)
 {
     nav_wpt_name(r, g_nav_dest_name);
-    g_nav_dest_lat = float(r.lat * (1.0 / 180000));
-    g_nav_dest_lon = float(r.lon * (1.0 / 180000));
+    g_nav_dest_lat = nav_wpt_degrees(r.lat);
+    g_nav_dest_lon = nav_wpt_degrees(r.lon);
     g_nav_leg_start_lat = g_gps_lat;
     g_nav_leg_start_lon = g_gps_lon;
     g_goto_active = 1;

@@ -15,6 +15,7 @@
 #include "nav/route_activation.h"
 #include "nav/route_files.h"
 #include "nav/routes.h"
+#include "nav/waypoints.h"
 #include "unitdata/hal.h"
 #include "unitdata/unit_state.h"
 
@@ -25,7 +26,6 @@ constexpr uint8_t MAIN_MENU_ROUTE_ENTRY = 2;
 constexpr int16_t CELL_X = 130, CELL_PITCH = 34, CELL_Y = 160, CELL_BLANK_Y = 200;
 constexpr int16_t LIST_X = 175, LIST_Y = 104;
 constexpr int16_t NAME_X = 30, DESC_X = 100, LEG_X = 400;
-constexpr double UNITS_PER_DEGREE = 180000;
 
 const char *const SETUP_ROW_TEXTS[SETUP_ROWS] = {
     "NEW ROUTE", "ADD/INSERT WAYPOINT TO ROUTE", "REMOVE WAYPOINT FROM ROUTE", "VIEW ROUTE", "EDIT ROUTE NAME",
@@ -34,11 +34,6 @@ const char *const SETUP_ROW_TEXTS[SETUP_ROWS] = {
 bool name_char_allowed(char c)
 {
     return c >= 0x20 && c <= 0x7E && !std::strchr("*/:<>?\\|.", c);
-}
-
-float degrees(int32_t v)
-{
-    return float(v * (1.0 / UNITS_PER_DEGREE));
 }
 
 void show(ScreenFn box, ScreenFn back)
@@ -181,7 +176,8 @@ void choose_route()
 
 void leg_text(char *text, size_t size, const WaypointRecord &from, const WaypointRecord &to)
 {
-    const uint32_t km = uint32_t(nav_distance_km(degrees(from.lat), degrees(from.lon), degrees(to.lat), degrees(to.lon)));
+    const uint32_t km = uint32_t(nav_distance_km(nav_wpt_degrees(from.lat), nav_wpt_degrees(from.lon),
+                                                 nav_wpt_degrees(to.lat), nav_wpt_degrees(to.lon)));
     std::snprintf(text, size, "%ld%s", long(nav_distance_to_unit(km)), nav_distance_suffix());
 }
 

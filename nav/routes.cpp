@@ -34,7 +34,7 @@ void nav_route_totals(const char *path)
     float lat = 0, lon = 0;
     // A damaged tail shorter than a record ends the route.
     while (std::fread(&r, sizeof r, 1, g_route_file) == 1) {
-        const float next_lat = float(r.lat * (1.0 / 180000)), next_lon = float(r.lon * (1.0 / 180000));
+        const float next_lat = nav_wpt_degrees(r.lat), next_lon = nav_wpt_degrees(r.lon);
         if (g_route_wpt_count > 0)
             total += int32_t(nav_distance_km(lat, lon, next_lat, next_lon));
         lat = next_lat;

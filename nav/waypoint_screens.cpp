@@ -29,7 +29,6 @@ constexpr uint8_t TYPE_ROWS = 4;
 constexpr uint8_t ROW_ALERT = 5;
 constexpr uint8_t ROW_TYPES = 4;
 constexpr uint8_t MAIN_MENU_WAYPOINT_ENTRY = 1;
-constexpr double UNITS_PER_DEGREE = 180000;
 
 const char *const SETUP_ROW_TEXTS[ROW_ALERT] = {"NEW WAYPOINT", "EDIT WAYPOINT", "VIEW WAYPOINT", "DELETE WAYPOINT",
                                                 "WAYPOINT DISPLAY TYPES"};
@@ -47,11 +46,6 @@ const char *const TYPE_LABELS[TYPE_ROWS] = {"AIRPORTS: ", "WAYPOINTS: ", "HELIPO
 const char *mode_subtitle()
 {
     return menu_choice(MODE_SUBTITLES, g_wpt_edit_mode);
-}
-
-float degrees(int32_t v)
-{
-    return float(v * (1.0 / UNITS_PER_DEGREE));
 }
 
 uint8_t *setting_byte(size_t field)
@@ -257,7 +251,7 @@ void format_position(int32_t v, char *text, char positive, char negative, bool l
 {
     const int64_t a = v < 0 ? -int64_t(v) : int64_t(v);
     const int64_t per_degree = nav_position_digits_per_degree();
-    const int64_t n = nav_round_div(a * per_degree, int64_t(UNITS_PER_DEGREE));
+    const int64_t n = nav_round_div(a * per_degree, int64_t(WPT_UNITS_PER_DEGREE));
     // No 32-bit value reaches 100000 degrees; the modulos only bound the printed widths.
     const unsigned degrees = unsigned(n / per_degree % 100000), rest = unsigned(n % per_degree);
     const char hemisphere = v >= 0 ? positive : negative;
@@ -376,7 +370,8 @@ void menu_waypoint_list()
             gfx_text(0, y, text, 0, 8, GFX_ALIGN_LEFT, colour);
             nav_wpt_desc(w, text);
             gfx_text(100, y, text, 0, 8, GFX_ALIGN_LEFT, colour);
-            const uint32_t km = uint32_t(nav_distance_km(g_gps_lat, g_gps_lon, degrees(w.lat), degrees(w.lon)));
+            const uint32_t km =
+                uint32_t(nav_distance_km(g_gps_lat, g_gps_lon, nav_wpt_degrees(w.lat), nav_wpt_degrees(w.lon)));
             std::snprintf(text, sizeof text, "%ld%s", long(nav_distance_to_unit(km)), nav_distance_suffix());
             gfx_text(410, y, text, 0, 8, GFX_ALIGN_LEFT, colour);
         }

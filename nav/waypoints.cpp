@@ -52,7 +52,6 @@ double field(const char *text, int first, int last)
     return std::strtod(part, nullptr);
 }
 
-constexpr int64_t UNITS_PER_DEGREE = 180000;
 constexpr int64_t MM_PER_10_FEET = 3048;
 
 // The record the editor opened and its fields as they showed it (nav_wpt_editor_opened).
@@ -85,7 +84,7 @@ int32_t parse_position(const char *text, int degree_digits, char negative)
         digits = int64_t(field(text, 1, d)) * 60000 + std::llround(field(text, d + 2, d + 7) * 1000);
         break;
     }
-    int64_t value = nav_round_div(digits * UNITS_PER_DEGREE, nav_position_digits_per_degree());
+    int64_t value = nav_round_div(digits * WPT_UNITS_PER_DEGREE, nav_position_digits_per_degree());
     if (text[0] == negative)
         value = -value;
     // Degrees are taken as typed; only what a 32-bit field cannot hold is cut.
@@ -152,6 +151,11 @@ void build_record()
 }
 
 } // namespace
+
+float nav_wpt_degrees(int32_t units)
+{
+    return float(units * (1.0 / WPT_UNITS_PER_DEGREE));
+}
 
 int64_t nav_position_digits_per_degree()
 {

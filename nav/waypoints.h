@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+constexpr int32_t WPT_UNITS_PER_DEGREE = 180000;   // the unit of a stored latitude or longitude
+
 // One waypoint as the card files store it (little-endian, no padding).
 struct WaypointRecord {
     int32_t lat;        // 1/180000 degree, south negative
@@ -47,6 +49,9 @@ extern char g_wpt_lat_text[WPT_POS_TEXT_SIZE];     // "N45\xB030.000" and the ot
 extern char g_wpt_lon_text[WPT_POS_TEXT_SIZE];
 extern int32_t g_wpt_alt_entry;                    // WPT_ALT_MIN..WPT_ALT_MAX in the altitude unit
 constexpr int32_t WPT_ALT_MIN = -1000, WPT_ALT_MAX = 99999;
+
+// Degrees of a stored latitude or longitude, in the float the distance and bearing take.
+float nav_wpt_degrees(int32_t units);
 
 // Texts, stored units and altitudes convert into each other to the nearest, so that a typed
 // position or altitude shows again as typed (seconds to the 0.02" one stored unit holds).

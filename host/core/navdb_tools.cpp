@@ -12,6 +12,7 @@
 #include "nav/nav_state.h"
 #include "nav/navdb.h"
 #include "nav/waypoint_screens.h"
+#include "nav/waypoints.h"
 #include "unitdata/gps.h"
 #include "unitdata/sd_card.h"
 
@@ -22,7 +23,6 @@ namespace {
 constexpr long RECORD_SIZE = sizeof(NavDataRecord);
 constexpr long ICON_MAX_BYTES = 100000;
 constexpr int ICON_BYTES_PER_LINE = 10;
-constexpr int32_t LAT_WINDOW = 900000;
 
 std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char *fmt, ...)
@@ -153,8 +153,9 @@ void navdb_tool_in_long()
     FILE *f = open_checked(h);
     if (!f)
         return;
-    const int32_t lat = int32_t(g_gps_lat * 180000.0);
-    const int32_t lon = int32_t(g_gps_lon * 180000.0);
+    // In double, where the unit's own scan rounds the product to float first.
+    const int32_t lat = int32_t(g_gps_lat * double(WPT_UNITS_PER_DEGREE));
+    const int32_t lon = int32_t(g_gps_lon * double(WPT_UNITS_PER_DEGREE));
     g_nearest_count = 0;
     const int whole = int(g_gps_lon);
     // Bins 0..359: one past the last wraps to the first.
@@ -177,11 +178,12 @@ void navdb_tool_in_long()
             if (!read_at(f, offset, &r, sizeof r))
                 break;
             if (r.wpt.type <= 6 || r.wpt.type == 8) {
-                if (int64_t(r.wpt.lat) >= int64_t(lat) + LAT_WINDOW || int64_t(r.wpt.lat) <= int64_t(lat) - LAT_WINDOW) {
+                if (int64_t(r.wpt.lat) >= int64_t(lat) + NAVDATA_LAT_WINDOW ||
+                    int64_t(r.wpt.lat) <= int64_t(lat) - NAVDATA_LAT_WINDOW) {
                     verdict = "Rejected - ";
                 } else {
-                    distance = int32_t(nav_distance_km(g_gps_lat, g_gps_lon, float(r.wpt.lat * (1.0 / 180000)),
-                                                       float(r.wpt.lon * (1.0 / 180000))));
+                    distance = int32_t(
+                        nav_distance_km(g_gps_lat, g_gps_lon, nav_wpt_degrees(r.wpt.lat), nav_wpt_degrees(r.wpt.lon)));
                     verdict = "Accepted - ";
                     nav_nearest_insert(uint32_t(distance), int32_t(offset), NEAREST_NAVDATA);
                 }

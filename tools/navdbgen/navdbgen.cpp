@@ -24,7 +24,7 @@ std::string trim(const std::string &s)
 
 int32_t units(double degrees)
 {
-    return int32_t(std::lround(degrees * 180000));
+    return int32_t(std::lround(degrees * WPT_UNITS_PER_DEGREE));
 }
 
 bool read_list(const std::string &path, std::vector<WaypointRecord> &out)
@@ -65,7 +65,7 @@ bool read_list(const std::string &path, std::vector<WaypointRecord> &out)
 
 int bin_of(const WaypointRecord &r)
 {
-    return int(r.lon / 180000) + 180;   // whole degrees toward zero, as the unit looks them up
+    return int(r.lon / WPT_UNITS_PER_DEGREE) + 180;   // whole degrees toward zero, as the unit looks them up
 }
 
 bool write_file(const std::string &path, const std::vector<char> &bytes)
