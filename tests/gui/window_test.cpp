@@ -31,6 +31,7 @@
 #include "host/core/timer_tick.h"
 #include "host/window/frm_main.h"
 #include "host/window/gl_panel.h"
+#include "unitdata/hal.h"
 #include "unitdata/nmea_buffers.h"
 #include "unitdata/sensor_inputs.h"
 #include "unitdata/settings.h"
@@ -360,6 +361,12 @@ TEST_F(Window, ClosingWhileTheUnitRunsHidesTheWindowAtOnceAndEndsTheLoop)
     EXPECT_TRUE(second_on_returned);
     EXPECT_TRUE(hidden_at_once);
     EXPECT_FALSE(host_running());
+    // A firmware wait of a closing program gets a tick each time it lets events in, so it ends
+    // at once whatever it counts.
+    uint32_t before = g_tick_count;
+    hal_process_messages();
+    hal_process_messages();
+    EXPECT_GE(g_tick_count - before, 2u);
 }
 
 } // namespace
