@@ -261,6 +261,19 @@ protected:
 
     Phase phase() { return phase_of(panel_pixel(80, 100), panel_pixel(240, 100)); }
 
+    // Waits until the panel's screen pixel (x, y) shows the colour; false when it never does.
+    bool shows(int x, int y, uint32_t colour)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (x_.pixel(form_, panel_, x, y) != colour) {
+            if (t.elapsed() > PHASE_MS)
+                return false;
+            QThread::msleep(10);
+        }
+        return true;
+    }
+
     // Waits until the panel shows `want`; the last phase seen otherwise.
     Phase wait_for(Phase want)
     {
@@ -354,8 +367,8 @@ TEST_F(Simulator, AtScaleTwoThePanelShowsTheFrameOnItsWholePlace)
         return;
     for (int x : {0, 479 * 2 + 1})
         for (int y : {272 * 2, 272 * 2 + 1})
-            EXPECT_EQ(x_.pixel(form_, panel_, x, y), 0u) << "the row below the frame is black at (" << x << ", " << y << ")";
-    EXPECT_EQ(x_.pixel(form_, panel_, 240 * 2 + 1, 100 * 2 + 1), 0x0000ffu) << "a frame pixel covers 2 x 2";
+            EXPECT_TRUE(shows(x, y, 0)) << "the row below the frame is black at (" << x << ", " << y << ")";
+    EXPECT_TRUE(shows(240 * 2 + 1, 100 * 2 + 1, 0x0000ff)) << "a frame pixel covers 2 x 2";
     x_.request_close(form_);
     EXPECT_TRUE(ends_soon());
 }

@@ -18,6 +18,9 @@
 #include <QSurfaceFormat>
 #include <QTabWidget>
 #include <QTextBlock>
+
+#include <sstream>
+#include <string>
 #include <QTest>
 #include <QTimer>
 
@@ -73,25 +76,35 @@ protected:
         return panel->screen()->grabWindow(panel->winId()).toImage().convertToFormat(QImage::Format_RGB32);
     }
 
-    // Frame-buffer pixels the panel shows in another colour than the palette's, and whether its
-    // bottom row is black; the first few wrong ones are reported.
-    static long wrong_pixels(const QImage &shown)
+    // Frame-buffer pixels the panel shows in another colour than the palette's, and the bottom
+    // row where it is not black: their count and the first few, or "" when there are none.
+    static std::string mismatch(const QImage &shown)
     {
         if (shown.size() != QSize(480, 273))
-            return GFX_PIXELS;
+            return "the panel is " + std::to_string(shown.width()) + " x " + std::to_string(shown.height());
         long wrong = 0;
-        for (int y = 0; y < GFX_HEIGHT; y++)
+        std::ostringstream first;
+        first << std::hex;
+        for (int y = 0; y <= GFX_HEIGHT; y++)
             for (int x = 0; x < GFX_WIDTH; x++) {
-                uint32_t want = palette_colour(g_frame_buffer[x + GFX_WIDTH * y]);
+                uint32_t want = y < GFX_HEIGHT ? palette_colour(g_frame_buffer[x + GFX_WIDTH * y]) : 0;
                 uint32_t got = shown.pixel(x, y) & 0xffffff;
                 if (got != want && wrong++ < 5)
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") index "
-                                  << int(g_frame_buffer[x + GFX_WIDTH * y]) << " shows " << std::hex << got
-                                  << ", expected " << want;
+                    first << "\n(" << std::dec << x << ", " << y << std::hex << ") shows " << got << ", expected " << want;
             }
-        for (int x = 0; x < GFX_WIDTH; x++)
-            if ((shown.pixel(x, 272) & 0xffffff) != 0 && wrong++ < 5)
-                ADD_FAILURE() << "bottom row at x " << x << " is not black";
+        return wrong ? std::to_string(wrong) + " wrong pixels:" + first.str() : "";
+    }
+
+    // Waits until the panel shows the frame buffer; what was wrong at the last look otherwise.
+    // A window of another test that covers the panel goes away again, and uncovered, the panel
+    // is drawn anew.
+    static std::string panel_mismatch()
+    {
+        std::string wrong = mismatch(shown_panel());
+        for (int attempt = 0; attempt < 200 && !wrong.empty(); attempt++) {
+            QTest::qWait(20);
+            wrong = mismatch(shown_panel());
+        }
         return wrong;
     }
 
@@ -115,9 +128,7 @@ TEST_F(Window, PanelShowsEveryFramePixelInItsPaletteColour)
     uint64_t presented = s_form->FramesPresented();
     s_form->PresentFrame();
     EXPECT_EQ(s_form->FramesPresented(), presented + 1);
-    QImage shown = shown_panel();
-    ASSERT_EQ(shown.size(), QSize(480, 273));
-    EXPECT_EQ(wrong_pixels(shown), 0);
+    EXPECT_EQ(panel_mismatch(), "");
     std::fill(g_frame_buffer, g_frame_buffer + GFX_PIXELS, 0);
     s_form->PresentFrame();
 }
@@ -135,7 +146,7 @@ TEST_F(Window, PanelShowsTheLastFrameAgainWhenItIsUncovered)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(s_form->PanelSurface()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return s_form->FramesPainted() > painted; }, 10000));
     draw_every_index(3);
-    EXPECT_EQ(wrong_pixels(shown_panel()), 0);
+    EXPECT_EQ(panel_mismatch(), "");
     std::fill(g_frame_buffer, g_frame_buffer + GFX_PIXELS, 0);
     s_form->PresentFrame();
 }
