@@ -9,8 +9,8 @@
 #include <QMainWindow>
 
 class QCloseEvent;
-class QOpenGLContext;
 class QLabel;
+class QOpenGLContext;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollBar;
