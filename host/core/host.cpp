@@ -45,6 +45,8 @@ namespace {
 
 const HostFrontEnd *s_front;
 bool s_running;
+bool s_powering_on;
+bool s_closing;
 bool s_lamp_red;
 std::string s_caption = "Talvex EFIS Generation 1 Simulator";
 std::string s_serial_port = "COM1";
@@ -73,7 +75,8 @@ void present_frame()
 }
 
 // One notice loop of power-on: frames until a key or the frame limit. The key that ends it
-// stays pending (the next loop clears it) and the frame that saw it is not presented.
+// stays pending (the next loop clears it) and the frame that saw it is not presented. A closing
+// program does not wait for either.
 void notice_loop(int limit, void (*draw)())
 {
     int count = 0;
@@ -81,10 +84,10 @@ void notice_loop(int limit, void (*draw)())
     do {
         draw();
         count++;
-        if (g_key_event)
+        if (g_key_event || s_closing)
             return;
         present_frame();
-    } while (count < limit);
+    } while (count < limit && !s_closing);
 }
 
 void draw_splash()
@@ -178,6 +181,7 @@ bool timer_expired(uint16_t hours, uint8_t minutes)
 void host_create(const HostFrontEnd *front)
 {
     s_front = front;
+    s_closing = false;
     if (!g_frame_buffer)
         g_frame_buffer = new uint8_t[GFX_PIXELS]();
     g_hal_host.process_messages = firmware_process_messages;
@@ -258,12 +262,14 @@ void host_power_on()
     gfx_load_mif_background(0, 0, "SDCARD\\SPLASH.MIF");
     // 13.-15. splash and timer notices. The splash shares the maintenance gate: with no stored
     // timers both always hold, and a unit with a running maintenance timer skips the logo too.
+    s_powering_on = true;
     if (timer_expired(g_maint_timer, g_maint_minutes)) {
         notice_loop(2500, draw_splash);
         notice_loop(2500, draw_maintenance_notice);
     }
     if (timer_expired(g_airframe_timer, g_airframe_minutes))
         notice_loop(500, draw_airframe_notice);
+    s_powering_on = false;
     // 16. alarms start afresh; the key that ended a notice is not passed on
     g_alarm_holdoff = 0;
     g_alarm_flags = 0;
@@ -355,8 +361,11 @@ void host_main_loop_pass()
 
 void host_run()
 {
-    if (s_running)
-        return;   // a second "&On" while the unit runs is ignored
+    if (s_running) {
+        if (!s_closing)
+            g_power_off = 0;
+        return;
+    }
     s_running = true;
     host_power_on();
     while (!g_power_off)
@@ -369,9 +378,25 @@ bool host_running()
     return s_running;
 }
 
+bool host_powering_on()
+{
+    return s_powering_on;
+}
+
 void host_request_power_off()
 {
     g_power_off = 1;
+}
+
+void host_request_quit()
+{
+    g_power_off = 1;
+    s_closing = true;
+}
+
+bool host_closing()
+{
+    return s_closing;
 }
 
 void host_key_click(uint8_t key)

@@ -20,9 +20,16 @@ void host_destroy();
 
 void host_power_on();            // power-on up to the point where the main loop starts
 void host_main_loop_pass();      // one frame of the unit
-void host_run();                 // "&On": power-on, then passes until power-off
+// "&On": power-on, then passes until power-off. While the unit runs, it only takes back a
+// power-off that is still pending, so the unit ends as the last click asked.
+void host_run();
 bool host_running();             // inside host_run
-void host_request_power_off();   // "&Off", "&Exit", closing the window
+bool host_powering_on();         // inside power-on: the splash and the timer notices
+void host_request_power_off();   // "&Off"
+// The program is closing ("&Exit", closing the window): power-off, and the power-on pictures
+// end at once instead of running to their key or frame limit.
+void host_request_quit();
+bool host_closing();
 
 // Pictured keys and the rotary buttons: stored only while no other event is pending.
 void host_key_click(uint8_t key);

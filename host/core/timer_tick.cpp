@@ -1,5 +1,7 @@
 #include "host/core/timer_tick.h"
 
+#include <chrono>
+
 #include "host/core/host.h"
 #include "host/core/serial_link.h"
 
@@ -22,6 +24,17 @@ constexpr uint8_t SCAN_DWELL = 4;        // a graph without scanning stays 5 slo
 constexpr uint8_t HOBBS_TICKS = 35;      // 36 slow ticks a hundredth of an hour
 constexpr uint8_t MINUTE_TICKS = 59;     // 60 slow ticks a minute
 constexpr uint16_t HOBBS_MAX_HOURS = 10000;
+
+TickClock s_tick_clock;
+int64_t s_next_tick_ms;
+
+int64_t tick_clock_now()
+{
+    if (s_tick_clock)
+        return s_tick_clock();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 // Pages whose engine strip alternates between the EGT and the CHT graph, and the engine page.
 constexpr uint8_t PAGE_STRIP_A = 1, PAGE_STRIP_B = 4, PAGE_ENGINE = 5;
@@ -228,4 +241,28 @@ void host_timer_tick()
     }
     g_slow_tick_count = 0;
     slow_tick();
+}
+
+void host_tick_clock_set(TickClock clock)
+{
+    s_tick_clock = clock;
+}
+
+void host_ticks_restart()
+{
+    s_next_tick_ms = tick_clock_now() + TIMER_TICK_MS;
+}
+
+int host_ticks_run_due()
+{
+    const int64_t now = tick_clock_now();
+    int ran = 0;
+    while (now >= s_next_tick_ms && ran < TICK_CATCH_UP_MAX) {
+        host_timer_tick();
+        s_next_tick_ms += TIMER_TICK_MS;
+        ran++;
+    }
+    if (now >= s_next_tick_ms)
+        s_next_tick_ms = now + TIMER_TICK_MS;
+    return ran;
 }

@@ -2,6 +2,9 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <xcb/xcb.h>
+
+#include <string_view>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +23,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStringList>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -58,9 +62,12 @@ void front_present()
         s_form->PresentFrame();
 }
 
-void front_process_messages(bool /*waiting*/)
+void front_process_messages(bool waiting)
 {
     QCoreApplication::processEvents();
+    // Once the program is closing, a firmware wait gets a tick a call so that it ends at once.
+    if (waiting && host_closing())
+        host_timer_tick();
 }
 
 const HostFrontEnd kFront = {front_present, front_process_messages};
@@ -74,6 +81,13 @@ QLabel *make_label(QWidget *parent, const QString &text, const QRect &r, Qt::Ali
 }
 
 } // namespace
+
+QPoint form_position(const QRect &available, const QSize &frame)
+{
+    QRect r(QPoint(0, 0), frame);
+    r.moveCenter(available.center());
+    return {std::max(r.left(), available.left()), std::max(r.top(), available.top())};
+}
 
 void TClickArea::mousePressEvent(QMouseEvent *e)
 {
@@ -134,6 +148,7 @@ TfrmMain::TfrmMain(QWidget *parent, bool developer_tools) : QMainWindow(parent),
     Timer1->setTimerType(Qt::PreciseTimer);
     Timer1->setInterval(TIMER_TICK_MS);
     connect(Timer1, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
+    host_ticks_restart();
     Timer1->start();
 
     // Serial events reach the main thread through this window's event loop; what the port
@@ -145,11 +160,13 @@ TfrmMain::TfrmMain(QWidget *parent, bool developer_tools) : QMainWindow(parent),
     FormCreate();
     adjustSize();
     if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+        move(form_position(screen->availableGeometry(), frameGeometry().size()));
+    QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
 TfrmMain::~TfrmMain()
 {
+    QCoreApplication::instance()->removeNativeEventFilter(this);
     FormDestroy();
     s_form = nullptr;
 }
@@ -162,13 +179,12 @@ void TfrmMain::BuildFace(QWidget *client)
     Image1->setScaledContents(true);
     Image1->setPixmap(QPixmap::fromImage(face_image_load()));
 
-    Panel1 = new TGLPanel(client);
+    FPanelSurface = new TGLPanel;
+    FPanelSurface->resize(PANEL_WIDTH, PANEL_HEIGHT);   // created at its size, drawn at it from the first frame
+    FPanelSurface->OnPaint = [this] { FormPaint(); };
+    Panel1 = QWidget::createWindowContainer(FPanelSurface, client);
     Panel1->setObjectName("Panel1");
     Panel1->setGeometry(34, 65, PANEL_WIDTH, PANEL_HEIGHT);
-    Panel1->OnCreateContext = [this] { CreateRenderingContext(); };
-    Panel1->OnResize = [this](int w, int h) { FormResize(w, h); };
-    Panel1->OnPaint = [this] { FormPaint(); };
-    SetupPixelFormat();
 
     Shape1 = new TShape(client);
     Shape1->setObjectName("Shape1");
@@ -249,6 +265,7 @@ void TfrmMain::BuildSensorTabs(bool developer_tools)
             Memo1 = new QPlainTextEdit(sheet);
             Memo1->setObjectName("Memo1");
             Memo1->setReadOnly(true);
+            Memo1->setMaximumBlockCount(int(HOST_MEMO_MAX_LINES));
             Memo1->setGeometry(MARGIN, MARGIN, sheet_width - 2 * MARGIN, sheet_height - 2 * MARGIN);
             continue;
         }
@@ -417,6 +434,8 @@ void TfrmMain::SyncFromUnit()
     SyncMemo();
 }
 
+// New lines go to the widget in one piece; a sentence's own CR or LF ends its line and adds no
+// empty one.
 void TfrmMain::SyncMemo()
 {
     uint64_t serial = host_memo_serial();
@@ -426,23 +445,34 @@ void TfrmMain::SyncMemo()
     uint64_t fresh = std::min<uint64_t>(serial - FMemoSerial, lines.size());
     if (fresh == lines.size())
         Memo1->clear();
-    for (size_t i = lines.size() - size_t(fresh); i < lines.size(); i++)
-        Memo1->appendPlainText(QString::fromStdString(lines[i]));
+    QStringList text;
+    for (size_t i = lines.size() - size_t(fresh); i < lines.size(); i++) {
+        std::string_view line = lines[i];
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.remove_suffix(1);
+        text << QString::fromUtf8(line.data(), qsizetype(line.size()));
+    }
+    Memo1->appendPlainText(text.join('\n'));
     FMemoSerial = serial;
 }
 
+// The panel's own window comes first, in the pixel format; the context is made current on it.
 void TfrmMain::FormCreate()
 {
+    SetupPixelFormat();
+    FPanelSurface->create();
+    CreateRenderingContext();
     host_create(&kFront);   // frame buffer, the firmware's host services, the first screen
 }
 
 void TfrmMain::FormDestroy()
 {
-    if (FTexture && Panel1->context()) {
-        Panel1->makeCurrent();
+    if (FContext && FContextOk && !FSurfaceGone && FContext->makeCurrent(FPanelSurface)) {
         glDeleteTextures(1, &FTexture);
-        Panel1->doneCurrent();
+        FContext->doneCurrent();
     }
+    delete FContext;
+    FContext = nullptr;
     FTexture = 0;
     host_destroy();
 }
@@ -451,7 +481,7 @@ void TfrmMain::FormDestroy()
 // the display's refresh.
 void TfrmMain::SetupPixelFormat()
 {
-    QSurfaceFormat format = Panel1->format();
+    QSurfaceFormat format = FPanelSurface->requestedFormat();
     format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
     format.setRedBufferSize(8);
     format.setGreenBufferSize(8);
@@ -460,17 +490,18 @@ void TfrmMain::SetupPixelFormat()
     format.setDepthBufferSize(0);
     format.setStencilBufferSize(0);
     format.setSwapInterval(0);
-    Panel1->setFormat(format);
+    FPanelSurface->setFormat(format);
 }
 
 void TfrmMain::CreateRenderingContext()
 {
-    QOpenGLContext *context = Panel1->context();
-    if (!context || !context->isValid()) {
+    FContext = new QOpenGLContext(this);
+    FContext->setFormat(FPanelSurface->requestedFormat());
+    if (!FContext->create()) {
         QMessageBox::critical(this, windowTitle(), "Creating Rendering Context failed.");
         return;
     }
-    if (QOpenGLContext::currentContext() != context) {
+    if (!FContext->makeCurrent(FPanelSurface)) {
         QMessageBox::critical(this, windowTitle(), "MakeCurrent of rendering context failed.");
         return;
     }
@@ -488,13 +519,11 @@ void TfrmMain::CreateRenderingContext()
 }
 
 // The frame covers the panel's top 272 rows in device pixels, one frame pixel a panel pixel at
-// scale 1; the projection puts frame row 0 at the top. The widget sets its own viewport before
-// every paint, so the paint applies this again.
+// scale 1; the projection puts frame row 0 at the top. Every draw applies it, so a new size or
+// scale needs nothing else.
 void TfrmMain::FormResize(int width, int height)
 {
-    if (!FContextOk)
-        return;
-    const qreal dpr = Panel1->devicePixelRatioF();
+    const qreal dpr = FPanelSurface->devicePixelRatio();
     const int device_width = int(width * dpr + 0.5), device_height = int(height * dpr + 0.5);
     const int frame_height = int(GFX_HEIGHT * dpr + 0.5);
     glViewport(0, device_height - frame_height, device_width, frame_height);
@@ -505,16 +534,25 @@ void TfrmMain::FormResize(int width, int height)
     glLoadIdentity();
 }
 
+// A native window keeps no picture of its own: what the window system uncovers is drawn again
+// from the last frame, and swapped, or it would stay blank.
 void TfrmMain::FormPaint()
 {
-    FPainted++;
-    if (!FContextOk)
-        return;
-    FormResize(Panel1->width(), Panel1->height());
+    if (RenderFrame())
+        FPainted++;
+}
+
+// The last frame onto the panel; false when there is nothing to draw on.
+bool TfrmMain::RenderFrame()
+{
+    if (!FContextOk || FSurfaceGone || !FPanelSurface->isExposed() || !FContext->makeCurrent(FPanelSurface))
+        return false;
+    FormResize(FPanelSurface->width(), FPanelSurface->height());
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     DrawFrameBuffer();
-    glFlush();
+    FContext->swapBuffers(FPanelSurface);
+    return true;
 }
 
 // One textured quad: the last presented frame, uploaded only when a new one came.
@@ -549,18 +587,14 @@ void TfrmMain::PresentFrame()
             dst[i] = g_palette_rgba[src[i]];
         FTextureDirty = true;
     }
-    FPresented++;
-    Panel1->update();
+    if (RenderFrame())
+        FPresented++;
     SyncFromUnit();
 }
 
 void TfrmMain::Button1Click()
 {
     host_run();   // returns at once while the unit already runs
-    if (FQuitRequested)
-        QCoreApplication::quit();
-    else if (FCloseRequested)
-        close();
 }
 
 void TfrmMain::Button2Click()
@@ -613,12 +647,12 @@ void TfrmMain::Button12Click()
     host_serial_disconnect();
 }
 
+// The application ends once the main loop, if one runs, has returned to it.
 void TfrmMain::Exit1Click()
 {
-    host_request_power_off();
-    FQuitRequested = true;
-    if (!host_running())
-        QCoreApplication::quit();
+    host_request_quit();
+    hide();
+    QCoreApplication::quit();
 }
 
 void TfrmMain::closeEvent(QCloseEvent *e)
@@ -626,16 +660,32 @@ void TfrmMain::closeEvent(QCloseEvent *e)
     FormClose(e);
 }
 
-// The main loop runs inside the "&On" click; the window may close only once it has returned.
+// The window goes at once; the main loop inside the "&On" click ends on its next pass and the
+// application, its last window closed, ends after it.
 void TfrmMain::FormClose(QCloseEvent *e)
 {
-    host_request_power_off();
-    if (host_running()) {
-        FCloseRequested = true;
-        e->ignore();
-        return;
-    }
+    host_request_quit();
     e->accept();
+}
+
+// A window destroyed from outside (a tool that kills X windows) sends no close request; only
+// the server's notice tells that the form has gone.
+bool TfrmMain::nativeEventFilter(const QByteArray &type, void *message, qintptr *)
+{
+    if (type != "xcb_generic_event_t")
+        return false;
+    auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY &&
+        reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window == internalWinId())
+        WindowGone();
+    return false;
+}
+
+void TfrmMain::WindowGone()
+{
+    FSurfaceGone = true;
+    host_request_quit();
+    QCoreApplication::quit();
 }
 
 void TfrmMain::Image2Click() { host_key_click(KEY_SOFT1); }
@@ -647,8 +697,9 @@ void TfrmMain::Image8Click() { host_key_click(KEY_PUSH); }
 void TfrmMain::Button3Click() { host_key_click(KEY_PLUS); }
 void TfrmMain::Button4Click() { host_key_click(KEY_MINUS); }
 
+// The timer event comes late whenever the loop is busy; every tick due by then runs.
 void TfrmMain::Timer1Timer()
 {
-    host_timer_tick();
+    host_ticks_run_due();
     SyncMemo();   // the tick echoes the altitude-output sentence
 }

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include <QAbstractNativeEventFilter>
 #include <QMainWindow>
 
 class QCloseEvent;
 class QLabel;
+class QOpenGLContext;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollBar;
@@ -45,7 +47,11 @@ private:
     QColor FBrush = QColor(128, 0, 0);
 };
 
-class TfrmMain : public QMainWindow {
+// Where the fixed-size form goes on a screen's free area: centred, but never with its top-left
+// corner (menu, alarm lamp, power buttons) off that area.
+QPoint form_position(const QRect &available, const QSize &frame);
+
+class TfrmMain : public QMainWindow, private QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     // developer_tools shows the buttons the form keeps hidden: the serial connect and disconnect
@@ -53,15 +59,16 @@ public:
     explicit TfrmMain(QWidget *parent = nullptr, bool developer_tools = false);
     ~TfrmMain() override;
 
-    // Shows g_frame_buffer on the panel: expands it through the palette and schedules a paint.
+    // Shows g_frame_buffer on the panel: expands it through the palette, draws and swaps.
     void PresentFrame();
 
-    // Frames presented and frames the panel painted since the window was created.
+    // Frames swapped onto the panel by the loop, and repaints of the last one on expose.
     uint64_t FramesPresented() const { return FPresented; }
     uint64_t FramesPainted() const { return FPainted; }
     bool ContextOk() const { return FContextOk; }
 
-    TGLPanel *Panel1;
+    QWidget *Panel1;              // the panel's place in the form
+    TGLPanel *PanelSurface() const { return FPanelSurface; }
 
 public slots:
     void Button1Click();     // "&On"
@@ -105,6 +112,10 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *result) override;
+    void WindowGone();
+    bool RenderFrame();
+
     void FormCreate();
     void FormClose(QCloseEvent *e);
     void FormDestroy();
@@ -136,12 +147,13 @@ private:
     };
     std::vector<ValueLabel> FValueLabels;
 
+    TGLPanel *FPanelSurface;
+    QOpenGLContext *FContext = nullptr;
     std::vector<uint32_t> FRgba;   // the frame through the palette, as the texture takes it
     unsigned FTexture = 0;
     bool FTextureDirty = false;
     bool FContextOk = false;
-    bool FCloseRequested = false;
-    bool FQuitRequested = false;
+    bool FSurfaceGone = false;     // the window system destroyed the form's window
     uint64_t FPresented = 0;
     uint64_t FPainted = 0;
     uint64_t FMemoSerial = 0;

@@ -1,21 +1,12 @@
 #include "host/window/gl_panel.h"
 
-TGLPanel::TGLPanel(QWidget *parent) : QOpenGLWidget(parent) {}
-
-void TGLPanel::initializeGL()
+TGLPanel::TGLPanel()
 {
-    if (OnCreateContext)
-        OnCreateContext();
+    setSurfaceType(QSurface::OpenGLSurface);
 }
 
-void TGLPanel::resizeGL(int w, int h)
+void TGLPanel::exposeEvent(QExposeEvent *)
 {
-    if (OnResize)
-        OnResize(w, h);
-}
-
-void TGLPanel::paintGL()
-{
-    if (OnPaint)
+    if (isExposed() && OnPaint)
         OnPaint();
 }

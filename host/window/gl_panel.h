@@ -1,20 +1,18 @@
-// Panel1: the unit's display, an OpenGL surface whose three stages the main window handles.
+// Panel1's surface: a native OpenGL window of its own inside the form. The main loop draws and
+// swaps it directly, so a new frame never makes the toolkit compose the whole form again.
 #pragma once
 #include <functional>
 
-#include <QOpenGLWidget>
+#include <QWindow>
 
-class TGLPanel : public QOpenGLWidget {
+class TGLPanel : public QWindow {
     Q_OBJECT
 public:
-    explicit TGLPanel(QWidget *parent);
+    TGLPanel();
 
-    std::function<void()> OnCreateContext;
-    std::function<void(int, int)> OnResize;
+    // The window system uncovered the panel: the last frame goes up again.
     std::function<void()> OnPaint;
 
 protected:
-    void initializeGL() override;
-    void resizeGL(int w, int h) override;
-    void paintGL() override;
+    void exposeEvent(QExposeEvent *e) override;
 };

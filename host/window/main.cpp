@@ -1,7 +1,8 @@
 // efis-sim: the simulator window.
 #include <clocale>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <QApplication>
@@ -9,32 +10,99 @@
 #include <QSurfaceFormat>
 #include <QTimer>
 
+#include "display/screen.h"
 #include "host/core/card.h"
 #include "host/core/host.h"
 #include "host/window/frm_main.h"
 
 namespace {
 
-int usage()
+const char USAGE[] = "usage: efis-sim [--port DEVICE] [--developer-tools] [--card DIR] [--measure-fps SECONDS]\n";
+
+struct Options {
+    const char *port = nullptr;
+    const char *card = nullptr;
+    int measure_seconds = 0;
+    bool developer_tools = false;
+    bool help = false;
+};
+
+// Every argument is read here, before the toolkit opens a display; false on a bad one.
+bool parse_arguments(int argc, char **argv, Options &o)
 {
-    std::fprintf(stderr, "usage: efis-sim [--port DEVICE] [--developer-tools] [--card DIR] [--measure-fps SECONDS]\n");
-    return 2;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--developer-tools") {
+            o.developer_tools = true;
+        } else if (a == "--port" && has_value) {
+            o.port = argv[++i];
+        } else if (a == "--card" && has_value) {
+            o.card = argv[++i];
+        } else if (a == "--measure-fps" && has_value) {
+            char *end = nullptr;
+            long seconds = std::strtol(argv[++i], &end, 10);
+            if (*end || seconds < 1 || seconds > 3600)
+                return false;
+            o.measure_seconds = int(seconds);
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
-// Switches the unit on, lets it run for `seconds` and prints how many frames reached the panel.
+// Frames swapped onto the panel over one stretch of time.
+struct Stretch {
+    QElapsedTimer clock;
+    uint64_t first_frame = 0;
+
+    void start(const TfrmMain &form)
+    {
+        clock.start();
+        first_frame = form.FramesPresented();
+    }
+    void print(const char *phase, const TfrmMain &form) const
+    {
+        double s = double(clock.nsecsElapsed()) / 1e9;
+        std::printf("%s: %.1f s, %.1f frames/s\n", phase, s, double(form.FramesPresented() - first_frame) / s);
+    }
+};
+
+// Switches the unit on and measures up to `seconds` of the power-on pictures, then `seconds` of
+// the main loop; pictures still showing by then are ended by soft-key presses, as a user would.
+// Prints both rates and quits.
 void measure_fps(TfrmMain &form, int seconds)
 {
-    QTimer::singleShot(0, &form, [&form, seconds] {
-        QElapsedTimer clock;
-        uint64_t presented = form.FramesPresented(), painted = form.FramesPainted();
-        clock.start();
-        QTimer::singleShot(seconds * 1000, &form, [&form, clock, presented, painted] {
-            double s = double(clock.nsecsElapsed()) / 1e9;
-            std::printf("%.1f s: %.1f frames/s presented, %.1f frames/s painted\n", s,
-                        double(form.FramesPresented() - presented) / s, double(form.FramesPainted() - painted) / s);
-            std::fflush(stdout);
-            form.Exit1Click();
-        });
+    struct Measure {
+        Stretch pictures, loop;
+        bool in_loop = false;
+    };
+    auto m = std::make_shared<Measure>();
+    auto *poll = new QTimer(&form);
+    QObject::connect(poll, &QTimer::timeout, &form, [&form, m, poll, seconds] {
+        if (!m->in_loop) {
+            if (host_powering_on()) {
+                if (m->pictures.clock.elapsed() >= seconds * 1000)
+                    host_key_click(KEY_SOFT1);
+                return;
+            }
+            m->pictures.print("power-on pictures", form);
+            m->loop.start(form);
+            m->in_loop = true;
+        }
+        if (m->loop.clock.elapsed() < seconds * 1000)
+            return;
+        m->loop.print("main loop", form);
+        std::fflush(stdout);
+        poll->stop();
+        form.Exit1Click();
+    });
+    QTimer::singleShot(0, &form, [&form, m, poll] {
+        m->pictures.start(form);
+        poll->start(10);
         form.Button1Click();
     });
 }
@@ -43,34 +111,33 @@ void measure_fps(TfrmMain &form, int seconds)
 
 int main(int argc, char **argv)
 {
+    Options options;
+    if (!parse_arguments(argc, argv, options)) {
+        std::fputs(USAGE, stderr);
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+
     // Presentation must never wait for the display's refresh.
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setSwapInterval(0);
     QSurfaceFormat::setDefaultFormat(format);
 
-    QApplication app(argc, argv);
+    int toolkit_argc = 1;   // the toolkit takes none of the arguments
+    QApplication app(toolkit_argc, argv);
     std::setlocale(LC_NUMERIC, "C");   // the unit's texts always use a decimal point
     QApplication::setApplicationName("Talvex");
+    if (options.port)
+        host_set_serial_port(options.port);
+    if (options.card)
+        card_set_root(std::string(options.card) + "/SDCARD");
 
-    int fps_seconds = 0;
-    bool developer_tools = false;
-    for (int i = 1; i < argc; i++) {
-        std::string a = argv[i];
-        if (a == "--port" && i + 1 < argc)
-            host_set_serial_port(argv[++i]);
-        else if (a == "--developer-tools")
-            developer_tools = true;
-        else if (a == "--card" && i + 1 < argc)
-            card_set_root(std::string(argv[++i]) + "/SDCARD");
-        else if (a == "--measure-fps" && i + 1 < argc)
-            fps_seconds = std::atoi(argv[++i]);
-        else
-            return usage();
-    }
-
-    TfrmMain form(nullptr, developer_tools);
+    TfrmMain form(nullptr, options.developer_tools);
     form.show();
-    if (fps_seconds > 0)
-        measure_fps(form, fps_seconds);
+    if (options.measure_seconds > 0)
+        measure_fps(form, options.measure_seconds);
     return app.exec();
 }

@@ -7,13 +7,20 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QSurfaceFormat>
 #include <QTabWidget>
+#include <QTextBlock>
+
+#include <sstream>
+#include <string>
 #include <QTest>
 #include <QTimer>
 
@@ -24,8 +31,10 @@
 #include "host/core/host.h"
 #include "host/core/palette.h"
 #include "host/core/serial_link.h"
+#include "host/core/timer_tick.h"
 #include "host/window/frm_main.h"
 #include "host/window/gl_panel.h"
+#include "unitdata/hal.h"
 #include "unitdata/nmea_buffers.h"
 #include "unitdata/sensor_inputs.h"
 #include "unitdata/settings.h"
@@ -40,6 +49,7 @@ protected:
         s_form = new TfrmMain;
         s_form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(s_form));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(s_form->PanelSurface()));
     }
     static void TearDownTestSuite()
     {
@@ -58,6 +68,54 @@ protected:
         return w;
     }
 
+    // The panel as the screen shows it, the form raised above any other test's window.
+    static QImage shown_panel()
+    {
+        s_form->raise();
+        QWindow *panel = s_form->PanelSurface();
+        return panel->screen()->grabWindow(panel->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    // Frame-buffer pixels the panel shows in another colour than the palette's, and the bottom
+    // row where it is not black: their count and the first few, or "" when there are none.
+    static std::string mismatch(const QImage &shown)
+    {
+        if (shown.size() != QSize(480, 273))
+            return "the panel is " + std::to_string(shown.width()) + " x " + std::to_string(shown.height());
+        long wrong = 0;
+        std::ostringstream first;
+        first << std::hex;
+        for (int y = 0; y <= GFX_HEIGHT; y++)
+            for (int x = 0; x < GFX_WIDTH; x++) {
+                uint32_t want = y < GFX_HEIGHT ? palette_colour(g_frame_buffer[x + GFX_WIDTH * y]) : 0;
+                uint32_t got = shown.pixel(x, y) & 0xffffff;
+                if (got != want && wrong++ < 5)
+                    first << "\n(" << std::dec << x << ", " << y << std::hex << ") shows " << got << ", expected " << want;
+            }
+        return wrong ? std::to_string(wrong) + " wrong pixels:" + first.str() : "";
+    }
+
+    // Waits until the panel shows the frame buffer; what was wrong at the last look otherwise.
+    // A window of another test that covers the panel goes away again, and uncovered, the panel
+    // is drawn anew.
+    static std::string panel_mismatch()
+    {
+        std::string wrong = mismatch(shown_panel());
+        for (int attempt = 0; attempt < 200 && !wrong.empty(); attempt++) {
+            QTest::qWait(20);
+            wrong = mismatch(shown_panel());
+        }
+        return wrong;
+    }
+
+    // Every index on every row, shifted from row to row so neighbours differ in both directions.
+    static void draw_every_index(int shift)
+    {
+        for (int y = 0; y < GFX_HEIGHT; y++)
+            for (int x = 0; x < GFX_WIDTH; x++)
+                g_frame_buffer[x + GFX_WIDTH * y] = uint8_t(x + 7 * y + shift);
+    }
+
     static TfrmMain *s_form;
 };
 
@@ -66,28 +124,48 @@ TfrmMain *Window::s_form;
 TEST_F(Window, PanelShowsEveryFramePixelInItsPaletteColour)
 {
     ASSERT_TRUE(s_form->ContextOk());
-    // Every index on every row, shifted from row to row so neighbours differ in both directions.
-    for (int y = 0; y < GFX_HEIGHT; y++)
-        for (int x = 0; x < GFX_WIDTH; x++)
-            g_frame_buffer[x + GFX_WIDTH * y] = uint8_t(x + 7 * y);
+    draw_every_index(0);
+    uint64_t presented = s_form->FramesPresented();
     s_form->PresentFrame();
-    QImage shown = s_form->Panel1->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(shown.width(), 480);
-    ASSERT_EQ(shown.height(), 273);
-    long wrong = 0;
-    for (int y = 0; y < GFX_HEIGHT; y++)
-        for (int x = 0; x < GFX_WIDTH; x++) {
-            uint32_t want = palette_colour(g_frame_buffer[x + GFX_WIDTH * y]);
-            uint32_t got = shown.pixel(x, y) & 0xffffff;
-            if (got != want && wrong++ < 5)
-                ADD_FAILURE() << "pixel (" << x << ", " << y << ") index " << int(g_frame_buffer[x + GFX_WIDTH * y])
-                              << " shows " << std::hex << got << ", expected " << want;
-        }
-    EXPECT_EQ(wrong, 0);
-    for (int x = 0; x < GFX_WIDTH; x++)
-        EXPECT_EQ(shown.pixel(x, 272) & 0xffffff, 0u) << "bottom row at x " << x;
+    EXPECT_EQ(s_form->FramesPresented(), presented + 1);
+    EXPECT_EQ(panel_mismatch(), "");
     std::fill(g_frame_buffer, g_frame_buffer + GFX_PIXELS, 0);
     s_form->PresentFrame();
+}
+
+TEST_F(Window, PanelShowsTheLastFrameAgainWhenItIsUncovered)
+{
+    draw_every_index(3);
+    s_form->PresentFrame();
+    std::fill(g_frame_buffer, g_frame_buffer + GFX_PIXELS, 0);   // the unit draws on; nothing presented
+    // Unmapped, the panel's native window loses its picture; mapped again, it must show the last
+    // frame presented, not the frame buffer as it is now.
+    uint64_t painted = s_form->FramesPainted();
+    s_form->hide();
+    s_form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s_form->PanelSurface()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s_form->FramesPainted() > painted; }, 10000));
+    draw_every_index(3);
+    EXPECT_EQ(panel_mismatch(), "");
+    std::fill(g_frame_buffer, g_frame_buffer + GFX_PIXELS, 0);
+    s_form->PresentFrame();
+}
+
+TEST(FormPlacement, TheFormsTopLeftCornerStaysOnTheScreen)
+{
+    struct Case {
+        QRect available;
+        QSize frame;
+        QPoint at;
+    };
+    const Case cases[] = {
+        {{0, 0, 1280, 1024}, {1070, 540}, {105, 242}},   // centred where it fits
+        {{0, 0, 800, 600}, {1070, 540}, {0, 30}},        // wider than the screen: left edge
+        {{0, 0, 400, 300}, {1070, 540}, {0, 0}},         // an 800 x 600 screen at scale 2
+        {{1280, 24, 800, 576}, {1070, 540}, {1280, 42}}, // a second screen below a panel bar
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(form_position(c.available, c.frame), c.at) << c.available.width() << " x " << c.available.height();
 }
 
 TEST_F(Window, WindowHasTheUnitsCaptionAndFixedClientArea)
@@ -219,10 +297,33 @@ TEST_F(Window, TimerTicksEveryFiftyMillisecondsWhileTheUnitIsOff)
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->interval(), 50);
     EXPECT_EQ(timer->timerType(), Qt::PreciseTimer);
+    // The ticks follow elapsed time, however late the timer's events come.
+    QElapsedTimer clock;
+    clock.start();
     uint32_t before = g_tick_count;
     QTest::qWait(500);
-    EXPECT_GE(g_tick_count - before, 5u);
-    EXPECT_LE(g_tick_count - before, 11u);
+    const int64_t due = clock.elapsed() / TIMER_TICK_MS;
+    // A stall of the whole machine longer than the catch-up is not made up.
+    EXPECT_GE(int64_t(g_tick_count - before), std::min<int64_t>(due, TICK_CATCH_UP_MAX) - 2);
+    EXPECT_LE(int64_t(g_tick_count - before), due + 1);
+}
+
+TEST_F(Window, CommunicationsMemoKeepsTheHostsBoundAndNoEmptyLinesAfterCarriageReturns)
+{
+    auto *memo = child<QPlainTextEdit>("Memo1");
+    // Lines come a few at a time, and the widget catches up on every tick.
+    for (size_t i = 0; i < 3 * HOST_MEMO_MAX_LINES; i++) {
+        host_memo_add("$ALT,00" + std::to_string(i) + "\r");
+        if (i % 50 == 0)
+            s_form->Timer1Timer();
+    }
+    host_memo_add("0x82\r\n");
+    s_form->Timer1Timer();
+    EXPECT_LE(size_t(memo->document()->blockCount()), HOST_MEMO_MAX_LINES);
+    EXPECT_GE(size_t(memo->document()->blockCount()), host_memo_lines().size());
+    EXPECT_EQ(memo->document()->lastBlock().text(), "0x82");
+    for (auto block = memo->document()->begin(); block.isValid(); block = block.next())
+        ASSERT_FALSE(block.text().isEmpty()) << "an empty line after block " << block.blockNumber() - 1;
 }
 
 TEST_F(Window, GpsConnectReceivesSentencesThroughTheWindowsEventLoop)
@@ -247,27 +348,36 @@ TEST_F(Window, GpsConnectReceivesSentencesThroughTheWindowsEventLoop)
     host_set_serial_port("COM1");
 }
 
-// Runs last: the window closes once the main loop has returned.
-TEST_F(Window, ClosingWhileTheUnitRunsEndsTheLoopThenCloses)
+// Runs last: closing the window ends the loop.
+TEST_F(Window, ClosingWhileTheUnitRunsHidesTheWindowAtOnceAndEndsTheLoop)
 {
     // Keys end the splash and the notices quickly; then the window is closed from inside the loop.
     QTimer keys;
-    QObject::connect(&keys, &QTimer::timeout, [] { host_key_click(KEY_SOFT1); });
+    QObject::connect(&keys, &QTimer::timeout, [] {
+        if (host_powering_on())
+            host_key_click(KEY_SOFT1);
+    });
     keys.start(10);
-    bool was_running = false, second_on_returned = false;
+    bool was_running = false, second_on_returned = false, hidden_at_once = false;
     QTimer::singleShot(500, s_form, [&] {
-        was_running = host_running();
+        was_running = host_running() && !host_powering_on();
         s_form->Button1Click();   // a second "&On" while running is ignored
         second_on_returned = true;
         s_form->close();
-        EXPECT_TRUE(s_form->isVisible()) << "the window waits for the loop";
+        hidden_at_once = !s_form->isVisible();
     });
     s_form->Button1Click();
     keys.stop();
     EXPECT_TRUE(was_running);
     EXPECT_TRUE(second_on_returned);
+    EXPECT_TRUE(hidden_at_once);
     EXPECT_FALSE(host_running());
-    EXPECT_FALSE(s_form->isVisible());
+    // A firmware wait of a closing program gets a tick each time it lets events in, so it ends
+    // at once whatever it counts.
+    uint32_t before = g_tick_count;
+    hal_process_messages();
+    hal_process_messages();
+    EXPECT_GE(g_tick_count - before, 2u);
 }
 
 } // namespace

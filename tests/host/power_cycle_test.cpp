@@ -3,6 +3,7 @@
 #include <sstream>
 #include <vector>
 
+#include "display/main_display.h"
 #include "display/screen.h"
 #include "gfx/draw.h"
 #include "host/core/host.h"
@@ -13,7 +14,8 @@ namespace {
 
 // A front end that records what each presented frame showed at the centre of the notice box.
 std::vector<uint8_t> s_presented;
-std::vector<uint8_t> s_clicks;   // what the "user" clicks during message processing; 0 is "&Off"
+std::vector<uint8_t> s_clicks;   // what the "user" clicks during message processing
+constexpr uint8_t OFF = 0, ON = 100, CLOSE = 101;
 
 void record_present()
 {
@@ -23,8 +25,12 @@ void record_present()
 void click_when_asked(bool)
 {
     if (!s_clicks.empty()) {
-        if (s_clicks.front() == 0)
+        if (s_clicks.front() == OFF)
             host_request_power_off();
+        else if (s_clicks.front() == ON)
+            host_run();
+        else if (s_clicks.front() == CLOSE)
+            host_request_quit();
         else
             host_key_click(s_clicks.front());
         s_clicks.erase(s_clicks.begin());
@@ -89,6 +95,38 @@ TEST_F(PowerCycle, OffDuringTheSplashStopsTheLoopBeforeItsFirstPass)
     EXPECT_EQ(passes, 0);
     EXPECT_EQ(s_presented.size(), 4u);   // the splash ran on to its key despite "&Off"
     EXPECT_FALSE(host_running());
+}
+
+TEST_F(PowerCycle, PowerClicksDuringThePicturesEndAsTheLastOneAsks)
+{
+    // One click each time the window lets events in: after every presented frame and pass.
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> clicks;
+        size_t presented;
+        int passes;
+    };
+    const Case cases[] = {
+        {"off then on during the splash", {OFF, ON, KEY_SOFT1, KEY_SOFT1, KEY_SOFT1, OFF}, 6, 1},
+        {"on while running normally", {KEY_SOFT1, KEY_SOFT1, KEY_SOFT1, ON, OFF}, 5, 2},
+        {"closing during the splash", {CLOSE}, 1, 0},
+        {"closing during the maintenance notice", {KEY_SOFT1, CLOSE}, 2, 0},
+        {"closing during the airframe notice", {KEY_SOFT1, KEY_SOFT1, CLOSE}, 3, 0},
+    };
+    static int passes;
+    for (const auto &c : cases) {
+        host_create(&kRecorder);   // a fresh window, not closing
+        g_current_screen = [] { passes++; };
+        passes = 0;
+        s_presented.clear();
+        s_clicks = c.clicks;
+        host_run();
+        EXPECT_EQ(s_presented.size(), c.presented) << c.what;
+        EXPECT_EQ(passes, c.passes) << c.what;
+        EXPECT_TRUE(s_clicks.empty()) << c.what;
+        EXPECT_FALSE(host_running()) << c.what;
+    }
+    g_current_screen = scr_main_display;
 }
 
 TEST(HeadlessScript, RejectsUnknownCommandsAndBadArgumentsWithTheLine)

@@ -317,4 +317,60 @@ TEST_F(TimerTick, AltitudeSentenceEveryTwoSecondsIsEchoedToTheMemoOneSlowTickLat
     host_memo_clear();
 }
 
+// The window's timer events against a clock the test moves.
+class TicksByElapsedTime : public TimerTick {
+protected:
+    void SetUp() override
+    {
+        TimerTick::SetUp();
+        host_tick_clock_set([] { return s_now; });
+        s_now = 1000;
+        host_ticks_restart();
+    }
+    void TearDown() override { host_tick_clock_set(nullptr); }
+
+    static int64_t s_now;
+};
+
+int64_t TicksByElapsedTime::s_now;
+
+TEST_F(TicksByElapsedTime, ALateTimerEventRunsEveryTickThatFellDueUpToTheCap)
+{
+    struct Step {
+        int64_t at;
+        int ticks;
+    };
+    const Step steps[] = {
+        {1049, 0},                    // not yet due
+        {1050, 1},                    // on time
+        {1120, 1},                    // a little late: still one
+        {1290, 3},                    // late: the ticks of 1150, 1200 and 1250
+        {1290, 0},                    // a second event at the same moment runs none
+        {9000, TICK_CATCH_UP_MAX},    // a long stall is made up only to the cap...
+        {9049, 0},                    // ...and the schedule starts afresh after it
+        {9050, 1},
+    };
+    uint32_t before = g_tick_count;
+    int total = 0;
+    for (const auto &st : steps) {
+        s_now = st.at;
+        EXPECT_EQ(host_ticks_run_due(), st.ticks) << "at " << st.at;
+        total += st.ticks;
+    }
+    EXPECT_EQ(g_tick_count - before, uint32_t(total));
+}
+
+TEST_F(TicksByElapsedTime, StopwatchKeepsRealTimeWhenEveryTimerEventComesLate)
+{
+    g_timer_on = g_timer_running = g_timer_up = 1;
+    // A busy loop lets the timer in only every 130 ms for a minute.
+    for (int64_t t = 130; t < 60000; t += 130) {
+        s_now = 1000 + t;
+        host_ticks_run_due();
+    }
+    s_now = 1000 + 60000;
+    host_ticks_run_due();
+    EXPECT_EQ(g_timer_seconds, 60);
+}
+
 } // namespace

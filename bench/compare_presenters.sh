@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The simulator's panel against the one-point-a-pixel reference (point-presenter), side by side
+# under one virtual X server: in each round the simulator runs its main loop on the main
+# display's first page for SECONDS, then the reference shows the same page for as long, both in
+# windows of the simulator's size. Prints each round, the medians and their ratio, and the
+# power-on time without a key (the splash and the two notices are 5500 frames).
+#
+#   bench/compare_presenters.sh [SECONDS] [ROUNDS]      (defaults 5 and 3; after a build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-5}
+rounds=${2:-3}
+bin=${EFIS_BIN:-build/bin}
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+card=$(mktemp -d)
+trap 'rm -rf "$card"' EXIT
+mkdir "$card/SDCARD"
+
+rate() { sed -n "s/^$1: .*, \(.*\) frames\/s\$/\1/p"; }
+median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+
+sims=() refs=() pictures=()
+for r in $(seq "$rounds"); do
+  out=$("$bin/efis-sim" --card "$card" --measure-fps "$seconds" 2>/dev/null)
+  sim=$(rate "main loop" <<<"$out")
+  pic=$(rate "power-on pictures" <<<"$out")
+  ref=$("$bin/point-presenter" "$seconds" 2>/dev/null | rate "one point a pixel")
+  echo "round $r: window $sim frames/s (power-on pictures $pic), one point a pixel $ref frames/s"
+  sims+=("$sim") refs+=("$ref") pictures+=("$pic")
+done
+sim=$(printf '%s\n' "${sims[@]}" | median)
+ref=$(printf '%s\n' "${refs[@]}" | median)
+pic=$(printf '%s\n' "${pictures[@]}" | median)
+awk -v s="$sim" -v r="$ref" -v p="$pic" 'BEGIN {
+  printf "median: window %.1f frames/s, one point a pixel %.1f frames/s, %.1f times as many\n", s, r, s / r
+  printf "power-on without a key: 5500 frames at %.1f frames/s, %.1f s\n", p, 5500 / p
+}'

@@ -1,0 +1,120 @@
+// point-presenter: the reference the simulator's panel is measured against. It shows the main
+// display's first page the way the unit's own host did, one GL point a non-black pixel in
+// immediate mode, in a window of the simulator's size with the panel at its place, swapped and
+// followed by the window's events, as fast as it can for the given seconds; then it prints the
+// rate. bench/compare_presenters.sh runs it beside the simulator.
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QOpenGLContext>
+#include <QWidget>
+#include <QWindow>
+
+#include "display/screen.h"
+#include "gfx/draw.h"
+#include "host/core/host.h"
+#include "host/core/palette.h"
+
+namespace {
+
+constexpr int PANEL_WIDTH = 480, PANEL_HEIGHT = 273;
+
+// The main display's first page, as the unit draws it after a keyed power-on.
+void draw_first_page()
+{
+    static const HostFrontEnd quiet = {nullptr, nullptr};
+    host_create(&quiet);
+    g_key_event = KEY_SOFT1;   // each picture of power-on ends on its first frame
+    host_power_on();
+    host_main_loop_pass();
+}
+
+// Viewport origin (0, -1), an orthographic projection with row 0 at the top.
+void set_projection(int width, int height)
+{
+    glViewport(0, -1, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(0, width, height, -1);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+// Cleared before the frame and again before its points, flushed, as the unit's host did.
+void draw_points()
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    glBegin(GL_POINTS);
+    for (int y = 0; y < GFX_HEIGHT; y++)
+        for (int x = 0; x < GFX_WIDTH; x++) {
+            uint32_t colour = palette_colour(g_frame_buffer[x + GFX_WIDTH * y]);
+            if (colour) {
+                glColor3ub(GLubyte(colour >> 16), GLubyte(colour >> 8), GLubyte(colour));
+                glVertex2i(x, y);
+            }
+        }
+    glEnd();
+    glFlush();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int seconds = argc == 2 ? std::atoi(argv[1]) : 0;
+    if (seconds < 1) {
+        std::fputs("usage: point-presenter SECONDS\n", stderr);
+        return 2;
+    }
+    int toolkit_argc = 1;
+    QApplication app(toolkit_argc, argv);
+    draw_first_page();
+
+    QWidget form;
+    form.setFixedSize(1070, 496);
+    auto *panel = new QWindow;
+    panel->setSurfaceType(QSurface::OpenGLSurface);
+    QSurfaceFormat format;
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    format.setDepthBufferSize(32);
+    format.setSwapInterval(0);
+    panel->setFormat(format);
+    panel->resize(PANEL_WIDTH, PANEL_HEIGHT);
+    QWidget::createWindowContainer(panel, &form)->setGeometry(34, 65, PANEL_WIDTH, PANEL_HEIGHT);
+    form.show();
+
+    QOpenGLContext context;
+    context.setFormat(format);
+    if (!context.create()) {
+        std::fputs("point-presenter: no OpenGL context\n", stderr);
+        return 1;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (!panel->isExposed() && clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    if (!context.makeCurrent(panel)) {
+        std::fputs("point-presenter: the panel never came up\n", stderr);
+        return 1;
+    }
+    glClearColor(0, 0, 0, 0);
+    set_projection(PANEL_WIDTH, PANEL_HEIGHT);
+
+    uint64_t frames = 0;
+    clock.start();
+    while (clock.elapsed() < seconds * 1000) {
+        draw_points();
+        context.swapBuffers(panel);
+        QCoreApplication::processEvents();
+        frames++;
+    }
+    std::printf("one point a pixel: %.1f s, %.1f frames/s\n", clock.nsecsElapsed() / 1e9,
+                double(frames) / (clock.nsecsElapsed() / 1e9));
+    return 0;
+}

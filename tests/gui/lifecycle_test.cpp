@@ -1,0 +1,425 @@
+// The simulator as a user meets it: efis-sim runs as a child process on the same X server, and
+// the test talks to its window through the server as the window system would (clicks, a close
+// request, a destroyed window) and watches the panel's pixels.
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPoint>
+#include <QProcess>
+#include <QSize>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+// Generous bounds: the tests run beside everything else under one virtual X server.
+constexpr int START_MS = 30000;
+constexpr int PHASE_MS = 30000;
+constexpr int END_MS = 10000;   // a closed program ends well within this; it took 20 s and more before
+
+// The panel's client-area place in the form, and the controls the tests click.
+const QPoint PANEL(34, 65);
+const QPoint ON_BUTTON(344 + 37, 16 + 12);
+const QPoint OFF_BUTTON(440 + 37, 16 + 12);
+const QPoint SOFT_KEY1(24 + 20, 416 + 20);
+
+// What the panel shows, told apart by two pixels: the maintenance box covers both, the narrower
+// airframe box only the middle one, the main display's sky both, and the splash of an empty card
+// neither.
+enum class Phase { SPLASH, MAINTENANCE, AIRFRAME, MAIN_LOOP, OTHER };
+
+const char *phase_name(Phase p)
+{
+    switch (p) {
+    case Phase::SPLASH: return "splash";
+    case Phase::MAINTENANCE: return "maintenance notice";
+    case Phase::AIRFRAME: return "airframe notice";
+    case Phase::MAIN_LOOP: return "main loop";
+    default: return "something else";
+    }
+}
+
+Phase phase_of(uint32_t left, uint32_t middle)
+{
+    constexpr uint32_t BLACK = 0, RED = 0xff0000, SKY = 0x0000ff;
+    if (left == BLACK && middle == BLACK)
+        return Phase::SPLASH;
+    if (left == RED && middle == RED)
+        return Phase::MAINTENANCE;
+    if (left == BLACK && middle == RED)
+        return Phase::AIRFRAME;
+    if (left == SKY && middle == SKY)
+        return Phase::MAIN_LOOP;
+    return Phase::OTHER;
+}
+
+// The test's own connection to the X server.
+class XServer {
+public:
+    XServer() : c_(xcb_connect(nullptr, &screen_number_))
+    {
+        auto it = xcb_setup_roots_iterator(xcb_get_setup(c_));
+        for (int i = 0; i < screen_number_; i++)
+            xcb_screen_next(&it);
+        root_ = it.data->root;
+    }
+    ~XServer() { xcb_disconnect(c_); }
+    bool ok() const { return !xcb_connection_has_error(c_); }
+
+    xcb_atom_t atom(const char *name)
+    {
+        auto *r = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(strlen(name)), name), nullptr);
+        xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(r);
+        return a;
+    }
+
+    std::vector<xcb_window_t> children(xcb_window_t w)
+    {
+        std::vector<xcb_window_t> out;
+        if (auto *r = xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr)) {
+            auto *kids = xcb_query_tree_children(r);
+            out.assign(kids, kids + xcb_query_tree_children_length(r));
+            free(r);
+        }
+        return out;
+    }
+
+    bool viewable(xcb_window_t w)
+    {
+        auto *r = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
+        bool v = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(r);
+        return v;
+    }
+
+    QSize size(xcb_window_t w)
+    {
+        auto *r = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
+        QSize s = r ? QSize(r->width, r->height) : QSize();
+        free(r);
+        return s;
+    }
+
+    uint32_t pid(xcb_window_t w)
+    {
+        auto *r = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, w, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        uint32_t p = r && xcb_get_property_value_length(r) == 4 ? *static_cast<uint32_t *>(xcb_get_property_value(r)) : 0;
+        free(r);
+        return p;
+    }
+
+    // The process's main window: a viewable top-level of its own that is wider than any menu.
+    xcb_window_t form_of(qint64 process)
+    {
+        for (xcb_window_t w : children(root_))
+            if (pid(w) == uint32_t(process) && viewable(w) && size(w).width() >= 1000)
+                return w;
+        return XCB_WINDOW_NONE;
+    }
+
+    // The panel's own native window, somewhere below the form, at the toolkit's scale.
+    xcb_window_t panel_in(xcb_window_t form, int scale)
+    {
+        for (xcb_window_t w : children(form)) {
+            if (size(w) == QSize(480, 273) * scale)
+                return w;
+            if (xcb_window_t inner = panel_in(w, scale))
+                return inner;
+        }
+        return XCB_WINDOW_NONE;
+    }
+
+    QPoint offset(xcb_window_t from, xcb_window_t to)
+    {
+        auto *r = xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, from, to, 0, 0), nullptr);
+        QPoint p = r ? QPoint(r->dst_x, r->dst_y) : QPoint();
+        free(r);
+        return p;
+    }
+
+    // The pixel as the screen shows it, 0xRRGGBB; the form is raised first so no other test's
+    // window covers it.
+    uint32_t pixel(xcb_window_t form, xcb_window_t w, int x, int y)
+    {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(c_, form, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        auto *r = xcb_get_image_reply(
+            c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, w, int16_t(x), int16_t(y), 1, 1, ~0u), nullptr);
+        uint32_t p = 0xffffffff;
+        if (r && xcb_get_image_data_length(r) >= 4) {
+            std::memcpy(&p, xcb_get_image_data(r), 4);
+            p &= 0xffffff;
+        }
+        free(r);
+        return p;
+    }
+
+    // A left click as the server delivers it, at a point of the window.
+    void click(xcb_window_t w, QPoint at)
+    {
+        for (bool press : {true, false}) {
+            xcb_button_press_event_t e{};
+            e.response_type = press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE;
+            e.detail = 1;
+            e.time = time_ += 1000;   // apart enough never to make a double click
+            e.root = root_;
+            e.event = w;
+            e.event_x = int16_t(at.x());
+            e.event_y = int16_t(at.y());
+            e.state = press ? 0 : XCB_BUTTON_MASK_1;
+            e.same_screen = 1;
+            xcb_send_event(c_, 0, w, press ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE,
+                           reinterpret_cast<const char *>(&e));
+        }
+        xcb_flush(c_);
+    }
+
+    // What a window manager sends when the user clicks the close button.
+    void request_close(xcb_window_t w)
+    {
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = w;
+        e.type = atom("WM_PROTOCOLS");
+        e.data.data32[0] = atom("WM_DELETE_WINDOW");
+        e.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c_, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&e));
+        xcb_flush(c_);
+    }
+
+    // What `xdotool windowclose` does: the window is gone without a word to its owner.
+    void destroy(xcb_window_t w)
+    {
+        xcb_destroy_window(c_, w);
+        xcb_flush(c_);
+    }
+
+private:
+    int screen_number_ = 0;
+    xcb_connection_t *c_;
+    xcb_window_t root_ = XCB_WINDOW_NONE;
+    uint32_t time_ = 1000000;
+};
+
+// One efis-sim with an empty card, so that its splash is black but for its texts.
+class Simulator : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(x_.ok()) << "no X server";
+        ASSERT_TRUE(QDir(card_.path()).mkdir("SDCARD"));
+    }
+    void TearDown() override
+    {
+        if (sim_.state() != QProcess::NotRunning) {
+            sim_.kill();
+            sim_.waitForFinished(END_MS);
+        }
+    }
+
+    // Starts the simulator and waits for its window; false when it never came.
+    bool start(const QStringList &extra = {}, int scale = 1)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("QT_XCB_NO_XI2", "1");   // clicks arrive as core events, which the test can send
+        env.insert("QT_SCALE_FACTOR", QString::number(scale));
+        scale_ = scale;
+        sim_.setProcessEnvironment(env);
+        sim_.start(EFIS_SIM_PATH, QStringList{"--card", card_.path()} + extra);
+        if (!sim_.waitForStarted(START_MS))
+            return false;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < START_MS && sim_.state() == QProcess::Running) {
+            form_ = x_.form_of(sim_.processId());
+            panel_ = form_ ? x_.panel_in(form_, scale) : xcb_window_t(XCB_WINDOW_NONE);
+            if (panel_) {
+                client_ = x_.offset(panel_, form_) - PANEL * scale;
+                return true;
+            }
+            QThread::msleep(20);
+        }
+        return false;
+    }
+
+    void click(QPoint in_client) { x_.click(form_, client_ + in_client * scale_); }
+
+    // A pixel of the panel in frame coordinates; at scale 2 a frame pixel is 2 x 2 on the screen.
+    uint32_t panel_pixel(int x, int y) { return x_.pixel(form_, panel_, x * scale_, y * scale_); }
+
+    Phase phase() { return phase_of(panel_pixel(80, 100), panel_pixel(240, 100)); }
+
+    // Waits until the panel's screen pixel (x, y) shows the colour; false when it never does.
+    bool shows(int x, int y, uint32_t colour)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (x_.pixel(form_, panel_, x, y) != colour) {
+            if (t.elapsed() > PHASE_MS)
+                return false;
+            QThread::msleep(10);
+        }
+        return true;
+    }
+
+    // Waits until the panel shows `want`; the last phase seen otherwise.
+    Phase wait_for(Phase want)
+    {
+        QElapsedTimer t;
+        t.start();
+        Phase seen = phase();
+        while (seen != want && t.elapsed() < PHASE_MS && sim_.state() == QProcess::Running) {
+            QThread::msleep(10);
+            seen = phase();
+        }
+        return seen;
+    }
+
+    // "&On", then a soft key a picture until `until` shows.
+    void power_on_to(Phase until)
+    {
+        click(ON_BUTTON);
+        const Phase order[] = {Phase::SPLASH, Phase::MAINTENANCE, Phase::AIRFRAME, Phase::MAIN_LOOP};
+        for (Phase p : order) {
+            ASSERT_EQ(phase_name(wait_for(p)), std::string(phase_name(p)));
+            if (p == until)
+                return;
+            click(SOFT_KEY1);
+        }
+    }
+
+    // True when the program ended, by itself and without a crash, within the bound.
+    ::testing::AssertionResult ends_soon()
+    {
+        if (!sim_.waitForFinished(END_MS))
+            return ::testing::AssertionFailure() << "still running " << END_MS << " ms later";
+        if (sim_.exitStatus() != QProcess::NormalExit || sim_.exitCode() != 0)
+            return ::testing::AssertionFailure() << "exit code " << sim_.exitCode() << ", output:\n"
+                                                 << sim_.readAllStandardError().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    XServer x_;
+    QTemporaryDir card_;
+    QProcess sim_;
+    xcb_window_t form_ = XCB_WINDOW_NONE, panel_ = XCB_WINDOW_NONE;
+    QPoint client_;
+    int scale_ = 1;
+};
+
+TEST_F(Simulator, ClosingTheWindowEndsTheProgramFromEveryPhase)
+{
+    const Phase phases[] = {Phase::SPLASH, Phase::MAINTENANCE, Phase::AIRFRAME, Phase::MAIN_LOOP};
+    for (Phase p : phases) {
+        SCOPED_TRACE(phase_name(p));
+        ASSERT_TRUE(start());
+        power_on_to(p);
+        if (HasFatalFailure())
+            return;
+        x_.request_close(form_);
+        EXPECT_TRUE(ends_soon());
+        TearDown();
+    }
+}
+
+TEST_F(Simulator, OnAfterOffDuringTheSplashKeepsTheUnitOnAndTheWindowStillCloses)
+{
+    ASSERT_TRUE(start());
+    click(ON_BUTTON);
+    click(OFF_BUTTON);   // the splash runs on, as the unit does
+    click(ON_BUTTON);    // the last click wins: the unit stays on
+    ASSERT_EQ(phase_name(wait_for(Phase::SPLASH)), std::string("splash"));
+    for (Phase next : {Phase::MAINTENANCE, Phase::AIRFRAME, Phase::MAIN_LOOP}) {
+        click(SOFT_KEY1);
+        ASSERT_EQ(phase_name(wait_for(next)), std::string(phase_name(next)));
+    }
+    x_.request_close(form_);
+    EXPECT_TRUE(ends_soon());
+}
+
+TEST_F(Simulator, AWindowDestroyedFromOutsideEndsTheProgram)
+{
+    ASSERT_TRUE(start());
+    power_on_to(Phase::MAIN_LOOP);
+    if (HasFatalFailure())
+        return;
+    x_.destroy(form_);
+    EXPECT_TRUE(ends_soon()) << "the main loop runs on without its window";
+}
+
+TEST_F(Simulator, AtScaleTwoThePanelShowsTheFrameOnItsWholePlace)
+{
+    ASSERT_TRUE(start({}, 2));
+    power_on_to(Phase::MAIN_LOOP);   // the phases are told by scaled pixels
+    if (HasFatalFailure())
+        return;
+    for (int x : {0, 479 * 2 + 1})
+        for (int y : {272 * 2, 272 * 2 + 1})
+            EXPECT_TRUE(shows(x, y, 0)) << "the row below the frame is black at (" << x << ", " << y << ")";
+    EXPECT_TRUE(shows(240 * 2 + 1, 100 * 2 + 1, 0x0000ff)) << "a frame pixel covers 2 x 2";
+    x_.request_close(form_);
+    EXPECT_TRUE(ends_soon());
+}
+
+TEST_F(Simulator, MeasureFpsReportsThePicturesAndTheMainLoopAndQuits)
+{
+    ASSERT_TRUE(start({"--measure-fps", "1"}));
+    std::string out;
+    QElapsedTimer t;
+    t.start();
+    while (out.find("main loop:") == std::string::npos && t.elapsed() < PHASE_MS && sim_.state() == QProcess::Running) {
+        sim_.waitForReadyRead(100);
+        out += sim_.readAllStandardOutput().toStdString();
+    }
+    EXPECT_NE(out.find("power-on pictures: "), std::string::npos) << out;
+    EXPECT_NE(out.find("main loop: "), std::string::npos) << out;
+    EXPECT_TRUE(ends_soon());
+}
+
+TEST(SimulatorArguments, HelpAndBadArgumentsAreAnsweredWithoutADisplay)
+{
+    struct Case {
+        QStringList args;
+        int status;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0},
+        {{"-h"}, 0},
+        {{"--frobnicate"}, 2},
+        {{"--port"}, 2},
+        {{"--card"}, 2},
+        {{"--measure-fps"}, 2},
+        {{"--measure-fps", "0"}, 2},
+        {{"--measure-fps", "3s"}, 2},
+        {{"--card", ".", "extra"}, 2},
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "xcb");   // a display would be needed, and there is none
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess sim;
+        sim.setProcessEnvironment(env);
+        sim.start(EFIS_SIM_PATH, c.args);
+        ASSERT_TRUE(sim.waitForFinished(END_MS));
+        EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(sim.exitCode(), c.status);
+        QByteArray usage = c.status == 0 ? sim.readAllStandardOutput() : sim.readAllStandardError();
+        EXPECT_TRUE(usage.startsWith("usage: efis-sim")) << usage.toStdString();
+    }
+}
+
+} // namespace
