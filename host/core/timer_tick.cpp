@@ -24,8 +24,10 @@ constexpr uint8_t SCAN_DWELL = 4;        // a graph without scanning stays 5 slo
 constexpr uint8_t HOBBS_TICKS = 35;      // 36 slow ticks a hundredth of an hour
 constexpr uint8_t MINUTE_TICKS = 59;     // 60 slow ticks a minute
 constexpr uint16_t HOBBS_MAX_HOURS = 10000;
+constexpr uint8_t ALT_OUT_SLOW_TICKS = 2;   // a sentence every 2 s, with one-second slow ticks
 
 TickClock s_tick_clock;
+uint8_t s_alt_out_count;   // slow ticks since the last altitude sentence
 int64_t s_next_tick_ms;
 
 int64_t tick_clock_now()
@@ -180,8 +182,13 @@ void slow_tick()
         g_popup_timeout--;
     scan_step();
     flash_step();
-    // The sentence built on the previous slow tick goes to the communications window.
-    if (g_settings.alt_out_enabled == 1)
+    // The sentence built last time goes to the communications window as the next one is built.
+    bool alt_out = false;
+    if (g_settings.alt_out_enabled == 1 && ++s_alt_out_count >= ALT_OUT_SLOW_TICKS) {
+        s_alt_out_count = 0;
+        alt_out = true;
+    }
+    if (alt_out)
         host_memo_add(g_alt_out_text);
     stopwatch_step();
     if (g_compass_timeout == 0)
@@ -190,7 +197,7 @@ void slow_tick()
         g_compass_timeout--;
     if (g_alarm_holdoff)
         g_alarm_holdoff--;
-    if (g_settings.alt_out_enabled == 1)
+    if (alt_out)
         ser_alt_output();
     host_unit_timers_tick(g_rpm, g_ias);
 }

@@ -285,7 +285,7 @@ TEST_F(TimerTick, SlowTickRunsTheUnitTimers)
     g_rpm = 0;
 }
 
-TEST_F(TimerTick, AltitudeSentenceEveryTwoSecondsIsEchoedToTheMemoOneSlowTickLater)
+TEST_F(TimerTick, AltitudeSentenceEveryTwoSecondsIsEchoedToTheMemoOneSentenceLater)
 {
     host_memo_clear();
     g_alt_out_text[0] = 0;
@@ -297,8 +297,9 @@ TEST_F(TimerTick, AltitudeSentenceEveryTwoSecondsIsEchoedToTheMemoOneSlowTickLat
     EXPECT_STREQ(g_alt_out_text, "");
 
     g_settings.alt_out_enabled = 1;
-    ticks(19);
+    ticks(39);   // 50 ms ticks: the first sentence 2 s after the output is switched on
     EXPECT_STREQ(g_alt_out_text, "");
+    EXPECT_TRUE(host_memo_lines().empty());
     ticks(1);
     EXPECT_STREQ(g_alt_out_text, "ALT 01250\r");
     ASSERT_EQ(host_memo_lines().size(), 1u);
@@ -306,9 +307,12 @@ TEST_F(TimerTick, AltitudeSentenceEveryTwoSecondsIsEchoedToTheMemoOneSlowTickLat
 
     g_press_alt = -120;
     slow_ticks(1);
+    EXPECT_STREQ(g_alt_out_text, "ALT 01250\r") << "nothing new one second later";
+    EXPECT_EQ(host_memo_lines().size(), 1u);
+    slow_ticks(1);
     EXPECT_EQ(host_memo_lines().back(), "ALT 01250\r");
     EXPECT_STREQ(g_alt_out_text, "ALT -0120\r");
-    slow_ticks(1);
+    slow_ticks(2);
     EXPECT_EQ(host_memo_lines().back(), "ALT -0120\r");
     EXPECT_EQ(host_memo_lines().size(), 3u);
 
