@@ -36,6 +36,7 @@ protected:
         old_root_ = card_root();
         old_hal_ = g_hal_host;
         card_set_root(std::string(EFIS_SOURCE_DIR) + "/card/SDCARD");
+        old_frame_ = g_frame_buffer;
         g_frame_buffer = nullptr;   // the host allocates its own
         host_create(&kFront);
         s_presented.clear();
@@ -44,10 +45,12 @@ protected:
     void TearDown() override
     {
         host_destroy();
+        g_frame_buffer = old_frame_;   // whoever made it still owns it
         card_set_root(old_root_);
         g_hal_host = old_hal_;
     }
 
+    uint8_t *old_frame_ = nullptr;
     std::string old_root_;
     HalHost old_hal_{};
 };
