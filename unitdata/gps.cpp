@@ -259,8 +259,9 @@ bool has_time(const NmeaFields &f)
 bool nmea_position(const NmeaField &value, const NmeaField &hemisphere, char negative_letter, char positive_letter,
                    double max_degrees, float &degrees)
 {
+    // A receiver still searching sends the fields empty; that is no position, not 0° 0°.
     double v;
-    if (!nmea_number(value, v) || v < 0)
+    if (!value.length || !nmea_number(value, v) || v < 0)
         return false;
     const double whole = std::trunc(v / 100);
     if (whole > max_degrees || v - whole * 100 >= 60 || (whole == max_degrees && v != whole * 100))

@@ -61,8 +61,6 @@ TEST_F(GpsSentences, PositionSpeedAndTrackInEveryHemisphere)
         {"GPRMC,225446,A,3351.500,S,15112.600,E,000.5,054.7,191194,020.3,E", -33.8583f, 151.21f, 0, 54},
         {"GPRMC,081836,A,4043.500,N,07400.300,W,100.0,359.9,130998,011.3,E", 40.725f, -74.005f, 115, 359},
         {"GPRMC,081836,A,3436.000,S,05822.500,W,010.0,180.0,130998,,", -34.6f, -58.375f, 11, 180},
-        // No fix: the receiver sends the time and empty fields, which read as 0.
-        {"GPRMC,001225,V,,,,,,,280606,,,N", 0, 0, 0, 0},
     };
     for (const auto &c : cases) {
         rmc(c.sentence);
@@ -72,6 +70,21 @@ TEST_F(GpsSentences, PositionSpeedAndTrackInEveryHemisphere)
         EXPECT_EQ(g_gps_track, c.track) << c.sentence;
     }
     EXPECT_EQ(g_minmax.gps_speed_max, 115) << "the GPS speed maximum follows";
+}
+
+TEST_F(GpsSentences, AReceiverWithoutAFixLeavesTheLastPositionWhereItWas)
+{
+    rmc("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W");
+    // Searching: the time and empty fields; speed and track read as 0.
+    rmc("GPRMC,001225,V,,,,,,,280606,,,N");
+    EXPECT_NEAR(g_gps_lat, 48.1173f, 1e-4);
+    EXPECT_NEAR(g_gps_lon, 11.5167f, 1e-4);
+    EXPECT_EQ(g_gps_speed_mph, 0);
+    EXPECT_EQ(g_gps_track, 0);
+    // One empty coordinate is no position either.
+    rmc("GPRMC,001226,V,4807.038,N,,,,,280606,,,N");
+    EXPECT_NEAR(g_gps_lat, 48.1173f, 1e-4);
+    EXPECT_NEAR(g_gps_lon, 11.5167f, 1e-4);
 }
 
 TEST_F(GpsSentences, GroundSpeedInTheSpeedUnit)
