@@ -15,9 +15,6 @@ namespace {
 
 constexpr uint8_t ADDRESS_AHRS = 0xE4;
 constexpr uint8_t ADDRESS_COMPASS = 0xE6;
-constexpr uint8_t LINE_CLAIMED = 0x80;     // frame state while our frame owns the line
-constexpr int SEND_ATTEMPTS = 5;
-constexpr int CLAIM_BACKOFF_PAUSES = 5;
 // Longer than the host takes to abandon a half-received frame, so a stalled receiver is cleared
 // before we give up.
 constexpr uint32_t IDLE_WAIT_TICKS = 40;
@@ -93,8 +90,16 @@ bool wait_receiver_idle()
     return true;
 }
 
-void send_body()
+} // namespace
+
+void ahrs_send_frame()
 {
+    if (!wait_receiver_idle())
+        return;
+    // Once idle the line stays ours for the whole frame: nothing below lets the receiver run.
+    // The wake byte makes the far end listen.
+    hal_serial_send_byte(0xE5);
+    ahrs_delay();
     hal_serial_send_byte(0x82);
     hal_serial_send_byte(g_ahrs_tx.address);
     hal_serial_send_byte(g_ahrs_tx.length);
@@ -103,28 +108,6 @@ void send_body()
     hal_serial_send_byte(ahrs_frame_checksum(g_ahrs_tx));
     hal_serial_send_byte(0x83);
     ahrs_delay();
-}
-
-} // namespace
-
-void ahrs_send_frame()
-{
-    for (int attempt = 0; attempt < SEND_ATTEMPTS; attempt++) {
-        if (!wait_receiver_idle())
-            return;
-        // The wake byte makes the far end listen. The claim guards against a receiver that runs
-        // beside the sender; if one took the line meanwhile, its frame goes first.
-        hal_serial_send_byte(0xE5);
-        ahrs_delay();
-        g_ahrs_rx_state = LINE_CLAIMED;
-        if (g_ahrs_rx_state == LINE_CLAIMED) {
-            g_ahrs_rx_state = 0;
-            send_body();
-            return;
-        }
-        for (int i = 0; i < CLAIM_BACKOFF_PAUSES; i++)
-            ahrs_delay();
-    }
 }
 
 uint8_t ahrs_reply_wait(uint8_t &reply, uint8_t type, uint8_t a, uint8_t b, uint8_t ticks)

@@ -5,8 +5,6 @@
 
 #include "display/screen.h"
 #include "menus/efis_setup.h"
-#include "display/screen.h"
-#include "menus/efis_setup.h"
 #include "unitdata/air_data.h"
 #include "unitdata/settings.h"
 

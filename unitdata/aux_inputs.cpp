@@ -257,25 +257,6 @@ int32_t ems_sender_curve(int32_t counts)
     return curve_value(temp_curve(*g_aux_temp_cfg, user), counts);
 }
 
-void ems_aux_temp_curve(int slot)
-{
-    g_aux_temp[slot] = clamp16(ems_sender_curve(g_aux_adc[slot]), INT16_MIN, INT16_MAX);
-}
-
-void ems_aux_press_curve(int slot)
-{
-    Curve user;
-    g_aux_press[slot] = clamp16(curve_value(press_curve(*g_aux_press_cfg, slot == OIL_PRESSURE_SLOT, user), g_aux_adc[slot]),
-                                INT16_MIN, INT16_MAX);
-}
-
-void ems_fuel_press_curve()
-{
-    Curve user;
-    g_fuel_pressure = clamp16(curve_value(press_curve(g_settings.fuel_pressure, false, user), g_sensor_fuel_press),
-                              INT16_MIN, INT16_MAX);
-}
-
 void ems_aux_temp(int slot)
 {
     if (slot < 0 || slot >= AUX_SLOTS)

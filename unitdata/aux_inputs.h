@@ -32,10 +32,7 @@ int32_t sens_round_tenths(int32_t t);
 // Value of a sender reading through a calibration curve; the count is taken as 2..16.
 int32_t ems_curve_value(const SenderCalTable &curve, int32_t reading);
 
-void ems_aux_temp_curve(int slot);
 int32_t ems_sender_curve(int32_t counts);   // through the curve of g_aux_temp_cfg
-void ems_aux_press_curve(int slot);
-void ems_fuel_press_curve();
 
 void ems_aux_temp(int slot);
 void ems_aux_press(int slot);

@@ -267,7 +267,7 @@ bool nmea_position(const NmeaField &value, const NmeaField &hemisphere, char neg
     if (whole > max_degrees || v - whole * 100 >= 60 || (whole == max_degrees && v != whole * 100))
         return false;
     const char letter = hemisphere.length ? hemisphere.text[0] : '\0';
-    if (value.length && letter != negative_letter && letter != positive_letter)
+    if (letter != negative_letter && letter != positive_letter)
         return false;
     degrees = gps_nmea_coord(float(letter == negative_letter ? -v : v));
     return true;
