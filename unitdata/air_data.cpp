@@ -118,8 +118,9 @@ void sens_volts()
     g_volts = uint16_t(uint64_t(g_volts_filter / 4) * 800u * g_calibration.volts_cal / 1000000u);
     if (held_off())
         return;
-    alarm_follow(ALARM_VOLTS, (g_settings.volts_high_alarm_on == 1 && g_volts > g_settings.volts_high_alarm) ||
-                                  (g_settings.volts_low_alarm_on == 1 && g_volts < g_settings.volts_low_alarm));
+    const SettingsRecord &s = g_settings;
+    alarm_follow(ALARM_VOLTS, alarm_outside(g_volts, s.volts_low_alarm, s.volts_low_alarm_on, s.volts_high_alarm,
+                                            s.volts_high_alarm_on));
     sens_minmax_lower(g_minmax.volts_min, g_volts);
     sens_minmax_raise(g_minmax.volts_max, g_volts);
 }
@@ -132,8 +133,9 @@ void sens_oat()
         return;
     sens_minmax_lower(g_minmax.oat_min, g_oat);
     sens_minmax_raise(g_minmax.oat_max, g_oat);
-    alarm_follow(ALARM_OAT, (g_settings.oat_low_alarm_on == 1 && g_oat < g_settings.oat_low_alarm) ||
-                                (g_settings.oat_high_alarm_on == 1 && g_oat > g_settings.oat_high_alarm));
+    const SettingsRecord &s = g_settings;
+    alarm_follow(ALARM_OAT,
+                 alarm_outside(g_oat, s.oat_low_alarm, s.oat_low_alarm_on, s.oat_high_alarm, s.oat_high_alarm_on));
 }
 
 void sens_altitude()

@@ -45,3 +45,9 @@ inline void alarm_follow(uint32_t bit, bool condition)
     else
         alarm_clear(bit);
 }
+
+// A value below its low alarm or above its high alarm, each limit only while it is switched on.
+inline bool alarm_outside(int64_t value, int64_t low, uint8_t low_on, int64_t high, uint8_t high_on)
+{
+    return (low_on == 1 && value < low) || (high_on == 1 && value > high);
+}

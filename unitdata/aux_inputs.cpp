@@ -118,11 +118,11 @@ const Curve &temp_curve(const TempChannelSettings &cfg, Curve &user)
 
 const Curve &press_curve(const PressureChannelSettings &cfg, bool b_wiring, Curve &user)
 {
-    if (cfg.sender == 1) {
+    if (cfg.sender == PRESS_SENDER_USER) {
         user = curve_from_cal(cfg.cal);
         return user;
     }
-    if (cfg.sender == 2) {
+    if (cfg.sender == PRESS_SENDER_OTHER) {
         switch (cfg.model) {
         case 1: return CURVE_M1;
         case 3: return CURVE_M3;
@@ -138,9 +138,10 @@ const Curve &press_curve(const PressureChannelSettings &cfg, bool b_wiring, Curv
     }
 }
 
-template <typename V> bool outside_alarms(V value, V low, uint8_t low_on, V high, uint8_t high_on)
+// A channel's value beyond the alarm limits it has switched on.
+template <typename Channel> bool outside_alarms(int32_t value, const Channel &cfg)
 {
-    return (low_on == 1 && value < low) || (high_on == 1 && value > high);
+    return alarm_outside(value, cfg.low_alarm, cfg.low_alarm_on, cfg.high_alarm, cfg.high_alarm_on);
 }
 
 int16_t clamp16(int32_t v, int32_t lo, int32_t hi)
@@ -163,9 +164,9 @@ uint16_t slot_input(int slot)
 int32_t pressure_value(const PressureChannelSettings &cfg, int32_t counts, bool oil_input, bool fuel)
 {
     Curve user;
-    if (cfg.sender == 1)
+    if (cfg.sender == PRESS_SENDER_USER)
         return curve_value(press_curve(cfg, false, user), counts);
-    if (cfg.sender == 2 && cfg.sender_type == 2) {
+    if (cfg.sender == PRESS_SENDER_OTHER && cfg.sender_type == PRESS_TYPE_4_20MA) {
         // 4-20 mA transmitter: the counts of 4 and 20 mA depend on the input's shunt
         int32_t x4, x20;
         if (g_hw_variant)
@@ -174,7 +175,7 @@ int32_t pressure_value(const PressureChannelSettings &cfg, int32_t counts, bool 
             x4 = oil_input ? 664 : 556, x20 = oil_input ? 1852 : 1780;
         return sens_interp(x4, x20, cfg.press_at_4ma, cfg.press_at_20ma, counts);
     }
-    if (cfg.sender == 2) {
+    if (cfg.sender == PRESS_SENDER_OTHER) {
         int32_t v = curve_value(press_curve(cfg, false, user), counts);
         switch (cfg.model) {
         case 0:
@@ -233,10 +234,7 @@ int32_t sens_interp(int32_t x1, int32_t x2, int32_t y1, int32_t y2, int32_t x)
         f = 2.0e9f;
     if (f < -2.0e9f)
         f = -2.0e9f;
-    int32_t r = int32_t(f);
-    int32_t a = r < 0 ? -r : r;
-    int32_t q = a / 10 + (a % 10 >= 5 ? 1 : 0);
-    return r < 0 ? -q : q;
+    return sens_round_tenths(int32_t(f));
 }
 
 int32_t sens_round_tenths(int32_t t)
@@ -277,8 +275,7 @@ void ems_aux_temp(int slot)
     if (g_alarm_holdoff != 0)
         return;
     sens_minmax_raise(g_minmax.aux_temp_max[slot], t);
-    alarm_follow(ALARM_AUX0 << slot, outside_alarms<int16_t>(t, cfg.low_alarm, cfg.low_alarm_on, cfg.high_alarm,
-                                                         cfg.high_alarm_on));
+    alarm_follow(ALARM_AUX0 << slot, outside_alarms(t, cfg));
 }
 
 void ems_aux_press(int slot)
@@ -292,8 +289,7 @@ void ems_aux_press(int slot)
     if (g_alarm_holdoff != 0)
         return;
     sens_minmax_raise(g_minmax.aux_press_max[slot], p);
-    alarm_follow(ALARM_AUX0 << slot, outside_alarms<int16_t>(p, cfg.low_alarm, cfg.low_alarm_on, cfg.high_alarm,
-                                                         cfg.high_alarm_on));
+    alarm_follow(ALARM_AUX0 << slot, outside_alarms(p, cfg));
 }
 
 void ems_aux_current(int slot)
@@ -307,8 +303,7 @@ void ems_aux_current(int slot)
     g_aux_current[slot] = a;
     if (g_alarm_holdoff != 0)
         return;
-    alarm_follow(ALARM_AUX0 << slot, outside_alarms<int16_t>(a, cfg.low_alarm, cfg.low_alarm_on, cfg.high_alarm,
-                                                         cfg.high_alarm_on));
+    alarm_follow(ALARM_AUX0 << slot, outside_alarms(a, cfg));
     sens_minmax_lower(g_minmax.aux_current_min[slot], a);
     sens_minmax_raise(g_minmax.aux_current_max[slot], a);
 }
@@ -321,8 +316,7 @@ void ems_fuel_press()
     if (g_alarm_holdoff != 0)
         return;
     sens_minmax_raise(g_minmax.fuel_press_max, p);
-    alarm_follow(ALARM_FUEL_PRESS, outside_alarms<int16_t>(p, cfg.low_alarm, cfg.low_alarm_on, cfg.high_alarm,
-                                                       cfg.high_alarm_on));
+    alarm_follow(ALARM_FUEL_PRESS, outside_alarms(p, cfg));
 }
 
 void ems_current()
@@ -332,8 +326,7 @@ void ems_current()
     g_current = int16_t(g_current_tenths / 10);
     if (g_alarm_holdoff != 0)
         return;
-    alarm_follow(ALARM_CURRENT, outside_alarms<int16_t>(g_current, cfg.low_alarm, cfg.low_alarm_on, cfg.high_alarm,
-                                                    cfg.high_alarm_on));
+    alarm_follow(ALARM_CURRENT, outside_alarms(g_current, cfg));
     sens_minmax_lower(g_minmax.current_min, g_current);
     sens_minmax_raise(g_minmax.current_max, g_current);
 }

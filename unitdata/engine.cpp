@@ -261,9 +261,10 @@ void ems_map()
         return;
     sens_minmax_raise(g_minmax.map_max, g_map);
     sens_minmax_lower(g_minmax.map_min, g_map);
-    if (g_settings.map_display == 1)
-        alarm_follow(ALARM_MAP, (g_settings.map_low_alarm_on == 1 && g_map < g_settings.map_low_alarm) ||
-                                (g_settings.map_high_alarm_on == 1 && g_map > g_settings.map_high_alarm));
+    const SettingsRecord &st = g_settings;
+    if (st.map_display == 1)
+        alarm_follow(ALARM_MAP, alarm_outside(g_map, st.map_low_alarm, st.map_low_alarm_on, st.map_high_alarm,
+                                              st.map_high_alarm_on));
     else
         alarm_clear(ALARM_MAP);
 }
@@ -307,10 +308,9 @@ void ems_rpm()
     if (g_alarm_holdoff != 0)
         return;
     sens_minmax_raise(g_minmax.rpm_max, g_rpm);
-    int64_t rpm = g_rpm;
-    alarm_follow(ALARM_RPM, g_settings.rpm1_display != 2 &&
-                            ((g_settings.rpm1_low_alarm_on == 1 && rpm < int64_t(g_settings.rpm1_low_alarm)) ||
-                             (g_settings.rpm1_high_alarm_on == 1 && rpm > int64_t(g_settings.rpm1_high_alarm))));
+    const SettingsRecord &st = g_settings;
+    alarm_follow(ALARM_RPM, st.rpm1_display != 2 && alarm_outside(g_rpm, st.rpm1_low_alarm, st.rpm1_low_alarm_on,
+                                                                 st.rpm1_high_alarm, st.rpm1_high_alarm_on));
 }
 
 void ems_tank1_level()

@@ -6,7 +6,6 @@
 
 #include "unitdata/air_data.h"
 #include "unitdata/autopilot.h"
-#include "unitdata/hal.h"
 #include "unitdata/minmax.h"
 #include "unitdata/nmea_buffers.h"
 #include "unitdata/rtc.h"
@@ -71,14 +70,6 @@ int16_t track_variation()
     return g_settings.variation_manual;
 }
 
-void raise_speed_max()
-{
-    if (g_gps_speed > g_minmax.gps_speed_max) {
-        g_minmax.gps_speed_max = g_gps_speed;
-        hal_idle_hook();
-    }
-}
-
 void gps_attitude(int32_t track)
 {
     if (g_ias_mph < 21) {
@@ -114,7 +105,7 @@ void gps_track_update()
     case 2: g_gps_speed = uint16_t(s * 0.0194384449); break;
     default: g_gps_speed = g_gps_speed_mph; break;
     }
-    raise_speed_max();
+    sens_minmax_raise(g_minmax.gps_speed_max, g_gps_speed);
 
     // Standing still the GPS track wanders; with a compass the heading stands in for it.
     int32_t track;
@@ -344,7 +335,7 @@ void gps_parse_rmc()
         case 2: g_gps_speed = uint16_t(knots); break;
         default: g_gps_speed = g_gps_speed_mph; break;
         }
-        raise_speed_max();
+        sens_minmax_raise(g_minmax.gps_speed_max, g_gps_speed);
     }
 
     double track;
