@@ -506,7 +506,7 @@ void TCustomComTerminal::UpdateScrollPos()
 void TCustomComTerminal::scrollContentsBy(int dx, int dy)
 {
     // The bars moved (released thumb, arrows, page clicks, or tracking with SmoothScroll).
-    FTopLeft = QPoint(horizontalScrollBar()->value() + 1, verticalScrollBar()->value() + 1);
+    UpdateScrollPos();
     viewport()->scroll(dx * FTmWidth, dy * FTmHeight);
 }
 
