@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 
 TComDataPacket::TComDataPacket(TComponent *AOwner) : TComponent(AOwner), FComLink(std::make_unique<TComLink>())
 {
@@ -92,21 +93,22 @@ void TComDataPacket::EmptyBuffer()
         DoDiscard(gone);
 }
 
-std::string TComDataPacket::Upper(const std::string &Str) const
+size_t TComDataPacket::Pos(const std::string &sub, const std::string &str, size_t from) const
 {
-    if (!FCaseInsensitive)
-        return Str;
-    std::string up = Str;
-    for (char &c : up)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return up;
-}
-
-size_t TComDataPacket::Pos(const std::string &sub, const std::string &str) const
-{
-    if (sub.empty())
+    if (sub.empty() || from > str.size())
         return 0;
-    size_t at = Upper(str).find(Upper(sub));
+    // Searched in place: the buffer is not copied for every chunk that arrives.
+    size_t at = std::string::npos;
+    if (!FCaseInsensitive) {
+        at = str.find(sub, from);
+    } else {
+        auto same = [](char a, char b) {
+            return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+        };
+        auto it = std::search(str.begin() + std::ptrdiff_t(from), str.end(), sub.begin(), sub.end(), same);
+        if (it != str.end())
+            at = size_t(it - str.begin());
+    }
     return at == std::string::npos ? 0 : at + 1;
 }
 
@@ -147,10 +149,9 @@ bool TComDataPacket::FindEnd()
         len = std::min(size_t(pos), FBuffer.size());
     } else if (pos == -1) {
         if (FSize <= 0 || FBuffer.size() < size_t(FSize)) {
-            size_t skip = std::min(FStartString.size(), FBuffer.size());
-            size_t q = Pos(FStopString, FBuffer.substr(skip));
+            size_t q = Pos(FStopString, FBuffer, std::min(FStartString.size(), FBuffer.size()));
             if (q)
-                len = FStartString.size() + q - 1 + FStopString.size();
+                len = q - 1 + FStopString.size();
         } else {
             len = size_t(FSize);
         }

@@ -56,9 +56,9 @@ protected:
 
 private:
     void RxBuf(TObject *Sender, const void *Buffer, int32_t Count);
-    std::string Upper(const std::string &Str) const;
-    // 1-based position of the first occurrence of `sub` in `str`, 0 when absent or empty.
-    size_t Pos(const std::string &sub, const std::string &str) const;
+    // 1-based position of the first occurrence of `sub` in `str` at or after index `from`, 0 when
+    // absent or empty; letter case counts unless CaseInsensitive.
+    size_t Pos(const std::string &sub, const std::string &str, size_t from = 0) const;
     bool FindStart();
     bool FindEnd();
     void ResetOnChange();

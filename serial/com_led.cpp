@@ -50,14 +50,10 @@ void TComLed::SetComPort(TComPort *Value)
 {
     if (Value == FComPort)
         return;
-    if (FComPort) {
-        FComPort->UnRegisterLink(FComLink.get());
-        FComPort->RemoveFreeNotification(this);
-    }
+    TCustomComPort *port = FComPort;
+    ComRelinkPort(this, port, FComLink.get(), Value);
     FComPort = Value;
     if (FComPort) {
-        FComPort->FreeNotification(this);
-        FComPort->RegisterLink(FComLink.get());
         if (FComPort->Connected() && !Designing() && !Loading())
             SetStateInternal(IsStateOn() ? lsOn : lsOff);
     } else {

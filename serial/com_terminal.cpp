@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <istream>
 #include <ostream>
+#include <utility>
 
 #include "serial/terminal_setup_dialog.h"
 
@@ -412,25 +413,28 @@ void TCustomComTerminal::PaintTerminal(QPainter &Canvas, QRect Cells)
         bottom--;
     if (right + FTopLeft.x() - 1 > FColumns)
         right--;
+    // The two fonts and the baseline are the same for every cell: made once a paint.
+    const QFont plain = Canvas.font();
+    QFont underlined = plain;
+    underlined.setUnderline(true);
+    const int ascent = QFontMetrics(plain).ascent();
     for (int y = Cells.top(); y <= bottom; y++)
         for (int x = Cells.left(); x <= right; x++) {
             const TComTermChar ch = FBuffer.GetChar(x + FTopLeft.x() - 1, y + FTopLeft.y() - 1);
             if (ch.Ch != 0)
-                DrawChar(Canvas, x, y, ch);
+                DrawChar(Canvas, x, y, ch, ch.Underline ? underlined : plain, ascent);
         }
+    Canvas.setFont(plain);
 }
 
-void TCustomComTerminal::DrawChar(QPainter &Canvas, int32_t AX, int32_t AY, const TComTermChar &Ch)
+void TCustomComTerminal::DrawChar(QPainter &Canvas, int32_t AX, int32_t AY, const TComTermChar &Ch,
+                                  const QFont &Font, int Ascent)
 {
     const QRect cell((AX - 1) * FTmWidth, (AY - 1) * FTmHeight, FTmWidth, FTmHeight);
     Canvas.fillRect(cell, qcolor(Ch.BackColor));
-    QFont f = Canvas.font();
-    f.setUnderline(Ch.Underline);
-    Canvas.save();
-    Canvas.setFont(f);
+    Canvas.setFont(Font);
     Canvas.setPen(qcolor(Ch.FrontColor));
-    Canvas.drawText(cell.left(), cell.top() + QFontMetrics(f).ascent(), QString(QChar(char16_t(Ch.Ch))));
-    Canvas.restore();
+    Canvas.drawText(cell.left(), cell.top() + Ascent, QString(QChar(char16_t(Ch.Ch))));
 }
 
 void TCustomComTerminal::InvalidatePortion(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom)
@@ -502,7 +506,7 @@ void TCustomComTerminal::UpdateScrollPos()
 void TCustomComTerminal::scrollContentsBy(int dx, int dy)
 {
     // The bars moved (released thumb, arrows, page clicks, or tracking with SmoothScroll).
-    FTopLeft = QPoint(horizontalScrollBar()->value() + 1, verticalScrollBar()->value() + 1);
+    UpdateScrollPos();
     viewport()->scroll(dx * FTmWidth, dy * FTmHeight);
 }
 
@@ -552,7 +556,7 @@ void TCustomComTerminal::Write(const void *Buffer, int32_t Size)
             // A handler may change the emulation and so free the object; keep what it reported.
             TEscapeCodes *codes = FEscapeCodes.get();
             const TEscapeCode code = codes->FResultCode;
-            TStringList params = codes->FParamList;
+            TStringList params = std::move(codes->FParamList);
             codes->FParamList.clear();
             if (!PutEscapeCode(code, params) && FEscapeCodes)
                 DoUnhandledCode(code, FEscapeCodes->FSeqText);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -252,7 +253,7 @@ TEscapeCode TEscapeCodesVT100::DetectExtCode(const std::string &Str)
     }
     default: break;
     }
-    FParamList = fields;
+    FParamList = std::move(fields);
     return code;
 }
 

@@ -118,14 +118,7 @@ int IniFile::load(const std::string &path)
             current = nullptr;
             if (line.back() != ']')
                 continue;   // damaged: what follows belongs to no section
-            std::string name = trim(line.substr(1, line.size() - 2));
-            for (auto &s : sections_)
-                if (same_name(s.name, name))
-                    current = &s;
-            if (!current) {
-                sections_.push_back({name, {}});
-                current = &sections_.back();
-            }
+            current = &add_section(trim(line.substr(1, line.size() - 2)));
             continue;
         }
         size_t eq = line.find('=');
@@ -176,6 +169,15 @@ int IniFile::save(const std::string &path) const
     return 0;
 }
 
+IniFile::Section &IniFile::add_section(const std::string &name)
+{
+    for (auto &s : sections_)
+        if (same_name(s.name, name))
+            return s;
+    sections_.push_back({name, {}});
+    return sections_.back();
+}
+
 bool IniFile::has_section(const std::string &section) const
 {
     for (const auto &s : sections_)
@@ -210,20 +212,13 @@ bool IniFile::write(const std::string &section, const std::string &key, const st
     if (!storable(section) || section.find(']') != std::string::npos || !storable(key) || key.empty() ||
         key.find('=') != std::string::npos || !storable(value))
         return false;
-    Section *sec = nullptr;
-    for (auto &s : sections_)
-        if (same_name(s.name, section))
-            sec = &s;
-    if (!sec) {
-        sections_.push_back({section, {}});
-        sec = &sections_.back();
-    }
-    for (auto &e : sec->entries)
+    Section &sec = add_section(section);
+    for (auto &e : sec.entries)
         if (same_name(e.key, key)) {
             e.value = value;
             return true;
         }
-    sec->entries.push_back({key, value});
+    sec.entries.push_back({key, value});
     return true;
 }
 

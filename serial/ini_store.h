@@ -38,6 +38,8 @@ private:
         std::string name;
         std::vector<Entry> entries;
     };
+    // The section of that name, appended when there is none yet.
+    Section &add_section(const std::string &name);
     const Entry *find(const std::string &section, const std::string &key) const;
     std::vector<Section> sections_;
 };
