@@ -1,4 +1,5 @@
-// A fresh frame buffer for drawing tests, with helpers to read it back.
+// A fresh frame buffer for drawing tests, with helpers to read it back. It goes on top of any
+// fixture: FreshFrameTest<EngineTest> draws the engine pages from a quiet engine state.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,10 +10,12 @@
 #include "gfx/draw.h"
 #include "gfx/text.h"
 
-class FrameTest : public ::testing::Test {
+template <class Base>
+class FreshFrameTest : public Base {
 protected:
     void SetUp() override
     {
+        Base::SetUp();
         static uint8_t frame[GFX_PIXELS];
         g_frame_buffer = frame;
         std::memset(frame, 0, sizeof frame);
@@ -53,3 +56,5 @@ protected:
         return s;
     }
 };
+
+using FrameTest = FreshFrameTest<::testing::Test>;
