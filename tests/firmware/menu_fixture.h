@@ -51,4 +51,6 @@ protected:
         press(key);
         g_menu_edit = 0;
     }
+    // The same on the page on screen.
+    static void edit(uint8_t row, uint8_t key) { turn(g_current_screen, row, key); }
 };
