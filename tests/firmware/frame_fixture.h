@@ -26,15 +26,18 @@ protected:
     static uint8_t at(int x, int y) { return g_frame_buffer[x + GFX_WIDTH * y]; }
 
     // True when the frame shows `text` as gfx_text would draw it: every pixel of its glyphs in
-    // `colour`.
+    // `colour`. The extents of the last text drawn stay as they were.
     static bool shows_text(int16_t x, int16_t y, const char *text, uint8_t font, uint8_t align, uint8_t colour)
     {
         static uint8_t scratch[GFX_PIXELS];
         std::memset(scratch, 0, sizeof scratch);
         uint8_t *frame = g_frame_buffer;
+        const int16_t x0 = g_text_x0, x1 = g_text_x1;
         g_frame_buffer = scratch;
         gfx_text(x, y, text, 0, font, align, 1);
         g_frame_buffer = frame;
+        g_text_x0 = x0;
+        g_text_x1 = x1;
         bool any = false;
         for (int i = 0; i < GFX_PIXELS; i++) {
             if (!scratch[i])
