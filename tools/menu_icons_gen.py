@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes menus/images/*.mif: the pictures of the main menu, the EMS set-up menu, the message
-boxes and the confirmation screens (50 x 50, the manifold picture 50 x 42), as MIF images (width, height, run-length packets). The build embeds
-every menus/images/NAME.mif as `g_NAME_mif` (menus/menu_images.h).
+boxes and the confirmation screens (50 x 50, the manifold picture 50 x 42), as MIF images
+(width, height, run-length packets). The build embeds every menus/images/NAME.mif as
+`g_NAME_mif` (menus/menu_images.h).
 
 Each picture is drawn here with a few shapes on a palette-index canvas; the images are the truth
 the firmware draws, this script is the truth the images come from.
@@ -63,6 +64,16 @@ class Canvas:
 
     def ring(self, cx, cy, r, w, c):
         self.fill(lambda x, y: (r - w) ** 2 <= (x - cx) ** 2 + (y - cy) ** 2 <= r * r, c)
+
+    def arc(self, cx, cy, r0, r1, a0, a1, c):
+        """The band between radii r0 and r1 from angle a0 to a1, in degrees clockwise from east;
+        a0 above a1 goes across east."""
+        def inside(x, y):
+            if not r0 ** 2 <= (x - cx) ** 2 + (y - cy) ** 2 <= r1 ** 2:
+                return False
+            a = math.degrees(math.atan2(y - cy, x - cx)) % 360
+            return a0 <= a <= a1 if a0 <= a1 else a >= a0 or a <= a1
+        self.fill(inside, c)
 
     def line(self, x0, y0, x1, y1, c, w=1.0):
         """A segment of width w between pixel centres."""
@@ -160,8 +171,7 @@ def icon_ems(k):
         r = math.radians(a)
         k.line(25 + 15 * math.cos(r), 27 + 15 * math.sin(r), 25 + 19 * math.cos(r), 27 + 19 * math.sin(r),
                RED if a >= 345 else WHITE, 1.6)
-    k.fill(lambda x, y: 16 ** 2 <= (x - 25) ** 2 + (y - 27) ** 2 <= 18.5 ** 2 and
-           -60 <= math.degrees(math.atan2(y - 27, x - 25)) <= 45, RED)
+    k.arc(25, 27, 16, 18.5, 300, 45, RED)
     k.line(25, 27, 36, 15, ORANGE, 2.5)
     k.disc(25, 27, 3.5, GREY)
 
@@ -299,14 +309,9 @@ def icon_manifold(k):
 def icon_gauge(k):
     # A round instrument: green band, yellow and red ends and the needle.
     k.ring(25, 26, 23, 2, WHITE)
-    def band(a0, a1, c):
-        k.fill(lambda x, y: 15 ** 2 <= (x - 25) ** 2 + (y - 26) ** 2 <= 19 ** 2 and
-               a0 <= (math.degrees(math.atan2(y - 26, x - 25)) % 360) <= a1, c)
-    band(135, 170, RED)
-    band(170, 200, YELLOW)
-    band(200, 320, GREEN)
-    band(320, 360, YELLOW)
-    band(0, 45, RED)
+    for a0, a1, c in ((135, 170, RED), (170, 200, YELLOW), (200, 320, GREEN), (320, 360, YELLOW),
+                      (0, 45, RED)):
+        k.arc(25, 26, 15, 19, a0, a1, c)
     k.line(25, 26, 14, 13, WHITE, 2.5)
     k.disc(25, 26, 3.5, GREY)
 
@@ -315,6 +320,8 @@ def icon_current(k):
     # A lightning bolt in a ring: the current sensor.
     k.ring(25, 25, 23, 2, WHITE)
     k.polygon([(29, 5), (13, 28), (23, 28), (19, 45), (37, 20), (27, 20), (33, 5)], YELLOW)
+
+
 def icon_altitude(k):
     # An altimeter: dial with its numerals' ticks, long and short hands.
     k.ring(25, 25, 23, 2, WHITE)
@@ -330,12 +337,8 @@ def icon_altitude(k):
 def icon_asi(k):
     # An airspeed dial: green and yellow arcs, a red line and the needle.
     k.ring(25, 25, 23, 2, WHITE)
-
-    def arc(lo, hi, c):
-        k.fill(lambda x, y: 17 ** 2 <= (x - 25) ** 2 + (y - 25) ** 2 <= 20 ** 2 and
-               lo <= (math.degrees(math.atan2(y - 25, x - 25)) + 360) % 360 <= hi, c)
-    arc(120, 300, GREEN)
-    arc(300, 350, YELLOW)
+    k.arc(25, 25, 17, 20, 120, 300, GREEN)
+    k.arc(25, 25, 17, 20, 300, 350, YELLOW)
     k.line(25 + 16 * math.cos(math.radians(352)), 25 + 16 * math.sin(math.radians(352)),
            25 + 21 * math.cos(math.radians(352)), 25 + 21 * math.sin(math.radians(352)), RED, 2)
     k.line(25, 25, 13, 12, WHITE, 2.2)

@@ -42,11 +42,10 @@ protected:
         MenuTest::TearDown();
     }
 
-    void open(ScreenFn screen, uint8_t row, uint8_t edit = 0, uint16_t step = 1)
+    // The page at its first step unless told otherwise.
+    static void open(ScreenFn screen, uint8_t row, uint8_t edit = 0, uint16_t step = 1)
     {
-        g_current_screen = screen;
-        g_menu_pos = row;
-        g_menu_edit = edit;
+        MenuTest::open(screen, row, edit);
         g_menu_step = step;
     }
     // The cursor's path over a page when '+' is pressed from the first row until it wraps.

@@ -42,8 +42,6 @@ protected:
         return n;
     }
 
-    static void edit(uint8_t row, uint8_t key) { turn(g_current_screen, row, key); }
-
     static bool row_shows(int row, const char *label)
     {
         int y = menu_row_y(row - g_menu_top);

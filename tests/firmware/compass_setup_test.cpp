@@ -78,13 +78,6 @@ protected:
         MenuTest::TearDown();
     }
 
-    void open(ScreenFn page, uint8_t row, uint8_t edit = 0)
-    {
-        g_current_screen = page;
-        g_menu_pos = row;
-        g_menu_edit = edit;
-    }
-
     void settings(uint8_t display, uint8_t type, uint8_t heading, uint8_t variation)
     {
         g_settings.compass_display = display;

@@ -35,13 +35,6 @@ protected:
         MenuTest::TearDown();
     }
 
-    void open(ScreenFn page, uint8_t row)
-    {
-        g_current_screen = page;
-        g_menu_pos = row;
-        g_menu_edit = 0;
-    }
-
     HalHost saved_hal_{};
 };
 

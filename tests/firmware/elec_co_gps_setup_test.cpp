@@ -18,21 +18,10 @@ namespace {
 
 class ElecCoGpsSetupTest : public MenuTest {
 protected:
-    void SetUp() override
-    {
-        MenuTest::SetUp();
-    }
     void TearDown() override
     {
         g_current_screen = nullptr;
         MenuTest::TearDown();
-    }
-
-    void open(ScreenFn page, uint8_t row, uint8_t edit = 0)
-    {
-        g_current_screen = page;
-        g_menu_pos = row;
-        g_menu_edit = edit;
     }
 
     static void all_port_users_on()

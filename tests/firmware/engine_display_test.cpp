@@ -6,22 +6,18 @@
 #include "display/main_display.h"
 #include "gfx/draw.h"
 #include "tests/firmware/engine_fixture.h"
+#include "tests/firmware/frame_fixture.h"
 #include "unitdata/unit_state.h"
 
 namespace {
 
 constexpr uint8_t WHITE = 15, RED = 247, YELLOW = 249, GREY = 250, GREEN = 252;
 
-class EngineDisplayTest : public EngineTest {
+class EngineDisplayTest : public FreshFrameTest<EngineTest> {
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
-        static uint8_t frame[GFX_PIXELS];
-        g_frame_buffer = frame;
-        std::memset(frame, 0, sizeof frame);
-        g_clip_width = GFX_WIDTH;
-        gfx_init_trig_tables();
+        FreshFrameTest::SetUp();
         g_main_page_index = 5;
         g_kova_on = 1;
         g_blink = 1;
@@ -33,8 +29,6 @@ protected:
         g_main_page_index = 0;
         g_rotor_rpm = g_rotor_percent = 0;
     }
-
-    static uint8_t at(int x, int y) { return g_frame_buffer[x + GFX_WIDTH * y]; }
 
     static int count(uint8_t colour, int x0, int y0, int x1, int y1)
     {

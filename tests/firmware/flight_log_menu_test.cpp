@@ -32,9 +32,7 @@ protected:
     static void press(ScreenFn page, uint8_t key)
     {
         g_current_screen = page;
-        g_key_event = key;
-        page();
-        EXPECT_EQ(g_key_event, KEY_NONE);
+        MenuTest::press(key);
     }
 };
 

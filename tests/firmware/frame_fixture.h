@@ -1,4 +1,5 @@
-// A fresh frame buffer for drawing tests, with helpers to read it back.
+// A fresh frame buffer for drawing tests, with helpers to read it back. It goes on top of any
+// fixture: FreshFrameTest<EngineTest> draws the engine pages from a quiet engine state.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,10 +10,12 @@
 #include "gfx/draw.h"
 #include "gfx/text.h"
 
-class FrameTest : public ::testing::Test {
+template <class Base>
+class FreshFrameTest : public Base {
 protected:
     void SetUp() override
     {
+        Base::SetUp();
         static uint8_t frame[GFX_PIXELS];
         g_frame_buffer = frame;
         std::memset(frame, 0, sizeof frame);
@@ -23,15 +26,18 @@ protected:
     static uint8_t at(int x, int y) { return g_frame_buffer[x + GFX_WIDTH * y]; }
 
     // True when the frame shows `text` as gfx_text would draw it: every pixel of its glyphs in
-    // `colour`.
+    // `colour`. The extents of the last text drawn stay as they were.
     static bool shows_text(int16_t x, int16_t y, const char *text, uint8_t font, uint8_t align, uint8_t colour)
     {
         static uint8_t scratch[GFX_PIXELS];
         std::memset(scratch, 0, sizeof scratch);
         uint8_t *frame = g_frame_buffer;
+        const int16_t x0 = g_text_x0, x1 = g_text_x1;
         g_frame_buffer = scratch;
         gfx_text(x, y, text, 0, font, align, 1);
         g_frame_buffer = frame;
+        g_text_x0 = x0;
+        g_text_x1 = x1;
         bool any = false;
         for (int i = 0; i < GFX_PIXELS; i++) {
             if (!scratch[i])
@@ -53,3 +59,5 @@ protected:
         return s;
     }
 };
+
+using FrameTest = FreshFrameTest<::testing::Test>;

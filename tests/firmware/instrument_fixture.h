@@ -38,12 +38,7 @@ protected:
         return ink;
     }
 
-    // True when every pixel the text would ink shows the colour in the frame.
-    static bool shows_text(int x, int y, const char *text, int font, int align, uint8_t colour)
-    {
-        auto ink = ink_of([&] { gfx_text(int16_t(x), int16_t(y), text, 0, uint8_t(font), uint8_t(align), 1); });
-        return covered(ink, colour);
-    }
+    // True when every pixel the fixed-cell text would ink shows the colour in the frame.
     static bool shows_fixed(int x, int y, const char *text, int cell, uint8_t colour)
     {
         auto ink = ink_of([&] { gfx_text_fixed(int16_t(x), int16_t(y), text, 0, uint8_t(cell), 1); });

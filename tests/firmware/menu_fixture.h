@@ -36,13 +36,21 @@ protected:
         EXPECT_EQ(g_key_event, KEY_NONE);
     }
 
-    // One turn of the knob on `row` in edit mode.
-    static void turn(ScreenFn page, uint8_t row, uint8_t key)
+    // The page on screen with the cursor on `row`, in edit mode or not.
+    static void open(ScreenFn page, uint8_t row, uint8_t edit = 0)
     {
         g_current_screen = page;
         g_menu_pos = row;
-        g_menu_edit = 1;
+        g_menu_edit = edit;
+    }
+
+    // One turn of the knob on `row` in edit mode.
+    static void turn(ScreenFn page, uint8_t row, uint8_t key)
+    {
+        open(page, row, 1);
         press(key);
         g_menu_edit = 0;
     }
+    // The same on the page on screen.
+    static void edit(uint8_t row, uint8_t key) { turn(g_current_screen, row, key); }
 };

@@ -48,11 +48,9 @@ protected:
     }
 
     // Runs SAVE or RECALL from the page as the user would.
-    void card_row(uint8_t row)
+    static void card_row(uint8_t row)
     {
-        g_current_screen = menu_misc_setup;
-        g_menu_pos = row;
-        g_menu_edit = 0;
+        open(menu_misc_setup, row);
         press(KEY_PUSH);
     }
 

@@ -48,8 +48,6 @@ struct NavFile {
         header.record_offset = int32_t(sizeof header + sizeof index);
         auto bin = [](const Place &p) { return int(p.lon) + 180; };
         std::stable_sort(places.begin(), places.end(), [&](const Place &a, const Place &b) { return bin(a) < bin(b); });
-        for (int b = 0; b < NAVDATA_BINS; b++)
-            index[b].first = int32_t(records.size()), index[b].count = 0;
         for (const auto &p : places) {
             NavDataRecord n{};
             n.wpt = record(p);

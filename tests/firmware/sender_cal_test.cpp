@@ -21,8 +21,6 @@ protected:
         g_cur_temp_channel = &g_settings.aux_temperature[1];
         menu_sender_cal_open(g_settings.aux_temperature[1].cal, CAL_CHANNEL_TEMPERATURE, menu_channel_setup);
     }
-
-    static void edit(uint8_t row, uint8_t key) { turn(g_current_screen, row, key); }
 };
 
 TEST_F(SenderCalTest, RowsFollowThePointCountAndScrollTenAtATime)

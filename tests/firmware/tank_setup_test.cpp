@@ -30,8 +30,6 @@ protected:
         return g_menu_pos + 1;
     }
 
-    static void edit(uint8_t row, uint8_t key) { turn(g_current_screen, row, key); }
-
     static bool row_label(int row, const char *text)
     {
         return shows_text(100, menu_row_y(row), text, 8, 1, 15) || shows_text(100, menu_row_y(row), text, 8, 1, 247);

@@ -30,12 +30,7 @@ protected:
         g_hobbs_hundredths = 0;
     }
 
-    void open_row(uint8_t row)
-    {
-        g_current_screen = menu_timers_setup;
-        g_menu_pos = row;
-        g_menu_edit = 0;
-    }
+    static void open_row(uint8_t row) { open(menu_timers_setup, row); }
 
     // Turns each digit (starting from 0) to the wanted one and pushes on to the next.
     void enter(const char *digits)

@@ -40,9 +40,7 @@ protected:
     // Record n of the waypoint file opened in the editor through WAYPOINT SETUP and its list.
     static void open_record(uint8_t mode, int n)
     {
-        g_current_screen = menu_waypoint_setup;
-        g_menu_pos = mode;
-        g_menu_edit = 0;
+        open(menu_waypoint_setup, mode);
         press(KEY_PUSH);
         ASSERT_EQ(g_current_screen, menu_waypoint_list);
         for (int i = 0; i < n; i++)

@@ -12,20 +12,17 @@
 #include "gfx/draw.h"
 #include "host/core/png_image.h"
 #include "tests/firmware/engine_fixture.h"
+#include "tests/firmware/frame_fixture.h"
 #include "unitdata/air_data.h"
 #include "unitdata/unit_state.h"
 
 namespace {
 
-class EngineStripTest : public EngineTest {
+class EngineStripTest : public FreshFrameTest<EngineTest> {
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
-        static uint8_t frame[GFX_PIXELS];
-        g_frame_buffer = frame;
-        g_clip_width = GFX_WIDTH;
-        gfx_init_trig_tables();
+        FreshFrameTest::SetUp();
         g_main_page_index = 1;
         g_kova_on = 1;
         g_blink = 1;

@@ -12,18 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int code_of(const std::function<void()> &fn, int *os_error = nullptr)
-{
-    try {
-        fn();
-    } catch (const EComPort &e) {
-        if (os_error)
-            *os_error = e.OSErrorCode();
-        return e.ErrorCode();
-    }
-    return 0;
-}
-
 using StreamTest = PtyTest;
 
 } // namespace

@@ -58,16 +58,6 @@ protected:
 
 constexpr TStoredProps kAllGroups = {spBasic, spFlowControl, spBuffer, spTimeouts, spParity, spOthers};
 
-int code_of(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const EComPort &e) {
-        return e.ErrorCode();
-    }
-    return 0;
-}
-
 // Every stored setting set away from its default.
 void set_everything(TComPort &p)
 {

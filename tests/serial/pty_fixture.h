@@ -1,5 +1,5 @@
-// A pseudo-terminal as the far end of a port under test, and bounded waits that keep the
-// main-thread delivery running.
+// A pseudo-terminal as the far end of a port under test, bounded waits that keep the main-thread
+// delivery running, and the error code a port call raises.
 #pragma once
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "serial/com_dispatch.h"
+#include "serial/com_errors.h"
 
 class PtyTest : public ::testing::Test {
 protected:
@@ -83,4 +84,17 @@ inline bool drain_until(const std::function<bool()> &done, int ms = 2000)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+// The code of the EComPort that `fn` raises (and its OS error code), or 0 when it raises none.
+inline int code_of(const std::function<void()> &fn, int *os_error = nullptr)
+{
+    try {
+        fn();
+    } catch (const EComPort &e) {
+        if (os_error)
+            *os_error = e.OSErrorCode();
+        return e.ErrorCode();
+    }
+    return 0;
 }

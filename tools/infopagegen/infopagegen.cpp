@@ -10,13 +10,12 @@
 #include <cstdio>
 #include <string>
 
+#include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "host/core/png_image.h"
 
 namespace {
-
-constexpr uint8_t WHITE = 15, RED = 247, SKY = 246, YELLOW = 249, GREY = 250, GREEN = 252;
 
 uint8_t s_frame[GFX_PIXELS];
 
@@ -30,8 +29,8 @@ void title(const char *text, const char *subtitle)
 
 void footer(const char *text)
 {
-    gfx_hline(0, 479, 252, GREY);
-    gfx_text(240, 257, text, 0, 8, GFX_ALIGN_CENTRE, GREY);
+    gfx_hline(0, 479, 252, LABEL_GREY);
+    gfx_text(240, 257, text, 0, 8, GFX_ALIGN_CENTRE, LABEL_GREY);
 }
 
 void vspeeds()
@@ -66,8 +65,8 @@ void vspeeds()
         char s[8];
         std::snprintf(s, sizeof s, "%d", kt);
         int16_t ty = at(kt);
-        gfx_hline(int16_t(x0 + 24), int16_t(x0 + 30), ty, GREY);
-        gfx_text(int16_t(x0 + 34), int16_t(ty - 5), s, 0, 8, GFX_ALIGN_LEFT, GREY);
+        gfx_hline(int16_t(x0 + 24), int16_t(x0 + 30), ty, LABEL_GREY);
+        gfx_text(int16_t(x0 + 34), int16_t(ty - 5), s, 0, 8, GFX_ALIGN_LEFT, LABEL_GREY);
     }
     footer("FICTIONAL SAMPLE DATA - USE YOUR AIRCRAFT'S FLIGHT MANUAL");
 }
@@ -78,8 +77,8 @@ void fuelplan()
     const int16_t cols[] = {20, 130, 230, 330};
     const char *heads[] = {"POWER", "RPM", "FLOW L/H", "ENDURANCE"};
     for (int c = 0; c < 4; c++)
-        gfx_text(cols[c], 42, heads[c], 0, 10, GFX_ALIGN_LEFT, GREY);
-    gfx_hline(10, 470, 58, GREY);
+        gfx_text(cols[c], 42, heads[c], 0, 10, GFX_ALIGN_LEFT, LABEL_GREY);
+    gfx_hline(10, 470, 58, LABEL_GREY);
     struct Row { const char *power, *rpm, *flow, *endurance; };
     const Row rows[] = {
         {"75 %", "2500", "28", "3 H 00"},
@@ -94,7 +93,7 @@ void fuelplan()
             gfx_text(cols[c], y, cells[c], 0, 12, GFX_ALIGN_LEFT, WHITE);
         y = int16_t(y + 22);
     }
-    gfx_hline(10, 470, 152, GREY);
+    gfx_hline(10, 470, 152, LABEL_GREY);
     gfx_text(20, 160, "TAXI AND TAKE-OFF ALLOWANCE", 0, 10, GFX_ALIGN_LEFT, WHITE);
     gfx_text(460, 160, "4 L", 0, 10, GFX_ALIGN_RIGHT, WHITE);
     gfx_text(20, 180, "RESERVE: 45 MIN AT CRUISE", 0, 10, GFX_ALIGN_LEFT, YELLOW);
