@@ -2,6 +2,7 @@
 // page's drawing alone.
 #include <benchmark/benchmark.h>
 
+#include "bench/power_on.h"
 #include "display/engine_page.h"
 #include "display/main_display.h"
 #include "display/screen.h"
@@ -12,13 +13,9 @@
 
 namespace {
 
-const HostFrontEnd kQuiet = {};
-
 void engine_page_twelve_channels()
 {
-    host_create(&kQuiet);
-    g_key_event = 1;   // ends the power-on notices at once
-    host_power_on();
+    bench_power_on();
     g_main_page_index = 5;
     g_kova_on = 1;
     g_settings.egt_channels = 6;

@@ -2,6 +2,7 @@
 // unit's most common frame.
 #include <benchmark/benchmark.h>
 
+#include "bench/power_on.h"
 #include "display/main_display.h"
 #include "display/screen.h"
 #include "host/core/host.h"
@@ -10,21 +11,9 @@
 
 namespace {
 
-// Every notice of power-on ends at its first frame.
-void press_a_key(bool)
-{
-    host_key_click(KEY_SOFT1);
-}
-
-const HostFrontEnd kKeyPresser = {nullptr, press_a_key};
-const HostFrontEnd kQuiet = {nullptr, nullptr};
-
 void BM_FlightDisplayPassBankedAndPitched(benchmark::State &state)
 {
-    host_create(&kKeyPresser);
-    host_power_on();
-    host_create(&kQuiet);
-    g_key_event = 0;
+    bench_power_on();
     g_current_screen = scr_main_display;
     g_main_page_index = 0;
     g_sim_pitch = g_pitch = 8;

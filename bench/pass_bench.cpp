@@ -5,20 +5,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/screen.h"
+#include "bench/power_on.h"
 #include "gfx/draw.h"
 #include "host/core/host.h"
 #include "host/core/palette.h"
 
 namespace {
 
-const HostFrontEnd kQuiet = {nullptr, nullptr};
-
 void BM_MainLoopPass(benchmark::State &state)
 {
-    host_create(&kQuiet);
-    g_key_event = 1;   // ends the power-on notices at once
-    host_power_on();
+    bench_power_on();
     for (auto _ : state)
         host_main_loop_pass();
 }

@@ -15,7 +15,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "display/screen.h"
+#include "bench/power_on.h"
 #include "gfx/draw.h"
 #include "host/core/host.h"
 #include "host/core/palette.h"
@@ -27,10 +27,7 @@ constexpr int PANEL_WIDTH = 480, PANEL_HEIGHT = 273;
 // The main display's first page, as the unit draws it after a keyed power-on.
 void draw_first_page()
 {
-    static const HostFrontEnd quiet = {nullptr, nullptr};
-    host_create(&quiet);
-    g_key_event = KEY_SOFT1;   // each picture of power-on ends on its first frame
-    host_power_on();
+    bench_power_on();
     host_main_loop_pass();
 }
 

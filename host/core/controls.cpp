@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "host/core/host.h"
@@ -35,15 +36,6 @@ std::string ten_thousandths(int32_t position)
     return std::to_string(int64_t(position) * 10000);
 }
 
-// Variation the unit applies to a magnetic heading: the GPS's own while it has a fix and the
-// set-up asks for it, else the manual value.
-int16_t heading_variation()
-{
-    if ((g_gps_fix == 2 || g_gps_fix == 3) && g_settings.variation_mode == 0)
-        return int16_t(g_gps_variation);
-    return g_settings.variation_manual;
-}
-
 void change_pitch(int32_t p) { g_sim_pitch = int16_t(p - g_pitch_offset); }
 void change_bank(int32_t p) { g_sim_bank = int16_t(p); }
 void change_slip(int32_t p) { g_sim_slip = int16_t(p); }
@@ -53,8 +45,7 @@ void change_gforce(int32_t p) { g_gforce_raw = int16_t(p); }
 void change_heading(int32_t p)
 {
     g_heading_mag = int16_t(sens_average_heading(int16_t(p * 10)) / 10);
-    int32_t heading = nav_wrap_range(g_heading_mag + heading_variation(), 0, 360);
-    g_heading = int16_t(heading == 360 ? 0 : heading);
+    g_heading = host_true_heading(g_heading_mag);
 }
 
 void change_altitude(int32_t p) { g_sensor_altitude = uint16_t(p); }
@@ -225,6 +216,17 @@ void show_label(const ControlDef &c, int32_t position)
 }
 
 } // namespace
+
+int16_t host_true_heading(int magnetic)
+{
+    int variation = g_settings.variation_manual;
+    // A variation that is no number or more than a turn leaves the manual value.
+    if ((g_gps_fix == 2 || g_gps_fix == 3) && g_settings.variation_mode == 0 && std::isfinite(g_gps_variation) &&
+        std::fabs(g_gps_variation) <= 360.0f)
+        variation = int(g_gps_variation);
+    const int32_t heading = nav_wrap_range(magnetic + variation, 0, 360);
+    return int16_t(heading == 360 ? 0 : heading);
+}
 
 std::span<const ControlDef> host_controls()
 {

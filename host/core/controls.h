@@ -48,3 +48,8 @@ void host_controls_power_on_position();
 
 // The main loop's share: the check boxes into the present-flags and the CO alarm bit.
 void host_controls_copy_present_flags();
+
+// True heading 0..359 of a magnetic heading in degrees: the variation is the GPS's own while it
+// has a fix and the set-up asks for it, else the manual value. The heading bar and the
+// attitude/compass unit's frames both set g_heading through it.
+int16_t host_true_heading(int magnetic);

@@ -29,10 +29,8 @@
 #include "unitdata/engine.h"
 #include "unitdata/flight_log.h"
 #include "unitdata/fuel_system.h"
-#include "unitdata/gps.h"
 #include "unitdata/hal.h"
 #include "unitdata/minmax.h"
-#include "unitdata/nmea_buffers.h"
 #include "unitdata/rtc.h"
 #include "unitdata/sensor_inputs.h"
 #include "unitdata/settings.h"
@@ -147,28 +145,6 @@ void read_clock()
     utc.month = uint8_t(t.tm_mon + 1);
     utc.year = uint16_t(t.tm_year);
     rtc_set_utc(utc);
-}
-
-// Each sentence the serial receiver has framed since the last pass, then its flag is cleared so
-// that the receiver takes the next one.
-void parse_gps_sentences()
-{
-    struct Sentence {
-        uint8_t *ready;
-        void (*parse)();
-    };
-    static const Sentence sentences[] = {
-        {&g_nmea_rmc_ready, gps_parse_rmc},
-        {&g_nmea_gga_ready, gps_parse_gga},
-        {&g_nmea_gsa_ready, gps_parse_gsa},
-        {&g_nmea_gsv_ready, gps_parse_gsv},
-    };
-    for (const auto &s : sentences) {
-        if (*s.ready == 1) {
-            s.parse();
-            *s.ready = 0;
-        }
-    }
 }
 
 bool timer_expired(uint16_t hours, uint8_t minutes)
@@ -345,7 +321,7 @@ void host_main_loop_pass()
         g_elec_rx_circuits_ready = 0;
     }
     // 10. GPS sentences
-    parse_gps_sentences();
+    host_serial_parse_sentences();
     // 11. navigation
     nav_pass();
     // 12. alarm pop-up over other screens; the main display runs the banner itself.

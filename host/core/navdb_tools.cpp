@@ -109,6 +109,21 @@ void walk(FILE *f, const NavDataHeader &h, bool print_bins, Each each)
     }
 }
 
+// The header lines of the tools' database, unchecked, and the walk over it.
+template <typename Each>
+void list_database(bool print_bins, Each each)
+{
+    FILE *f = card_open(NAVDB_TOOLS_PATH, "rb");
+    if (!f)
+        return;
+    NavDataHeader h;
+    if (read_header(f, h)) {
+        header_lines(h);
+        walk(f, h, print_bins, each);
+    }
+    std::fclose(f);
+}
+
 // Opens the tools' database and checks its header as the unit does.
 FILE *open_checked(NavDataHeader &h)
 {
@@ -132,19 +147,11 @@ int wrap_bin(int b)
 
 void navdb_tool_all()
 {
-    FILE *f = card_open(NAVDB_TOOLS_PATH, "rb");
-    if (!f)
-        return;
-    NavDataHeader h;
-    if (read_header(f, h)) {
-        header_lines(h);
-        walk(f, h, true, [](const WaypointRecord &r) {
-            const Names n = names_of(r, false);
-            host_memo_add(format("%s %s %s %s,", n.short_name.c_str(), n.long_name.c_str(), n.lat.c_str(), n.lon.c_str()));
-            return true;
-        });
-    }
-    std::fclose(f);
+    list_database(true, [](const WaypointRecord &r) {
+        const Names n = names_of(r, false);
+        host_memo_add(format("%s %s %s %s,", n.short_name.c_str(), n.long_name.c_str(), n.lat.c_str(), n.lon.c_str()));
+        return true;
+    });
 }
 
 void navdb_tool_in_long()
@@ -158,10 +165,11 @@ void navdb_tool_in_long()
     const int32_t lon = int32_t(g_gps_lon * double(WPT_UNITS_PER_DEGREE));
     g_nearest_count = 0;
     const int whole = int(g_gps_lon);
-    // Bins 0..359: one past the last wraps to the first.
-    const int bins[5] = {wrap_bin(whole + 180), wrap_bin(whole + 181), wrap_bin(whole + 179), wrap_bin(whole + 182),
-                         wrap_bin(whole + 178)};
-    for (int bin : bins) {
+    // The aircraft's bin, then its neighbours east and west; bins 0..359, one past the last
+    // wraps to the first.
+    static const int BIN_STEPS[5] = {180, 181, 179, 182, 178};
+    for (int step : BIN_STEPS) {
+        const int bin = wrap_bin(whole + step);
         host_memo_add("Tile Number");
         host_memo_add(format("%d", int(lat)));
         host_memo_add(format("%d", int(lon)));
@@ -218,16 +226,8 @@ void navdb_tool_internal_memory()
 
 void navdb_tool_search()
 {
-    FILE *f = card_open(NAVDB_TOOLS_PATH, "rb");
-    if (!f)
-        return;
-    NavDataHeader h;
-    if (read_header(f, h)) {
-        header_lines(h);
-        int read = 0;
-        walk(f, h, false, [&read](const WaypointRecord &) { return ++read < 11; });
-    }
-    std::fclose(f);
+    int read = 0;
+    list_database(false, [&read](const WaypointRecord &) { return ++read < 11; });
 }
 
 void navdb_tool_icons(const char *path)

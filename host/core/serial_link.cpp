@@ -1,10 +1,11 @@
 #include "host/core/serial_link.h"
 
-#include <cmath>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "host/core/controls.h"
 #include "host/core/host.h"
 #include "serial/com_dispatch.h"
 #include "serial/serial_port.h"
@@ -37,22 +38,19 @@ int s_rx_quiet_ticks;
 
 // ---- NMEA framing ----
 
-bool is_hex_digit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
+// The sentence types the unit takes, in the order the main loop parses them.
 struct NmeaSlot {
     const char *type;
     char *buffer;
     uint8_t *ready;
+    void (*parse)();
 };
 
 const NmeaSlot kNmeaSlots[] = {
-    {"RMC", g_nmea_rmc, &g_nmea_rmc_ready},
-    {"GGA", g_nmea_gga, &g_nmea_gga_ready},
-    {"GSA", g_nmea_gsa, &g_nmea_gsa_ready},
-    {"GSV", g_nmea_gsv, &g_nmea_gsv_ready},
+    {"RMC", g_nmea_rmc, &g_nmea_rmc_ready, gps_parse_rmc},
+    {"GGA", g_nmea_gga, &g_nmea_gga_ready, gps_parse_gga},
+    {"GSA", g_nmea_gsa, &g_nmea_gsa_ready, gps_parse_gsa},
+    {"GSV", g_nmea_gsv, &g_nmea_gsv_ready, gps_parse_gsv},
 };
 
 void nmea_sentence_done()
@@ -61,7 +59,7 @@ void nmea_sentence_done()
     for (int i = 0; i < g_nmea_len; i++)
         sum ^= uint8_t(g_nmea_buf[i]);
     // Both characters must be hex digits: a damaged checksum never matches by accident.
-    if (!is_hex_digit(g_nmea_cksum_chars[0]) || !is_hex_digit(g_nmea_cksum_chars[1]) ||
+    if (!std::isxdigit(uint8_t(g_nmea_cksum_chars[0])) || !std::isxdigit(uint8_t(g_nmea_cksum_chars[1])) ||
         sum != gps_hex_value(g_nmea_cksum_chars))
         return;
     g_nmea_buf[g_nmea_len] = 0;
@@ -131,12 +129,6 @@ int16_t data16(int i)
     return int16_t(g_ahrs_rx_data[i] | g_ahrs_rx_data[i + 1] << 8);
 }
 
-int wrap_360(int v)
-{
-    v %= 360;
-    return v < 0 ? v + 360 : v;
-}
-
 // Heading in degrees (0..360) from the compass or the attitude unit; false when out of range.
 bool set_heading(int heading_mag)
 {
@@ -144,14 +136,8 @@ bool set_heading(int heading_mag)
         return false;
     if (heading_mag == 360)
         heading_mag = 0;
-    int variation;
-    if ((g_gps_fix == 2 || g_gps_fix == 3) && g_settings.variation_mode == 0 && std::isfinite(g_gps_variation) &&
-        std::fabs(g_gps_variation) <= 360.0f)
-        variation = int(g_gps_variation);
-    else
-        variation = g_settings.variation_manual;
     g_heading_mag = int16_t(heading_mag);
-    g_heading = int16_t(wrap_360(heading_mag + variation));
+    g_heading = host_true_heading(heading_mag);
     g_compass_timeout = 5;
     g_compass_present = 1;
     return true;
@@ -386,6 +372,16 @@ void host_serial_rx(const uint8_t *bytes, size_t n)
             nmea_byte(bytes[i]);
         else
             ahrs_byte(bytes[i]);
+    }
+}
+
+void host_serial_parse_sentences()
+{
+    for (const auto &slot : kNmeaSlots) {
+        if (*slot.ready == 1) {
+            slot.parse();
+            *slot.ready = 0;
+        }
     }
 }
 

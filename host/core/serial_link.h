@@ -35,6 +35,9 @@ void host_serial_disconnect();
 
 // ComPort1RxChar's body: every byte in order to the parser g_gps_mode selects.
 void host_serial_rx(const uint8_t *bytes, size_t n);
+// The main loop's share: each sentence framed since the last pass goes to its GPS parser, then
+// its flag is cleared so that the receiver takes the next one.
+void host_serial_parse_sentences();
 // Timer tick: a frame or sentence left unfinished for a second is abandoned, so that the
 // firmware's senders, which wait for an idle receiver, are not held up by a broken frame.
 void host_serial_rx_tick();

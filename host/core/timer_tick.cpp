@@ -183,13 +183,11 @@ void slow_tick()
     scan_step();
     flash_step();
     // The sentence built last time goes to the communications window as the next one is built.
-    bool alt_out = false;
-    if (g_settings.alt_out_enabled == 1 && ++s_alt_out_count >= ALT_OUT_SLOW_TICKS) {
+    const bool alt_out = g_settings.alt_out_enabled == 1 && ++s_alt_out_count >= ALT_OUT_SLOW_TICKS;
+    if (alt_out) {
         s_alt_out_count = 0;
-        alt_out = true;
-    }
-    if (alt_out)
         host_memo_add(g_alt_out_text);
+    }
     stopwatch_step();
     if (g_compass_timeout == 0)
         g_compass_present = 0;

@@ -580,7 +580,6 @@ const UnitVar kVars[] = {
     VAR(I16, g_compass_ns_max),
     VAR(I16, g_compass_z_max),
     VAR(F32, g_gps_variation),
-    VAR(U8, g_settings.latlon_format),
     VAR(U8, g_settings.cdi_display),
     VAR(U8, g_settings.cdi_scale),
     VAR(U8, g_settings.gps_source),

@@ -312,45 +312,34 @@ void TfrmMain::BuildSensorTabs(bool developer_tools)
         }
     }
 
-    // The serial connect buttons are hidden in the form unless the developer tools are asked for.
+    // The developer tools are hidden in the form unless asked for: the serial connect buttons at
+    // the foot of the first sheet, the nav-database tools above them, "Icons" under the display.
+    QWidget *first = PageControl1->widget(0);
+    const int serial_y = sheet_height - MARGIN - 25, tools_y = sheet_height - MARGIN - 55;
     struct Button {
         const char *name;
         const char *text;
-        int x;
+        QWidget *parent;
+        QRect place;
         void (TfrmMain::*click)();
     };
-    const Button serial_buttons[] = {
-        {"Button11", "&AHRS Connect", MARGIN, &TfrmMain::Button11Click},
-        {"Button5", "&GPS Connect", MARGIN + 100, &TfrmMain::Button5Click},
-        {"Button12", "&Disconnect", MARGIN + 200, &TfrmMain::Button12Click},
+    const Button buttons[] = {
+        {"Button11", "&AHRS Connect", first, {MARGIN, serial_y, 95, 25}, &TfrmMain::Button11Click},
+        {"Button5", "&GPS Connect", first, {MARGIN + 100, serial_y, 95, 25}, &TfrmMain::Button5Click},
+        {"Button12", "&Disconnect", first, {MARGIN + 200, serial_y, 95, 25}, &TfrmMain::Button12Click},
+        {"Button6", "All", first, {MARGIN, tools_y, 95, 25}, &TfrmMain::Button6Click},
+        {"Button7", "In Long", first, {MARGIN + 100, tools_y, 95, 25}, &TfrmMain::Button7Click},
+        {"Button8", "Internal Memory", first, {MARGIN + 200, tools_y, 95, 25}, &TfrmMain::Button8Click},
+        {"Button9", "Search", first, {MARGIN + 300, tools_y, 95, 25}, &TfrmMain::Button9Click},
+        {"BitBtn1", "Icons", FClient, {152, 336, 75, 25}, &TfrmMain::BitBtn1Click},
     };
-    for (const auto &b : serial_buttons) {
-        auto *button = new QPushButton(b.text, PageControl1->widget(0));
+    for (const auto &b : buttons) {
+        auto *button = new QPushButton(b.text, b.parent);
         button->setObjectName(b.name);
-        button->setGeometry(b.x, sheet_height - MARGIN - 25, 95, 25);
+        button->setGeometry(b.place);
         button->setVisible(developer_tools);
         connect(button, &QPushButton::clicked, this, b.click);
     }
-
-    // So are the nav-database and icon dump tools.
-    const Button tool_buttons[] = {
-        {"Button6", "All", MARGIN, &TfrmMain::Button6Click},
-        {"Button7", "In Long", MARGIN + 100, &TfrmMain::Button7Click},
-        {"Button8", "Internal Memory", MARGIN + 200, &TfrmMain::Button8Click},
-        {"Button9", "Search", MARGIN + 300, &TfrmMain::Button9Click},
-    };
-    for (const auto &b : tool_buttons) {
-        auto *button = new QPushButton(b.text, PageControl1->widget(0));
-        button->setObjectName(b.name);
-        button->setGeometry(b.x, sheet_height - MARGIN - 55, 95, 25);
-        button->setVisible(developer_tools);
-        connect(button, &QPushButton::clicked, this, b.click);
-    }
-    auto *icons = new QPushButton("Icons", FClient);
-    icons->setObjectName("BitBtn1");
-    icons->setGeometry(152, 336, 75, 25);
-    icons->setVisible(developer_tools);
-    connect(icons, &QPushButton::clicked, this, &TfrmMain::BitBtn1Click);
 }
 
 QWidget *TfrmMain::BuildControlRow(QWidget *parent, const ControlDef &c, int x, int y, int width)
