@@ -216,7 +216,7 @@ void scr_elec_select_step(bool forward)
 {
     uint8_t at = g_elec_selected < ELEC_CIRCUITS ? g_elec_selected : 0;
     for (int k = 0; k < ELEC_CIRCUITS; k++) {
-        at = forward ? uint8_t(at + 1 < ELEC_CIRCUITS ? at + 1 : 0) : uint8_t(at > 0 ? at - 1 : ELEC_CIRCUITS - 1);
+        at = menu_cycle(at, ELEC_CIRCUITS, forward);
         if (g_elec_circuits[at].in_use == 1) {
             g_elec_selected = at;
             return;
