@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "display/flight_boxes.h"
 #include "display/screen.h"
 #include "gfx/colours.h"
 #include "gfx/draw.h"
@@ -206,10 +207,8 @@ void scr_elec_page()
     draw_list();
     draw_softkeys();
     gfx_text(400, 230, scr_elec_status_text(), 0, 8, GFX_ALIGN_CENTRE, WHITE);
-    if (g_elec_link_ok == 0) {
-        gfx_draw_thick_line(50, 50, 429, 221, RED);
-        gfx_draw_thick_line(50, 221, 429, 50, RED);
-    }
+    if (g_elec_link_ok == 0)
+        ins_red_cross(50, 50, 429, 221);
 }
 
 void scr_elec_select_step(bool forward)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "display/flight_boxes.h"
 #include "display/main_display.h"
 #include "gfx/colours.h"
 #include "gfx/draw.h"
@@ -308,11 +309,8 @@ void ems_oat_readout(int16_t x, int16_t y, uint16_t width, int16_t height)
     const SettingsRecord &s = g_settings;
     set_hbar(x, y, width, height, g_oat, s.oat_display_max, s.oat_display_min, s.oat_low_alarm, s.oat_low_alarm,
              s.oat_high_alarm, s.oat_high_alarm);
-    char text[12];
-    if (g_oat >= (s.oat_unit == 1 ? 301 : 151))
-        snprintf(text, sizeof text, "---");
-    else
-        snprintf(text, sizeof text, "%d", g_oat);
+    char text[16];
+    ins_format_oat(text);
     bar_readout(x, y, width, height, "OAT", 17, text, ems_pick(TEMP_UNIT_TEXTS, s.oat_unit),
                 ems_outside(g_oat, s.oat_low_alarm, s.oat_high_alarm), false);
 }
