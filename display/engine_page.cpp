@@ -282,8 +282,11 @@ struct AuxTexts {
     bool alarm, caution;
 };
 
+// False for a slot outside the four and for a type without a readout.
 bool aux_texts(int slot, uint8_t type, AuxTexts &t)
 {
+    if (slot < 0 || slot >= AUX_SLOTS)
+        return false;
     const SettingsRecord &s = g_settings;
     int32_t dmax, dmin, la, lc, hc, ha;
     if (type == AUX_PRESSURE) {
@@ -330,8 +333,6 @@ bool aux_texts(int slot, uint8_t type, AuxTexts &t)
 
 void ems_aux_readout(int slot, uint8_t type, int16_t x, int16_t y, uint16_t width, int16_t height)
 {
-    if (slot < 0 || slot >= AUX_SLOTS)
-        return;
     AuxTexts t;
     if (!aux_texts(slot, type, t))
         return;
@@ -350,8 +351,6 @@ void ems_aux_readout(int slot, uint8_t type, int16_t x, int16_t y, uint16_t widt
 
 void ems_aux_readout_strip(int slot, uint8_t type, int16_t y)
 {
-    if (slot < 0 || slot >= AUX_SLOTS)
-        return;
     AuxTexts t;
     if (!aux_texts(slot, type, t))
         return;
