@@ -49,11 +49,6 @@ const char *const CONFIG_ERRORS[] = {
     "EEPROM ERROR", "SYS CONFIG", "DEVICE CONFIG", "FLAP CONFIG", "TRIM CONFIG", "WIGWAG CONFIG", "XBUS ERROR",
 };
 
-const char *const STATUS_NAMES[] = {
-    ELEC_STATUS_NAME[0], ELEC_STATUS_NAME[1], ELEC_STATUS_NAME[2], ELEC_STATUS_NAME[3],
-    ELEC_STATUS_NAME[4], ELEC_STATUS_NAME[5], ELEC_STATUS_NAME[6], ELEC_STATUS_NAME[7],
-};
-
 // A selection from outside (a runner poke) is brought into range before the table is read.
 const ElecCircuit &selected()
 {
@@ -112,7 +107,7 @@ void draw_selected()
     label_value(RIGHT_X, 15, "CB: ", text);
     tenths(text, sizeof text, c.current, 'A');
     label_value(RIGHT_X, 30, "CURRENT: ", text);
-    label_value(RIGHT_X, 45, "STATUS: ", menu_choice_text(STATUS_NAMES, ELEC_STATUS_NAMES, c.status_code));
+    label_value(RIGHT_X, 45, "STATUS: ", c.status_code < ELEC_STATUS_NAMES ? ELEC_STATUS_NAME[c.status_code] : "?");
     label_value(RIGHT_X, 60, "LOCATION: ", ELEC_BUILTIN_NAMES[g_elec_selected]);
 }
 

@@ -208,6 +208,18 @@ int half_floor(int v)
     return v >= 0 ? v / 2 : -((-v + 1) / 2);
 }
 
+// Width of n bars three columns apart over `span` columns, at least 1, and the offset that
+// centres them (taken with the width before that limit).
+struct BarSpread {
+    int width, offset;
+};
+
+BarSpread spread(int span, int n)
+{
+    const int w = (span - (3 * n + 3)) / n;
+    return {w < 1 ? 1 : w, half_floor(span + 3 - n * (w + 3))};
+}
+
 } // namespace
 
 bool ems_rpm2_shown()
@@ -502,16 +514,9 @@ void ems_bar_graph(uint8_t kind, int16_t width, int first, int end, int16_t key,
             h = height;
         return h;
     };
-    int bw, x0;
-    if (egt || !on_engine_page()) {
-        bw = (width - (3 * n + 3)) / n;
-        x0 = half_floor(width + 3 - n * (bw + 3)) + 2;
-    } else {
-        bw = (245 - width - (3 * n + 3)) / n;
-        x0 = half_floor(248 - width - n * (bw + 3)) + width + 22;
-    }
-    if (bw < 1)
-        bw = 1;
+    const bool own_span = egt || !on_engine_page();
+    const BarSpread sp = own_span ? spread(width, n) : spread(245 - width, n);
+    const int bw = sp.width, x0 = sp.offset + (own_span ? 2 : width + 22);
     uint8_t mark = egt ? MAGENTA : CYAN;
     int bx = x + x0;
     for (int i = first; i < end; i++) {
@@ -561,16 +566,9 @@ void ems_bar_graph_ref(uint8_t kind, int16_t width, int first, int end, int16_t 
     if (n <= 0)
         return;
     float per_row = g_settings.temp_unit == 1 ? 400.0f / 30 : 200.0f / 30;
-    int bw, x0;
-    if (kind == 0) {
-        bw = (width - (3 * n + 3)) / n;
-        x0 = half_floor(width + 3 - n * (bw + 3)) + 7;
-    } else {
-        bw = (240 - width - (3 * n + 3)) / n;
-        x0 = half_floor(243 - width - n * (bw + 3)) + width + 20;
-    }
-    if (bw < 1)
-        bw = 1;
+    const BarSpread sp = kind == 0 ? spread(width, n) : spread(240 - width, n);
+    const int bw = sp.width;
+    int x0 = sp.offset + (kind == 0 ? 7 : width + 20);
     // on the strip the bar starts where the graph starts
     if (x != 0)
         x0 -= 5;
