@@ -315,9 +315,7 @@ void ins_g_meter(int16_t cx, int16_t cy)
 {
     for (int a = 0; a < 360; a += 36)
         gfx_radial_ticks(cx, cy, 9, 54, a, a + 1, LABEL_GREY);
-    gfx_draw_circle(cx, cy, 53, LABEL_GREY);
-    gfx_draw_circle(cx, cy, 54, LABEL_GREY);
-    gfx_draw_circle(cx, cy, HUB_RADIUS, LABEL_GREY);
+    rings(cx, cy, 53);
     gfx_text(cx, int16_t(cy - 8), "G", 0, 8, C, LABEL_GREY);
     for (int i = 0; i < 10; i++)
         gfx_text(int16_t(cx + G_LABEL_OFFSETS[i].dx), int16_t(cy + G_LABEL_OFFSETS[i].dy), G_LABELS[i], 0, 8, L,

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "display/flight_boxes.h"
 #include "display/screen.h"
 #include "gfx/colours.h"
 #include "gfx/draw.h"
@@ -46,11 +47,6 @@ const FaultText FAULTS[] = {
 
 const char *const CONFIG_ERRORS[] = {
     "EEPROM ERROR", "SYS CONFIG", "DEVICE CONFIG", "FLAP CONFIG", "TRIM CONFIG", "WIGWAG CONFIG", "XBUS ERROR",
-};
-
-const char *const STATUS_NAMES[] = {
-    ELEC_STATUS_NAME[0], ELEC_STATUS_NAME[1], ELEC_STATUS_NAME[2], ELEC_STATUS_NAME[3],
-    ELEC_STATUS_NAME[4], ELEC_STATUS_NAME[5], ELEC_STATUS_NAME[6], ELEC_STATUS_NAME[7],
 };
 
 // A selection from outside (a runner poke) is brought into range before the table is read.
@@ -111,7 +107,7 @@ void draw_selected()
     label_value(RIGHT_X, 15, "CB: ", text);
     tenths(text, sizeof text, c.current, 'A');
     label_value(RIGHT_X, 30, "CURRENT: ", text);
-    label_value(RIGHT_X, 45, "STATUS: ", menu_choice_text(STATUS_NAMES, ELEC_STATUS_NAMES, c.status_code));
+    label_value(RIGHT_X, 45, "STATUS: ", c.status_code < ELEC_STATUS_NAMES ? ELEC_STATUS_NAME[c.status_code] : "?");
     label_value(RIGHT_X, 60, "LOCATION: ", ELEC_BUILTIN_NAMES[g_elec_selected]);
 }
 
@@ -206,17 +202,15 @@ void scr_elec_page()
     draw_list();
     draw_softkeys();
     gfx_text(400, 230, scr_elec_status_text(), 0, 8, GFX_ALIGN_CENTRE, WHITE);
-    if (g_elec_link_ok == 0) {
-        gfx_draw_thick_line(50, 50, 429, 221, RED);
-        gfx_draw_thick_line(50, 221, 429, 50, RED);
-    }
+    if (g_elec_link_ok == 0)
+        ins_red_cross(50, 50, 429, 221);
 }
 
 void scr_elec_select_step(bool forward)
 {
     uint8_t at = g_elec_selected < ELEC_CIRCUITS ? g_elec_selected : 0;
     for (int k = 0; k < ELEC_CIRCUITS; k++) {
-        at = forward ? uint8_t(at + 1 < ELEC_CIRCUITS ? at + 1 : 0) : uint8_t(at > 0 ? at - 1 : ELEC_CIRCUITS - 1);
+        at = menu_cycle(at, ELEC_CIRCUITS, forward);
         if (g_elec_circuits[at].in_use == 1) {
             g_elec_selected = at;
             return;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "display/flight_boxes.h"
 #include "display/main_display.h"
 #include "gfx/colours.h"
 #include "gfx/draw.h"
@@ -207,6 +208,18 @@ int half_floor(int v)
     return v >= 0 ? v / 2 : -((-v + 1) / 2);
 }
 
+// Width of n bars three columns apart over `span` columns, at least 1, and the offset that
+// centres them (taken with the width before that limit).
+struct BarSpread {
+    int width, offset;
+};
+
+BarSpread spread(int span, int n)
+{
+    const int w = (span - (3 * n + 3)) / n;
+    return {w < 1 ? 1 : w, half_floor(span + 3 - n * (w + 3))};
+}
+
 } // namespace
 
 bool ems_rpm2_shown()
@@ -308,11 +321,8 @@ void ems_oat_readout(int16_t x, int16_t y, uint16_t width, int16_t height)
     const SettingsRecord &s = g_settings;
     set_hbar(x, y, width, height, g_oat, s.oat_display_max, s.oat_display_min, s.oat_low_alarm, s.oat_low_alarm,
              s.oat_high_alarm, s.oat_high_alarm);
-    char text[12];
-    if (g_oat >= (s.oat_unit == 1 ? 301 : 151))
-        snprintf(text, sizeof text, "---");
-    else
-        snprintf(text, sizeof text, "%d", g_oat);
+    char text[16];
+    ins_format_oat(text);
     bar_readout(x, y, width, height, "OAT", 17, text, ems_pick(TEMP_UNIT_TEXTS, s.oat_unit),
                 ems_outside(g_oat, s.oat_low_alarm, s.oat_high_alarm), false);
 }
@@ -504,16 +514,9 @@ void ems_bar_graph(uint8_t kind, int16_t width, int first, int end, int16_t key,
             h = height;
         return h;
     };
-    int bw, x0;
-    if (egt || !on_engine_page()) {
-        bw = (width - (3 * n + 3)) / n;
-        x0 = half_floor(width + 3 - n * (bw + 3)) + 2;
-    } else {
-        bw = (245 - width - (3 * n + 3)) / n;
-        x0 = half_floor(248 - width - n * (bw + 3)) + width + 22;
-    }
-    if (bw < 1)
-        bw = 1;
+    const bool own_span = egt || !on_engine_page();
+    const BarSpread sp = own_span ? spread(width, n) : spread(245 - width, n);
+    const int bw = sp.width, x0 = sp.offset + (own_span ? 2 : width + 22);
     uint8_t mark = egt ? MAGENTA : CYAN;
     int bx = x + x0;
     for (int i = first; i < end; i++) {
@@ -563,16 +566,9 @@ void ems_bar_graph_ref(uint8_t kind, int16_t width, int first, int end, int16_t 
     if (n <= 0)
         return;
     float per_row = g_settings.temp_unit == 1 ? 400.0f / 30 : 200.0f / 30;
-    int bw, x0;
-    if (kind == 0) {
-        bw = (width - (3 * n + 3)) / n;
-        x0 = half_floor(width + 3 - n * (bw + 3)) + 7;
-    } else {
-        bw = (240 - width - (3 * n + 3)) / n;
-        x0 = half_floor(243 - width - n * (bw + 3)) + width + 20;
-    }
-    if (bw < 1)
-        bw = 1;
+    const BarSpread sp = kind == 0 ? spread(width, n) : spread(240 - width, n);
+    const int bw = sp.width;
+    int x0 = sp.offset + (kind == 0 ? 7 : width + 20);
     // on the strip the bar starts where the graph starts
     if (x != 0)
         x0 -= 5;

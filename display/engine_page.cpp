@@ -79,14 +79,13 @@ void top_line()
     for (auto l : labels)
         ems_label(l.x, 0, l.label, GFX_ALIGN_CENTRE, LABEL_GREY);
     char text[24];
-    snprintf(text, sizeof text, g_flight_running == 1 && g_blink == 1 ? "%d %02d" : "%d:%02d", g_flight_hours,
-             g_flight_minutes);
+    ins_format_flight_time(text);
     top_value(27, text, false);
     snprintf(text, sizeof text, "%02d:%02d:%02d", g_local_time.hour, g_local_time.minute, g_local_time.second);
     top_value(107, text, false);
     ins_format_stopwatch(text);
     top_value(187, text, false);
-    snprintf(text, sizeof text, "%d.%d", g_hobbs_time, g_hobbs_hundredths / 10);
+    ins_format_hobbs(text);
     top_value(270, text, false);
     snprintf(text, sizeof text, "%d", g_maint_timer);
     top_value(354, text, expired(g_maint_timer, g_maint_minutes));
@@ -218,12 +217,6 @@ void endurance_and_range()
         ins_gps_fix_label(450, y1);
 }
 
-void red_cross(int16_t x0, int16_t y0, int16_t x1, int16_t y1)
-{
-    gfx_draw_thick_line(x0, y0, x1, y1, RED);
-    gfx_draw_thick_line(x0, y1, x1, y0, RED);
-}
-
 void strip_top_block()
 {
     if (ems_rpm2_shown()) {
@@ -241,7 +234,7 @@ void strip_top_block()
     } else {
         char text[16];
         ems_label(345, 0, "Hobbs:", GFX_ALIGN_LEFT, LABEL_GREY);
-        snprintf(text, sizeof text, "%d.%d", g_hobbs_time, g_hobbs_hundredths / 10);
+        ins_format_hobbs(text);
         ems_label(430, 0, text, GFX_ALIGN_LEFT, WHITE);
         struct Row { const char *label; int16_t y; uint16_t hours; uint8_t minutes; };
         const Row rows[] = {{"Maint:", 18, g_maint_timer, g_maint_minutes},
@@ -289,8 +282,11 @@ struct AuxTexts {
     bool alarm, caution;
 };
 
+// False for a slot outside the four and for a type without a readout.
 bool aux_texts(int slot, uint8_t type, AuxTexts &t)
 {
+    if (slot < 0 || slot >= AUX_SLOTS)
+        return false;
     const SettingsRecord &s = g_settings;
     int32_t dmax, dmin, la, lc, hc, ha;
     if (type == AUX_PRESSURE) {
@@ -337,8 +333,6 @@ bool aux_texts(int slot, uint8_t type, AuxTexts &t)
 
 void ems_aux_readout(int slot, uint8_t type, int16_t x, int16_t y, uint16_t width, int16_t height)
 {
-    if (slot < 0 || slot >= AUX_SLOTS)
-        return;
     AuxTexts t;
     if (!aux_texts(slot, type, t))
         return;
@@ -357,8 +351,6 @@ void ems_aux_readout(int slot, uint8_t type, int16_t x, int16_t y, uint16_t widt
 
 void ems_aux_readout_strip(int slot, uint8_t type, int16_t y)
 {
-    if (slot < 0 || slot >= AUX_SLOTS)
-        return;
     AuxTexts t;
     if (!aux_texts(slot, type, t))
         return;
@@ -383,10 +375,7 @@ void ems_oat_strip(int16_t y)
     set_bands(g_oat, s.oat_display_max, s.oat_display_min, s.oat_low_alarm, s.oat_low_alarm, s.oat_high_alarm,
               s.oat_high_alarm);
     char text[16];
-    if (g_oat >= (s.oat_unit == 1 ? 301 : 151))
-        snprintf(text, sizeof text, "---");
-    else
-        snprintf(text, sizeof text, "%d", g_oat);
+    ins_format_oat(text);
     strip_readout(y, "OAT", 357, -3, text, ems_pick(TEMP_UNIT_TEXTS, s.oat_unit), 4, 4,
                   ems_outside(g_oat, s.oat_low_alarm, s.oat_high_alarm), false);
 }
@@ -460,7 +449,7 @@ void scr_engine_page()
     gfx_hline(0, 479, 145, LABEL_GREY);
     gfx_vline(146, 271, 280, LABEL_GREY);
     if (g_kova_on == 0)
-        red_cross(50, 50, 429, 221);
+        ins_red_cross(50, 50, 429, 221);
 }
 
 void ems_engine_strip()
@@ -511,7 +500,7 @@ void ems_engine_strip()
             slot_at(k, y);
     }
     if (g_kova_on == 0)
-        red_cross(370, 25, 450, 246);
+        ins_red_cross(370, 25, 450, 246);
 }
 
 bool ems_fuel_has_endurance()

@@ -20,6 +20,7 @@
 #include "unitdata/settings.h"
 #include "unitdata/ticks.h"
 #include "unitdata/transponder.h"
+#include "unitdata/unit_state.h"
 
 uint8_t g_co_link_ok;
 uint8_t g_xpdr_link_ok;
@@ -34,12 +35,6 @@ void framed_box(int16_t x0, int16_t y0, int16_t x1, int16_t y1)
 {
     gfx_draw_rect(x0, y0, x1, y1, WHITE);
     gfx_fill_rect(int16_t(x0 + 1), int16_t(y0 + 1), int16_t(x1 - 1), int16_t(y1 - 1), BLACK);
-}
-
-void red_cross(int16_t x0, int16_t y0, int16_t x1, int16_t y1)
-{
-    gfx_draw_thick_line(x0, y0, x1, y1, RED);
-    gfx_draw_thick_line(x0, y1, x1, y0, RED);
 }
 
 // A left-aligned value in font 9 on a coloured background, as alarm and caution readouts show it.
@@ -117,21 +112,34 @@ void ins_pfd_gforce(int16_t x)
     gfx_text(int16_t(x + 13), 212, "G", 0, 8, 2, WHITE);
 }
 
-void ins_pfd_oat_box(int16_t x, int16_t y)
+void ins_red_cross(int16_t x0, int16_t y0, int16_t x1, int16_t y1)
+{
+    gfx_draw_thick_line(x0, y0, x1, y1, RED);
+    gfx_draw_thick_line(x0, y1, x1, y0, RED);
+}
+
+void ins_format_oat(char *buffer)
+{
+    if (g_oat >= (g_settings.oat_unit == 1 ? 301 : 151))
+        std::snprintf(buffer, 16, "---");
+    else
+        std::snprintf(buffer, 16, "%d", g_oat);
+}
+
+bool ins_oat_alarm()
 {
     const SettingsRecord &s = g_settings;
-    const bool fahrenheit = s.oat_unit == 1;
+    return (s.oat_low_alarm_on == 1 && g_oat < s.oat_low_alarm) || (s.oat_high_alarm_on == 1 && g_oat > s.oat_high_alarm);
+}
+
+void ins_pfd_oat_box(int16_t x, int16_t y)
+{
     char text[16];
-    if (g_oat >= (fahrenheit ? 301 : 151))
-        std::snprintf(text, sizeof text, "---");
-    else
-        std::snprintf(text, sizeof text, "%d", g_oat);
+    ins_format_oat(text);
     gfx_text(x, y, text, 0, 9, 1, WHITE);
-    const bool alarm = (s.oat_low_alarm_on == 1 && g_oat < s.oat_low_alarm) ||
-                       (s.oat_high_alarm_on == 1 && g_oat > s.oat_high_alarm);
-    if (alarm && g_blink == 1)
+    if (ins_oat_alarm() && g_blink == 1)
         highlighted(x, y, text, RED, WHITE);
-    gfx_text(int16_t(g_text_x1 + 3), int16_t(y + 2), fahrenheit ? "\xB0" "F" : "\xB0" "C", 0, 8, 1, WHITE);
+    gfx_text(int16_t(g_text_x1 + 3), int16_t(y + 2), g_settings.oat_unit == 1 ? "\xB0" "F" : "\xB0" "C", 0, 8, 1, WHITE);
 }
 
 void ins_pfd_volts_box(int16_t x, int16_t y)
@@ -155,6 +163,17 @@ void ins_format_stopwatch(char *buffer)
     const int32_t t = g_timer_seconds < 0 ? 0 : g_timer_seconds;
     const int hours = (t / 3600) % 256, rest = t % 3600;
     std::snprintf(buffer, 16, "%1d:%02d:%02d", hours, rest / 60, rest % 60);
+}
+
+void ins_format_flight_time(char *buffer)
+{
+    std::snprintf(buffer, 16, g_flight_running == 1 && g_blink == 1 ? "%d %02d" : "%d:%02d", g_flight_hours,
+                  g_flight_minutes);
+}
+
+void ins_format_hobbs(char *buffer)
+{
+    std::snprintf(buffer, 16, "%d.%d", g_hobbs_time, g_hobbs_hundredths / 10);
 }
 
 void ins_pfd_timers()
@@ -256,7 +275,7 @@ void ins_pfd_co_box(int16_t x)
     }
     const int16_t end = gfx_text(x, 174, "PPM", 0, 8, 2, WHITE);
     if (g_co_link_ok == 0)
-        red_cross(value_x0, 173, end, 188);
+        ins_red_cross(value_x0, 173, end, 188);
 }
 
 void ins_pfd_xpdr_box()
@@ -273,7 +292,7 @@ void ins_pfd_xpdr_box()
     if (g_xpdr_r_flag)
         gfx_text(43, 226, "R", 0, 9, 1, RED);
     if (g_xpdr_link_ok == 0)
-        red_cross(0, 209, 56, 245);
+        ins_red_cross(0, 209, 56, 245);
 }
 
 void ins_pfd_ap_label()

@@ -123,14 +123,11 @@ void level_window(int n)
     uint8_t *d = g_code_digits;
     switch (g_key_event) {
     case KEY_PUSH:
-        g_menu_pos = g_menu_pos + 1 >= ENTRY_DIGITS ? 0 : uint8_t(g_menu_pos + 1);
+        g_menu_pos = menu_cycle(g_menu_pos, ENTRY_DIGITS, true);
         break;
     case KEY_PLUS:
-        d[g_menu_pos] = d[g_menu_pos] >= 9 ? 0 : uint8_t(d[g_menu_pos] + 1);
-        t.entry = entry_from_digits();
-        break;
     case KEY_MINUS:
-        d[g_menu_pos] = d[g_menu_pos] == 0 || d[g_menu_pos] > 9 ? 9 : uint8_t(d[g_menu_pos] - 1);
+        d[g_menu_pos] = menu_cycle(d[g_menu_pos], 10, g_key_event == KEY_PLUS);
         t.entry = entry_from_digits();
         break;
     case KEY_SOFT2:

@@ -184,7 +184,7 @@ void ems_format_fuel(char *buffer, int32_t value)
     buffer[0] = 0;
     if (unit > LAST_FUEL_UNIT)
         return;
-    if (unit % 2 == 1 || g_settings.tank_litre_resolution != 0)
+    if (ems_fuel_in_tenths())
         snprintf(buffer, 16, "%.1f", value * 0.1);
     else
         snprintf(buffer, 16, "%d", int(value));
@@ -192,9 +192,8 @@ void ems_format_fuel(char *buffer, int32_t value)
 
 void ems_append_fuel_unit(char *buffer)
 {
-    uint8_t unit = g_settings.fuel_unit;
-    if (unit <= LAST_FUEL_UNIT)
-        strcat(buffer, unit % 2 == 1 ? "G" : "L");
+    if (g_settings.fuel_unit <= LAST_FUEL_UNIT)
+        strcat(buffer, ems_fuel_in_gallons() ? "G" : "L");
 }
 
 void ems_fuel_level_bar()

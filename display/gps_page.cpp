@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "display/flight_boxes.h"
 #include "display/tapes.h"
 #include "gfx/colours.h"
 #include "gfx/draw.h"
@@ -283,8 +284,6 @@ void scr_gps_page()
     gps_info_text();
     gps_sky_view();
     gps_signal_quality();
-    if (g_gps_rx_seen == 0) {
-        gfx_draw_thick_line(50, 50, 429, 221, RED);
-        gfx_draw_thick_line(50, 221, 429, 50, RED);
-    }
+    if (g_gps_rx_seen == 0)
+        ins_red_cross(50, 50, 429, 221);
 }

@@ -35,6 +35,20 @@ constexpr uint32_t QNH_LOWER = 940250;
 constexpr uint32_t QNH_STEP_HPA = 1000;
 constexpr uint32_t QNH_STEP_INHG = 338;   // about 0.01 inHg
 
+// The first enabled page from g_main_page_index on, stepping by `direction`; a page index from
+// outside (a runner poke) is brought into range before the enable table is read.
+void to_enabled_page(int direction)
+{
+    const int page = g_main_page_index % MAIN_PAGES;
+    for (int k = 0; k < MAIN_PAGES; k++) {
+        const int candidate = (page + direction * k + MAIN_PAGES) % MAIN_PAGES;
+        if (g_settings.page_enabled[candidate] == 1) {
+            g_main_page_index = uint8_t(candidate);
+            return;
+        }
+    }
+}
+
 void draw_page()
 {
     switch (g_main_page_index) {
@@ -212,33 +226,14 @@ void handle_key()
 
 } // namespace
 
-// A page index from outside (a runner poke) is brought into range before the enable table is read.
 void scr_page_prev_enabled()
 {
-    int page = g_main_page_index % MAIN_PAGES;
-    for (int k = 0; k < MAIN_PAGES; k++) {
-        int candidate = page - k;
-        if (candidate < 0)
-            candidate += MAIN_PAGES;
-        if (g_settings.page_enabled[candidate] == 1) {
-            g_main_page_index = uint8_t(candidate);
-            return;
-        }
-    }
+    to_enabled_page(-1);
 }
 
 void scr_page_next_enabled()
 {
-    int page = g_main_page_index % MAIN_PAGES;
-    for (int k = 0; k < MAIN_PAGES; k++) {
-        int candidate = page + k;
-        if (candidate >= MAIN_PAGES)
-            candidate -= MAIN_PAGES;
-        if (g_settings.page_enabled[candidate] == 1) {
-            g_main_page_index = uint8_t(candidate);
-            return;
-        }
-    }
+    to_enabled_page(1);
 }
 
 void scr_main_display()

@@ -83,13 +83,6 @@ uint8_t digit_of(uint32_t v, int place)
     return uint8_t(v % 10);
 }
 
-uint8_t step_wrapped(uint8_t d, bool up, uint8_t max)
-{
-    if (up)
-        return d >= max ? 0 : uint8_t(d + 1);
-    return d == 0 || d > max ? max : uint8_t(d - 1);
-}
-
 void xpdr_changed()
 {
     g_xpdr_send_count = 20;
@@ -229,11 +222,11 @@ void pop_xpdr_squawk()
         hal_settings_changed();
         break;
     case KEY_PUSH:
-        g_menu_pos = g_menu_pos >= 3 ? 0 : uint8_t(g_menu_pos + 1);
+        g_menu_pos = menu_cycle(g_menu_pos, 4, true);
         break;
     case KEY_PLUS:
     case KEY_MINUS:
-        g_code_digits[g_menu_pos] = step_wrapped(g_code_digits[g_menu_pos], g_key_event == KEY_PLUS, 7);
+        g_code_digits[g_menu_pos] = menu_cycle(g_code_digits[g_menu_pos], 8, g_key_event == KEY_PLUS);
         break;
     default:
         break;
@@ -286,14 +279,14 @@ void pop_timer()
         g_timer_seconds = int32_t(g_timer_preset);
         break;
     case KEY_PUSH:
-        g_menu_pos = g_menu_pos >= 4 ? 0 : uint8_t(g_menu_pos + 1);
+        g_menu_pos = menu_cycle(g_menu_pos, 5, true);
         break;
     case KEY_PLUS:
     case KEY_MINUS: {
         // Tens of minutes and of seconds run 0..5, the others 0..9.
-        uint8_t max = g_menu_pos == 1 || g_menu_pos == 3 ? 5 : 9;
+        uint8_t count = g_menu_pos == 1 || g_menu_pos == 3 ? 6 : 10;
         uint8_t *d = g_code_digits;
-        d[g_menu_pos] = step_wrapped(d[g_menu_pos], g_key_event == KEY_PLUS, max);
+        d[g_menu_pos] = menu_cycle(d[g_menu_pos], count, g_key_event == KEY_PLUS);
         g_timer_preset = 3600u * d[0] + 600u * d[1] + 60u * d[2] + 10u * d[3] + d[4];
         break;
     }

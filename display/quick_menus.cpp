@@ -196,12 +196,10 @@ void quick_menu_frame()
         }
     }
 
-    if (g_key_event == KEY_PLUS) {
+    // '+' steps towards the bottom row, '-' towards the top
+    if (g_key_event == KEY_PLUS || g_key_event == KEY_MINUS) {
         g_popup_timeout = OPEN_TIME;
-        g_menu_pos = g_menu_pos == 0 ? uint8_t(rows - 1) : uint8_t(g_menu_pos - 1);
-    } else if (g_key_event == KEY_MINUS) {
-        g_popup_timeout = OPEN_TIME;
-        g_menu_pos = g_menu_pos + 1 >= rows ? 0 : uint8_t(g_menu_pos + 1);
+        g_menu_pos = menu_cycle(g_menu_pos, rows, g_key_event == KEY_MINUS);
     }
     g_key_event = KEY_NONE;
 }

@@ -34,10 +34,8 @@ void page3_data_extras()
     if (s.co_monitor != 1)
         return;
     const int16_t end = gfx_text(0, 240, "CO PPM:", 0, 8, GFX_ALIGN_LEFT, LABEL_GREY);
-    if (g_co_link_ok == 0) {
-        gfx_draw_thick_line(0, 242, end, 254, RED);
-        gfx_draw_thick_line(0, 254, end, 242, RED);
-    }
+    if (g_co_link_ok == 0)
+        ins_red_cross(0, 242, end, 254);
     ins_co_box(VALUE_X, 240);
 }
 

@@ -37,12 +37,6 @@ void label(int16_t y, const char *text)
     ems_label(LABEL_X, y, text, GFX_ALIGN_LEFT, LABEL_GREY);
 }
 
-void red_cross(int16_t x0, int16_t y0, int16_t x1, int16_t y1)
-{
-    gfx_draw_thick_line(x0, y0, x1, y1, RED);
-    gfx_draw_thick_line(x0, y1, x1, y0, RED);
-}
-
 bool timer_expired(uint16_t hours, uint8_t minutes)
 {
     return hours == 0 && minutes == 0;
@@ -86,7 +80,7 @@ void ins_heading_box(int16_t x, int16_t y)
     const bool track = s.compass_display == 2;
     gfx_text_fixed(int16_t(x + 4), int16_t(y + 2), text, 0, 20, track ? MAGENTA : WHITE);
     if (track ? g_gps_valid == 0 : g_compass_present == 0)
-        red_cross(x, y, int16_t(x + 53), int16_t(y + 24));
+        ins_red_cross(x, y, int16_t(x + 53), int16_t(y + 24));
 }
 
 void ins_tas_box(int16_t x, int16_t y)
@@ -139,9 +133,7 @@ void ins_times_panel()
 {
     char text[24];
     label(165, "Flight Time:");
-    // The colon blinks while a flight runs.
-    std::snprintf(text, sizeof text, g_flight_running == 1 && g_blink == 1 ? "%d %02d" : "%d:%02d", g_flight_hours,
-                  g_flight_minutes);
+    ins_format_flight_time(text);
     value(VALUE_X, 165, text, false);
 
     label(180, "Zulu Time:");
@@ -157,7 +149,7 @@ void ins_times_panel()
     value(VALUE_X, 210, text, false);
 
     label(225, "Hobbs:");
-    std::snprintf(text, sizeof text, "%d.%d", g_hobbs_time, g_hobbs_hundredths / 10);
+    ins_format_hobbs(text);
     value(VALUE_X, 225, text, false);
 
     label(240, "Maintenance:");
@@ -181,14 +173,8 @@ void ins_data_panel()
 
     y = int16_t(y + ROW);
     label(y, "OAT:");
-    const bool fahrenheit = s.oat_unit == 1;
-    if (g_oat >= (fahrenheit ? 301 : 151))
-        std::snprintf(text, sizeof text, "---");
-    else
-        std::snprintf(text, sizeof text, "%d", g_oat);
-    const bool oat_alarm = (s.oat_low_alarm_on == 1 && g_oat < s.oat_low_alarm) ||
-                           (s.oat_high_alarm_on == 1 && g_oat > s.oat_high_alarm);
-    value(VALUE_X, y, text, oat_alarm);
+    ins_format_oat(text);
+    value(VALUE_X, y, text, ins_oat_alarm());
     ems_label(int16_t(g_text_x1 + 5), y, ems_pick(TEMP_UNIT_TEXTS, s.oat_unit), GFX_ALIGN_LEFT, LABEL_GREY);
 
     y = int16_t(y + ROW);
