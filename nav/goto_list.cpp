@@ -73,12 +73,6 @@ void leave()
         g_current_screen = g_return_screen;
 }
 
-void end_waypoint_alarm()
-{
-    g_alarm_flags &= ~uint32_t(ALARM_WAYPOINT);
-    g_alarm_ack &= ~uint32_t(ALARM_WAYPOINT);
-}
-
 // The picked waypoint goes into the route being edited: as its first record, or after the
 // position chosen on the route's list.
 void add_to_route(const WaypointRecord &r)
@@ -107,7 +101,7 @@ void choose(const WaypointRecord &r)
     }
     g_goto_active = 1;
     g_route_active = 0;
-    end_waypoint_alarm();
+    alarm_clear(ALARM_WAYPOINT);
     nav_wpt_name(r, g_nav_dest_name);
     g_nav_dest_lat = nav_wpt_degrees(r.lat);
     g_nav_dest_lon = nav_wpt_degrees(r.lon);
@@ -239,7 +233,7 @@ void scr_waypoint_select()
         if (g_goto_active == 1) {
             g_goto_active = 0;
             g_route_active = 0;
-            end_waypoint_alarm();
+            alarm_clear(ALARM_WAYPOINT);
             close_streams();
             g_current_screen = g_return_screen ? g_return_screen : scr_main_display;
         }

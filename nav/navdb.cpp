@@ -1,9 +1,9 @@
 #include "nav/navdb.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "nav/nav_state.h"
+#include "unitdata/autopilot.h"
 #include "unitdata/gps.h"
 #include "unitdata/hal.h"
 #include "unitdata/sd_card.h"
@@ -157,7 +157,7 @@ void nav_search_navdata()
         return;
     char key[SEARCH_TEXT_SIZE];
     for (int i = 0; i < SEARCH_TEXT_SIZE; i++)
-        key[i] = char(std::toupper(static_cast<unsigned char>(g_search_text[i])));
+        key[i] = sd_char_upper(g_search_text[i]);
     const size_t len = g_search_len < 1 ? 1 : g_search_len > SEARCH_TEXT_SIZE ? SEARCH_TEXT_SIZE : g_search_len;
     for (int bin = 0; bin < NAVDATA_BINS; bin++) {
         int64_t pos;
@@ -172,7 +172,7 @@ void nav_search_navdata()
                 continue;
             char name[WPT_NAME_SIZE];
             for (int k = 0; k < WPT_NAME_SIZE; k++)
-                name[k] = char(std::toupper(static_cast<unsigned char>(r.name[k])));
+                name[k] = sd_char_upper(r.name[k]);
             if (std::strncmp(name, key, len) != 0)
                 continue;
             g_wpt_page[g_search_match_count] = r;

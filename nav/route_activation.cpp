@@ -33,8 +33,7 @@ void fly_to(const WaypointRecord &r)
     g_nav_leg_start_lat = g_gps_lat;
     g_nav_leg_start_lon = g_gps_lon;
     g_goto_active = 1;
-    g_alarm_flags &= ~uint32_t(ALARM_WAYPOINT);
-    g_alarm_ack &= ~uint32_t(ALARM_WAYPOINT);
+    alarm_clear(ALARM_WAYPOINT);
 }
 
 } // namespace

@@ -247,10 +247,8 @@ void menu_route_setup()
         menu_enter(MAIN_MENU_ROUTE_ENTRY);
         break;
     case KEY_PLUS:
-        g_menu_pos = g_menu_pos >= SETUP_ROWS - 1 ? 0 : uint8_t(g_menu_pos + 1);
-        break;
     case KEY_MINUS:
-        g_menu_pos = g_menu_pos == 0 || g_menu_pos >= SETUP_ROWS ? SETUP_ROWS - 1 : uint8_t(g_menu_pos - 1);
+        g_menu_pos = menu_cycle(g_menu_pos, SETUP_ROWS, g_key_event == KEY_PLUS);
         break;
     case KEY_PUSH:
         if (g_sd_card_mounted != 1) {
