@@ -54,17 +54,17 @@ bool read_bin(int bin, int64_t &pos, int32_t &count)
     return true;
 }
 
-uint32_t distance_to(const WaypointRecord &r)
-{
-    return uint32_t(nav_distance_km(g_gps_lat, g_gps_lon, nav_wpt_degrees(r.lat), nav_wpt_degrees(r.lon)));
-}
-
 int wrap_bin(int b)
 {
     return ((b % NAVDATA_BINS) + NAVDATA_BINS) % NAVDATA_BINS;
 }
 
 } // namespace
+
+uint32_t nav_wpt_distance_km(const WaypointRecord &r)
+{
+    return uint32_t(nav_distance_km(g_gps_lat, g_gps_lon, nav_wpt_degrees(r.lat), nav_wpt_degrees(r.lon)));
+}
 
 bool nav_type_admitted(uint8_t type)
 {
@@ -125,7 +125,7 @@ void nav_nearest_navdata()
                 break;
             if (nav_type_admitted(r.wpt.type) && int64_t(plat) - NAVDATA_LAT_WINDOW < r.wpt.lat &&
                 r.wpt.lat < int64_t(plat) + NAVDATA_LAT_WINDOW)
-                nav_nearest_insert(distance_to(r.wpt), int32_t(pos), NEAREST_NAVDATA);
+                nav_nearest_insert(nav_wpt_distance_km(r.wpt), int32_t(pos), NEAREST_NAVDATA);
         }
     }
 }
@@ -145,7 +145,7 @@ void nav_nearest_user()
          offset += sizeof r) {
         if (!nav_type_admitted(r.type))
             continue;
-        nav_nearest_insert(distance_to(r), int32_t(offset), NEAREST_USER);
+        nav_nearest_insert(nav_wpt_distance_km(r), int32_t(offset), NEAREST_USER);
         g_wpt_count++;
     }
 }

@@ -178,7 +178,7 @@ void leg_text(char *text, size_t size, const WaypointRecord &from, const Waypoin
 {
     const uint32_t km = uint32_t(nav_distance_km(nav_wpt_degrees(from.lat), nav_wpt_degrees(from.lon),
                                                  nav_wpt_degrees(to.lat), nav_wpt_degrees(to.lon)));
-    std::snprintf(text, size, "%ld%s", long(nav_distance_to_unit(km)), nav_distance_suffix());
+    nav_format_distance(text, size, km);
 }
 
 void route_message(const char *line1, const char *line2)
@@ -196,10 +196,7 @@ void route_message(const char *line1, const char *line2)
 char nav_route_name_char_step(char c, bool up)
 {
     for (int i = 0; i < 0x60; i++) {
-        if (up)
-            c = c >= '~' || c < ' ' ? ' ' : char(c + 1);
-        else
-            c = c <= ' ' || c > '~' ? '~' : char(c - 1);
+        c = nav_char_step(c, up);
         if (name_char_allowed(c))
             break;
     }
@@ -384,8 +381,7 @@ void menu_route_edit()
         menu_header("ROUTE SETUP", "VIEW ROUTE");
         gfx_text(180, 5, g_route_display_name, 0, 8, GFX_ALIGN_LEFT, WHITE);
         char total[24];
-        std::snprintf(total, sizeof total, "%ld%s", long(nav_distance_to_unit(uint32_t(g_route_total_km))),
-                      nav_distance_suffix());
+        nav_format_distance(total, sizeof total, uint32_t(g_route_total_km));
         gfx_text(180, 20, total, 0, 8, GFX_ALIGN_LEFT, WHITE);
     }
     nav_route_rows(WPT_PAGE_ROWS, 50, 40);
