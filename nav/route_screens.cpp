@@ -174,13 +174,6 @@ void choose_route()
     }
 }
 
-void leg_text(char *text, size_t size, const WaypointRecord &from, const WaypointRecord &to)
-{
-    const uint32_t km = uint32_t(nav_distance_km(nav_wpt_degrees(from.lat), nav_wpt_degrees(from.lon),
-                                                 nav_wpt_degrees(to.lat), nav_wpt_degrees(to.lon)));
-    nav_format_distance(text, size, km);
-}
-
 void route_message(const char *line1, const char *line2)
 {
     menu_msg_frame(60, 115);
@@ -217,7 +210,7 @@ void nav_route_rows(uint8_t rows, int16_t y0, int16_t leg_y0)
             nav_wpt_desc(g_wpt_page[r], text);
             gfx_text(DESC_X, y, text, 0, 8, GFX_ALIGN_LEFT, colour);
             if (r >= 1) {
-                leg_text(text, sizeof text, g_wpt_page[r - 1], g_wpt_page[r]);
+                nav_format_distance(text, sizeof text, g_route_page_leg_km[r]);
                 gfx_text(LEG_X, int16_t(leg_y0 + 18 * r), text, 0, 8, GFX_ALIGN_LEFT, WHITE);
             }
         }
