@@ -76,11 +76,7 @@ void add_to_route(const WaypointRecord &r)
 {
     g_wpt_selected = r;
     close_streams();
-    g_menu_pos = 0;
-    g_menu_top = 0;
-    g_route_wpt_count = 0;
-    nav_route_totals(g_route_path);
-    nav_route_load_page(0, WPT_PAGE_ROWS);
+    nav_route_first_page(g_route_path, WPT_PAGE_ROWS);
     if (g_route_wpt_count == 0) {
         nav_route_write_first();
         return;

@@ -42,10 +42,7 @@ void nav_routes_open()
         g_route_edit_mode = ROUTE_MODE_START;
         return;
     }
-    g_menu_pos = 0;
-    g_menu_top = 0;
-    nav_route_totals(g_route_active_path);
-    nav_route_load_page(0, ROUTES_PAGE_ROWS);
+    nav_route_first_page(g_route_active_path, ROUTES_PAGE_ROWS);
     g_current_screen = scr_routes;
 }
 

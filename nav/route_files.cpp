@@ -185,6 +185,14 @@ bool nav_route_remove_wpt(uint32_t n)
     });
 }
 
+void nav_route_first_page(const char *path, uint8_t rows)
+{
+    g_menu_pos = 0;
+    g_menu_top = 0;
+    nav_route_totals(path);
+    nav_route_load_page(0, rows);
+}
+
 void nav_route_load_page(int32_t first, uint8_t rows)
 {
     g_wpt_page_rows = 0;

@@ -107,13 +107,9 @@ const char *selected_name()
 
 void open_route_list(const char *name)
 {
-    g_route_wpt_count = 0;
     nav_route_full_path(g_route_path, name);
     std::snprintf(g_route_display_name, sizeof g_route_display_name, "%s", name);
-    g_menu_pos = 0;
-    g_menu_top = 0;
-    nav_route_totals(g_route_path);
-    nav_route_load_page(0, WPT_PAGE_ROWS);
+    nav_route_first_page(g_route_path, WPT_PAGE_ROWS);
     g_current_screen = g_route_wpt_count == 0 ? scr_msg_no_route_wpts : menu_route_edit;
     g_return_screen = menu_route_setup;
 }
