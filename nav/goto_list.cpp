@@ -15,7 +15,6 @@
 #include "nav/routes.h"
 #include "nav/waypoints.h"
 #include "unitdata/alarm_words.h"
-#include "unitdata/gps.h"
 #include "unitdata/hal.h"
 #include "unitdata/unit_state.h"
 
@@ -51,9 +50,7 @@ void draw_row(const WaypointRecord &r, int16_t y, uint8_t colour)
     gfx_text(NAME_X, y, text, 0, 8, GFX_ALIGN_LEFT, colour);
     nav_wpt_desc(r, text);
     gfx_text(DESC_X, y, text, 0, 8, GFX_ALIGN_LEFT, colour);
-    const uint32_t km =
-        uint32_t(nav_distance_km(g_gps_lat, g_gps_lon, nav_wpt_degrees(r.lat), nav_wpt_degrees(r.lon)));
-    std::snprintf(text, sizeof text, "%ld%s", long(nav_distance_to_unit(km)), nav_distance_suffix());
+    nav_format_distance(text, sizeof text, nav_wpt_distance_km(r));
     gfx_text(DIST_X, y, text, 0, 8, GFX_ALIGN_LEFT, colour);
 }
 
@@ -73,23 +70,13 @@ void leave()
         g_current_screen = g_return_screen;
 }
 
-void end_waypoint_alarm()
-{
-    g_alarm_flags &= ~uint32_t(ALARM_WAYPOINT);
-    g_alarm_ack &= ~uint32_t(ALARM_WAYPOINT);
-}
-
 // The picked waypoint goes into the route being edited: as its first record, or after the
 // position chosen on the route's list.
 void add_to_route(const WaypointRecord &r)
 {
     g_wpt_selected = r;
     close_streams();
-    g_menu_pos = 0;
-    g_menu_top = 0;
-    g_route_wpt_count = 0;
-    nav_route_totals(g_route_path);
-    nav_route_load_page(0, WPT_PAGE_ROWS);
+    nav_route_first_page(g_route_path, WPT_PAGE_ROWS);
     if (g_route_wpt_count == 0) {
         nav_route_write_first();
         return;
@@ -105,14 +92,8 @@ void choose(const WaypointRecord &r)
         add_to_route(r);
         return;
     }
-    g_goto_active = 1;
     g_route_active = 0;
-    end_waypoint_alarm();
-    nav_wpt_name(r, g_nav_dest_name);
-    g_nav_dest_lat = nav_wpt_degrees(r.lat);
-    g_nav_dest_lon = nav_wpt_degrees(r.lon);
-    g_nav_leg_start_lat = g_gps_lat;
-    g_nav_leg_start_lon = g_gps_lon;
+    nav_fly_to(r);
     close_streams();
     g_current_screen = g_return_screen ? g_return_screen : scr_main_display;
 }
@@ -132,13 +113,6 @@ void open_search()
 uint8_t cursor_row()
 {
     return g_menu_pos < WPT_PAGE_ROWS ? g_menu_pos : WPT_PAGE_ROWS - 1;
-}
-
-char step_char(char c, bool up)
-{
-    if (up)
-        return c >= '~' || c < ' ' ? ' ' : char(c + 1);
-    return c <= ' ' || c > '~' ? '~' : char(c - 1);
 }
 
 void draw_search_cells()
@@ -239,7 +213,7 @@ void scr_waypoint_select()
         if (g_goto_active == 1) {
             g_goto_active = 0;
             g_route_active = 0;
-            end_waypoint_alarm();
+            alarm_clear(ALARM_WAYPOINT);
             close_streams();
             g_current_screen = g_return_screen ? g_return_screen : scr_main_display;
         }
@@ -327,7 +301,7 @@ void scr_waypoint_search()
                 g_menu_pos = menu_cycle(g_menu_pos, matches, up);
         } else {
             const uint8_t i = g_search_cursor < SEARCH_TEXT_SIZE ? g_search_cursor : 0;
-            g_search_text[i] = step_char(g_search_text[i], up);
+            g_search_text[i] = nav_char_step(g_search_text[i], up);
             g_search_pending = SEARCH_DUE;
         }
         break;

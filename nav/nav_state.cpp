@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "nav/waypoints.h"
+#include "unitdata/alarm_words.h"
 #include "unitdata/autopilot.h"
 #include "unitdata/gps.h"
 #include "unitdata/rtc.h"
@@ -130,6 +132,22 @@ void nav_nearest_insert(uint32_t distance, int32_t offset, uint8_t source)
 const char *nav_distance_suffix()
 {
     return NAV_DISTANCE_SUFFIX[g_settings.speed_unit < 3 ? g_settings.speed_unit : 1];
+}
+
+void nav_format_distance(char *text, size_t size, uint32_t km)
+{
+    std::snprintf(text, size, "%ld%s", long(nav_distance_to_unit(km)), nav_distance_suffix());
+}
+
+void nav_fly_to(const WaypointRecord &r)
+{
+    nav_wpt_name(r, g_nav_dest_name);
+    g_nav_dest_lat = nav_wpt_degrees(r.lat);
+    g_nav_dest_lon = nav_wpt_degrees(r.lon);
+    g_nav_leg_start_lat = g_gps_lat;
+    g_nav_leg_start_lon = g_gps_lon;
+    g_goto_active = 1;
+    alarm_clear(ALARM_WAYPOINT);
 }
 
 void nav_format_ete(char *text)

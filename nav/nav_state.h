@@ -1,7 +1,10 @@
 // Navigation state toward the active destination (a GOTO or a route leg), and the texts and
 // units that the displays show of it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+struct WaypointRecord;
 
 constexpr int NAV_DEST_NAME_SIZE = 8;   // up to 6 characters of a waypoint name, terminated
 
@@ -43,6 +46,12 @@ void nav_update();
 void nav_pass();
 // Adds one candidate to the nearest list in order of distance; a full list drops the farthest.
 void nav_nearest_insert(uint32_t distance, int32_t offset, uint8_t source);
+
+// The record becomes the destination, the leg starting at the present position; the waypoint
+// alarm of the destination before ends.
+void nav_fly_to(const WaypointRecord &r);
+// "<distance><suffix>" of `km` in the pilot's distance unit, as the lists show it.
+void nav_format_distance(char *text, size_t size, uint32_t km);
 
 // Time to go "h:mm" (or "--:--") into text (at least 8 bytes); sets g_nav_ete_seconds.
 void nav_format_ete(char *text);

@@ -1,9 +1,9 @@
 #include "nav/navdb.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "nav/nav_state.h"
+#include "unitdata/autopilot.h"
 #include "unitdata/gps.h"
 #include "unitdata/hal.h"
 #include "unitdata/sd_card.h"
@@ -54,9 +54,24 @@ bool read_bin(int bin, int64_t &pos, int32_t &count)
     return true;
 }
 
-uint32_t distance_to(const WaypointRecord &r)
+// Reads the records of index bin `bin` in turn and hands each, with its offset, to `visit`
+// until that returns false; a record that cannot be read ends the bin. False when `visit`
+// stopped the reading.
+template <typename Visit>
+bool read_bin_records(int bin, Visit visit)
 {
-    return uint32_t(nav_distance_km(g_gps_lat, g_gps_lon, nav_wpt_degrees(r.lat), nav_wpt_degrees(r.lon)));
+    int64_t pos;
+    int32_t count;
+    if (!read_bin(bin, pos, count) || std::fseek(g_navdata_file, long(pos), SEEK_SET) != 0)
+        return true;
+    for (int32_t i = 0; i < count; i++, pos += RECORD_SIZE) {
+        NavDataRecord r;
+        if (std::fread(&r, sizeof r, 1, g_navdata_file) != 1)
+            break;
+        if (!visit(r.wpt, pos))
+            return false;
+    }
+    return true;
 }
 
 int wrap_bin(int b)
@@ -65,6 +80,11 @@ int wrap_bin(int b)
 }
 
 } // namespace
+
+uint32_t nav_wpt_distance_km(const WaypointRecord &r)
+{
+    return uint32_t(nav_distance_km(g_gps_lat, g_gps_lon, nav_wpt_degrees(r.lat), nav_wpt_degrees(r.lon)));
+}
 
 bool nav_type_admitted(uint8_t type)
 {
@@ -114,20 +134,13 @@ void nav_nearest_navdata()
     const int plon = int(g_gps_lon);
     // The aircraft's bin first, then its neighbours east and west, across the antimeridian.
     static const int BIN_STEPS[5] = {180, 181, 179, 182, 178};
-    for (int step : BIN_STEPS) {
-        int64_t pos;
-        int32_t count;
-        if (!read_bin(wrap_bin(plon + step), pos, count) || std::fseek(g_navdata_file, long(pos), SEEK_SET) != 0)
-            continue;
-        for (int32_t i = 0; i < count; i++, pos += RECORD_SIZE) {
-            NavDataRecord r;
-            if (std::fread(&r, sizeof r, 1, g_navdata_file) != 1)
-                break;
-            if (nav_type_admitted(r.wpt.type) && int64_t(plat) - NAVDATA_LAT_WINDOW < r.wpt.lat &&
-                r.wpt.lat < int64_t(plat) + NAVDATA_LAT_WINDOW)
-                nav_nearest_insert(distance_to(r.wpt), int32_t(pos), NEAREST_NAVDATA);
-        }
-    }
+    for (int step : BIN_STEPS)
+        read_bin_records(wrap_bin(plon + step), [plat](const WaypointRecord &r, int64_t pos) {
+            if (nav_type_admitted(r.type) && int64_t(plat) - NAVDATA_LAT_WINDOW < r.lat &&
+                r.lat < int64_t(plat) + NAVDATA_LAT_WINDOW)
+                nav_nearest_insert(nav_wpt_distance_km(r), int32_t(pos), NEAREST_NAVDATA);
+            return true;
+        });
 }
 
 void nav_nearest_user()
@@ -145,7 +158,7 @@ void nav_nearest_user()
          offset += sizeof r) {
         if (!nav_type_admitted(r.type))
             continue;
-        nav_nearest_insert(distance_to(r), int32_t(offset), NEAREST_USER);
+        nav_nearest_insert(nav_wpt_distance_km(r), int32_t(offset), NEAREST_USER);
         g_wpt_count++;
     }
 }
@@ -157,29 +170,24 @@ void nav_search_navdata()
         return;
     char key[SEARCH_TEXT_SIZE];
     for (int i = 0; i < SEARCH_TEXT_SIZE; i++)
-        key[i] = char(std::toupper(static_cast<unsigned char>(g_search_text[i])));
+        key[i] = sd_char_upper(g_search_text[i]);
     const size_t len = g_search_len < 1 ? 1 : g_search_len > SEARCH_TEXT_SIZE ? SEARCH_TEXT_SIZE : g_search_len;
-    for (int bin = 0; bin < NAVDATA_BINS; bin++) {
-        int64_t pos;
-        int32_t count;
-        if (!read_bin(bin, pos, count))
-            continue;
-        for (int32_t i = 0; i < count; i++, pos += RECORD_SIZE) {
-            WaypointRecord r;
-            if (std::fseek(g_navdata_file, long(pos), SEEK_SET) != 0 || std::fread(&r, sizeof r, 1, g_navdata_file) != 1)
-                break;
-            if (!nav_type_admitted(r.type))
-                continue;
-            char name[WPT_NAME_SIZE];
-            for (int k = 0; k < WPT_NAME_SIZE; k++)
-                name[k] = char(std::toupper(static_cast<unsigned char>(r.name[k])));
-            if (std::strncmp(name, key, len) != 0)
-                continue;
-            g_wpt_page[g_search_match_count] = r;
-            g_wpt_page[g_search_match_count].type = NEAREST_NAVDATA;
-            if (g_search_match_count == SEARCH_MAX_MATCHES)
-                return;
-            g_search_match_count++;
-        }
-    }
+    const auto match = [&key, len](const WaypointRecord &r, int64_t) {
+        if (!nav_type_admitted(r.type))
+            return true;
+        char name[WPT_NAME_SIZE];
+        for (int k = 0; k < WPT_NAME_SIZE; k++)
+            name[k] = sd_char_upper(r.name[k]);
+        if (std::strncmp(name, key, len) != 0)
+            return true;
+        g_wpt_page[g_search_match_count] = r;
+        g_wpt_page[g_search_match_count].type = NEAREST_NAVDATA;
+        if (g_search_match_count == SEARCH_MAX_MATCHES)
+            return false;
+        g_search_match_count++;
+        return true;
+    };
+    for (int bin = 0; bin < NAVDATA_BINS; bin++)
+        if (!read_bin_records(bin, match))
+            return;
 }

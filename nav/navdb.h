@@ -50,6 +50,8 @@ extern char g_search_text[SEARCH_TEXT_SIZE + 1];
 extern uint8_t g_search_len;           // 1..6
 extern uint8_t g_search_match_count;   // 0..9
 
+// Whole km from the present position to a record.
+uint32_t nav_wpt_distance_km(const WaypointRecord &r);
 // True when the display-type settings let waypoints of this type into the lists.
 bool nav_type_admitted(uint8_t type);
 // Clears the nearest list and adds the admitted nav-database records near the aircraft; the

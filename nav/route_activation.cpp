@@ -14,30 +14,11 @@
 #include "nav/route_screens.h"
 #include "nav/routes.h"
 #include "nav/waypoints.h"
-#include "unitdata/alarm_words.h"
-#include "unitdata/gps.h"
 #include "unitdata/hal.h"
 #include "unitdata/unit_state.h"
 
 uint8_t g_route_forward;
 uint32_t g_route_active_index;
-
-namespace {
-
-// The record becomes the destination, the leg starting here.
-void fly_to(const WaypointRecord &r)
-{
-    nav_wpt_name(r, g_nav_dest_name);
-    g_nav_dest_lat = nav_wpt_degrees(r.lat);
-    g_nav_dest_lon = nav_wpt_degrees(r.lon);
-    g_nav_leg_start_lat = g_gps_lat;
-    g_nav_leg_start_lon = g_gps_lon;
-    g_goto_active = 1;
-    g_alarm_flags &= ~uint32_t(ALARM_WAYPOINT);
-    g_alarm_ack &= ~uint32_t(ALARM_WAYPOINT);
-}
-
-} // namespace
 
 void nav_route_activate()
 {
@@ -49,7 +30,7 @@ void nav_route_activate()
                     std::fread(&r, sizeof r, 1, f) == 1;
     std::fclose(f);
     if (ok)
-        fly_to(r);
+        nav_fly_to(r);
 }
 
 void nav_routes_open()
@@ -61,10 +42,7 @@ void nav_routes_open()
         g_route_edit_mode = ROUTE_MODE_START;
         return;
     }
-    g_menu_pos = 0;
-    g_menu_top = 0;
-    nav_route_totals(g_route_active_path);
-    nav_route_load_page(0, ROUTES_PAGE_ROWS);
+    nav_route_first_page(g_route_active_path, ROUTES_PAGE_ROWS);
     g_current_screen = scr_routes;
 }
 
@@ -111,8 +89,7 @@ void scr_routes()
     gfx_text(10, 60, text, 0, 10, GFX_ALIGN_LEFT, WHITE);
     std::snprintf(text, sizeof text, "ACTIVE WAYPOINT : %s", g_nav_dest_name);
     gfx_text(10, 90, text, 0, 10, GFX_ALIGN_LEFT, WHITE);
-    std::snprintf(text, sizeof text, "%ld%s", long(nav_distance_to_unit(uint32_t(g_route_total_km))),
-                  nav_distance_suffix());
+    nav_format_distance(text, sizeof text, uint32_t(g_route_total_km));
     gfx_text(210, 15, text, 0, 8, GFX_ALIGN_LEFT, WHITE);
     nav_route_rows(ROUTES_PAGE_ROWS, 120, 110);
     menu_softkeys(0);
@@ -147,7 +124,7 @@ void scr_routes()
         const int row = g_menu_pos - g_menu_top;
         if (row >= 0 && row < g_wpt_page_rows) {
             g_route_active_index = g_menu_pos;
-            fly_to(g_wpt_page[row]);
+            nav_fly_to(g_wpt_page[row]);
         }
         g_current_screen = scr_main_display;
         nav_route_close();

@@ -24,6 +24,7 @@ uint16_t g_route_file_count;
 uint16_t g_route_dir_entries;
 uint16_t g_route_list_index;
 WaypointRecord g_wpt_selected;
+uint32_t g_route_page_leg_km[WPT_PAGE_ROWS];
 
 namespace {
 
@@ -184,18 +185,29 @@ bool nav_route_remove_wpt(uint32_t n)
     });
 }
 
+void nav_route_first_page(const char *path, uint8_t rows)
+{
+    g_menu_pos = 0;
+    g_menu_top = 0;
+    nav_route_totals(path);
+    nav_route_load_page(0, rows);
+}
+
 void nav_route_load_page(int32_t first, uint8_t rows)
 {
     g_wpt_page_rows = 0;
     if (g_route_open != 1 || !g_route_file || first < 0)
         return;
     const uint8_t page = rows < WPT_PAGE_ROWS ? rows : WPT_PAGE_ROWS;
+    if (std::fseek(g_route_file, long(first) * long(sizeof(WaypointRecord)), SEEK_SET) != 0)
+        return;
     for (uint32_t row = 0; row < page && row < g_route_wpt_count && g_menu_pos < g_route_wpt_count; row++) {
         WaypointRecord r;
-        if (std::fseek(g_route_file, (long(first) + long(row)) * long(sizeof r), SEEK_SET) != 0 ||
-            std::fread(&r, sizeof r, 1, g_route_file) != 1)
+        if (std::fread(&r, sizeof r, 1, g_route_file) != 1)
             break;   // the file ends here, whatever the count said
         g_wpt_page[row] = r;
+        // The legs are drawn every frame; they are worked out once, with the page.
+        g_route_page_leg_km[row] = row > 0 ? nav_leg_km(g_wpt_page[row - 1], r) : 0;
         g_wpt_page_rows = uint8_t(row + 1);
     }
 }

@@ -23,6 +23,8 @@ extern uint16_t g_route_file_count;    // route files in the folder
 extern uint16_t g_route_dir_entries;   // all files of the folder
 extern uint16_t g_route_list_index;    // the selected route file among them
 extern WaypointRecord g_wpt_selected;  // the waypoint picked for adding to a route
+// The leg into each row of a loaded route page from the row above it, whole km (row 0: none).
+extern uint32_t g_route_page_leg_km[WPT_PAGE_ROWS];
 
 // True for a folder entry whose name ends in ERT (any case), the rewrites' scratch copy aside.
 bool nav_is_route_file(const char *name);
@@ -41,7 +43,11 @@ void nav_route_write_first();
 bool nav_route_insert_wpt(uint32_t n);
 // Removes waypoint n of g_route_path.
 bool nav_route_remove_wpt(uint32_t n);
-// Reads up to `rows` waypoints from record `first` on out of g_route_file into g_wpt_page.
+// Reads up to `rows` waypoints from record `first` on out of g_route_file into g_wpt_page, and
+// their legs into g_route_page_leg_km.
 void nav_route_load_page(int32_t first, uint8_t rows);
+// Opens the route file `path` (nav_route_totals) and loads its first page of `rows` rows with
+// the cursor on its first waypoint.
+void nav_route_first_page(const char *path, uint8_t rows);
 // Joins "SDCARD\" and a listed file name into `path`.
 void nav_route_full_path(char *path, const char *name);

@@ -107,13 +107,9 @@ const char *selected_name()
 
 void open_route_list(const char *name)
 {
-    g_route_wpt_count = 0;
     nav_route_full_path(g_route_path, name);
     std::snprintf(g_route_display_name, sizeof g_route_display_name, "%s", name);
-    g_menu_pos = 0;
-    g_menu_top = 0;
-    nav_route_totals(g_route_path);
-    nav_route_load_page(0, WPT_PAGE_ROWS);
+    nav_route_first_page(g_route_path, WPT_PAGE_ROWS);
     g_current_screen = g_route_wpt_count == 0 ? scr_msg_no_route_wpts : menu_route_edit;
     g_return_screen = menu_route_setup;
 }
@@ -174,13 +170,6 @@ void choose_route()
     }
 }
 
-void leg_text(char *text, size_t size, const WaypointRecord &from, const WaypointRecord &to)
-{
-    const uint32_t km = uint32_t(nav_distance_km(nav_wpt_degrees(from.lat), nav_wpt_degrees(from.lon),
-                                                 nav_wpt_degrees(to.lat), nav_wpt_degrees(to.lon)));
-    std::snprintf(text, size, "%ld%s", long(nav_distance_to_unit(km)), nav_distance_suffix());
-}
-
 void route_message(const char *line1, const char *line2)
 {
     menu_msg_frame(60, 115);
@@ -196,10 +185,7 @@ void route_message(const char *line1, const char *line2)
 char nav_route_name_char_step(char c, bool up)
 {
     for (int i = 0; i < 0x60; i++) {
-        if (up)
-            c = c >= '~' || c < ' ' ? ' ' : char(c + 1);
-        else
-            c = c <= ' ' || c > '~' ? '~' : char(c - 1);
+        c = nav_char_step(c, up);
         if (name_char_allowed(c))
             break;
     }
@@ -220,7 +206,7 @@ void nav_route_rows(uint8_t rows, int16_t y0, int16_t leg_y0)
             nav_wpt_desc(g_wpt_page[r], text);
             gfx_text(DESC_X, y, text, 0, 8, GFX_ALIGN_LEFT, colour);
             if (r >= 1) {
-                leg_text(text, sizeof text, g_wpt_page[r - 1], g_wpt_page[r]);
+                nav_format_distance(text, sizeof text, g_route_page_leg_km[r]);
                 gfx_text(LEG_X, int16_t(leg_y0 + 18 * r), text, 0, 8, GFX_ALIGN_LEFT, WHITE);
             }
         }
@@ -247,10 +233,8 @@ void menu_route_setup()
         menu_enter(MAIN_MENU_ROUTE_ENTRY);
         break;
     case KEY_PLUS:
-        g_menu_pos = g_menu_pos >= SETUP_ROWS - 1 ? 0 : uint8_t(g_menu_pos + 1);
-        break;
     case KEY_MINUS:
-        g_menu_pos = g_menu_pos == 0 || g_menu_pos >= SETUP_ROWS ? SETUP_ROWS - 1 : uint8_t(g_menu_pos - 1);
+        g_menu_pos = menu_cycle(g_menu_pos, SETUP_ROWS, g_key_event == KEY_PLUS);
         break;
     case KEY_PUSH:
         if (g_sd_card_mounted != 1) {
@@ -386,8 +370,7 @@ void menu_route_edit()
         menu_header("ROUTE SETUP", "VIEW ROUTE");
         gfx_text(180, 5, g_route_display_name, 0, 8, GFX_ALIGN_LEFT, WHITE);
         char total[24];
-        std::snprintf(total, sizeof total, "%ld%s", long(nav_distance_to_unit(uint32_t(g_route_total_km))),
-                      nav_distance_suffix());
+        nav_format_distance(total, sizeof total, uint32_t(g_route_total_km));
         gfx_text(180, 20, total, 0, 8, GFX_ALIGN_LEFT, WHITE);
     }
     nav_route_rows(WPT_PAGE_ROWS, 50, 40);

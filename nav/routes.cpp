@@ -19,6 +19,12 @@ void nav_route_close()
     g_route_open = 0;
 }
 
+uint32_t nav_leg_km(const WaypointRecord &from, const WaypointRecord &to)
+{
+    return uint32_t(nav_distance_km(nav_wpt_degrees(from.lat), nav_wpt_degrees(from.lon), nav_wpt_degrees(to.lat),
+                                    nav_wpt_degrees(to.lon)));
+}
+
 void nav_route_totals(const char *path)
 {
     g_route_wpt_count = 0;
@@ -30,15 +36,12 @@ void nav_route_totals(const char *path)
     std::fseek(g_route_file, 0, SEEK_SET);
     g_route_total_km = 0;
     int64_t total = 0;
-    WaypointRecord r;
-    float lat = 0, lon = 0;
+    WaypointRecord r, before;
     // A damaged tail shorter than a record ends the route.
     while (std::fread(&r, sizeof r, 1, g_route_file) == 1) {
-        const float next_lat = nav_wpt_degrees(r.lat), next_lon = nav_wpt_degrees(r.lon);
         if (g_route_wpt_count > 0)
-            total += int32_t(nav_distance_km(lat, lon, next_lat, next_lon));
-        lat = next_lat;
-        lon = next_lon;
+            total += nav_leg_km(before, r);
+        before = r;
         g_route_wpt_count++;
     }
     g_route_total_km = int32_t(total < INT32_MAX ? total : INT32_MAX);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+struct WaypointRecord;
+
 // What the route screens are doing: 0 nothing; the route screens set their own modes (6: choose
 // a route to fly). Leaving the menus ends any of them.
 extern uint8_t g_route_edit_mode;
@@ -17,3 +19,5 @@ extern int32_t g_route_total_km;      // sum of the route's legs, whole km
 // for the route page loader.
 void nav_route_totals(const char *path);
 void nav_route_close();
+// The leg from one waypoint to the next, whole km.
+uint32_t nav_leg_km(const WaypointRecord &from, const WaypointRecord &to);

@@ -195,13 +195,6 @@ void edit_push()
     g_wpt_edit_field = uint8_t(field);
 }
 
-char step_printable(char c, bool up)
-{
-    if (up)
-        return c >= '~' || c < ' ' ? ' ' : char(c + 1);
-    return c <= ' ' || c > '~' ? '~' : char(c - 1);
-}
-
 void edit_step(bool up)
 {
     const uint8_t row = g_menu_pos;
@@ -217,7 +210,7 @@ void edit_step(bool up)
         return;
     char &c = row_text(row)[g_wpt_edit_field];
     if (row <= 2) {
-        c = step_printable(c, up);
+        c = nav_char_step(c, up);
     } else if (g_wpt_edit_field == 0) {
         const char a = row == 3 ? 'N' : 'E', b = row == 3 ? 'S' : 'W';
         c = c == a ? b : a;
@@ -370,9 +363,7 @@ void menu_waypoint_list()
             gfx_text(0, y, text, 0, 8, GFX_ALIGN_LEFT, colour);
             nav_wpt_desc(w, text);
             gfx_text(100, y, text, 0, 8, GFX_ALIGN_LEFT, colour);
-            const uint32_t km =
-                uint32_t(nav_distance_km(g_gps_lat, g_gps_lon, nav_wpt_degrees(w.lat), nav_wpt_degrees(w.lon)));
-            std::snprintf(text, sizeof text, "%ld%s", long(nav_distance_to_unit(km)), nav_distance_suffix());
+            nav_format_distance(text, sizeof text, nav_wpt_distance_km(w));
             gfx_text(410, y, text, 0, 8, GFX_ALIGN_LEFT, colour);
         }
     }
