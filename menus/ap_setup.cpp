@@ -173,8 +173,8 @@ void menu_ap_setup()
         g_menu_pos = 0;
     menu_header("", "AUTOPILOT SETUP");
     menu_scrollbar(g_menu_pos, AP_ROWS);
-    menu_line(AP_ROW_BANK_SERVO, "BANK SERVO: ", menu_choice_text(kPresence, 2, s.ap_bank_servo));
-    menu_line(AP_ROW_PITCH_SERVO, "PITCH SERVO: ", menu_choice_text(kPresence, 2, s.ap_pitch_servo));
+    menu_line(AP_ROW_BANK_SERVO, "BANK SERVO: ", menu_choice(kPresence, s.ap_bank_servo));
+    menu_line(AP_ROW_PITCH_SERVO, "PITCH SERVO: ", menu_choice(kPresence, s.ap_pitch_servo));
     menu_action_line(AP_ROW_BANK_PAGE, "BANK CONTROL SETUP");
     menu_action_line(AP_ROW_PITCH_PAGE, "PITCH CONTROL SETUP");
     menu_softkeys(MENU_KEYS_BACK);
@@ -226,7 +226,7 @@ void menu_ap_bank_setup()
     menu_line(BANK_ROW_TORQUE, "BANK SERVO TORQUE: ", text);
     snprintf(text, sizeof text, "%d", s.ap_bank_magnitude / BANK_MAGNITUDE_STEP);
     menu_line(BANK_ROW_MAGNITUDE, "BANK SERVO MAGNITUDE: ", text);
-    menu_line(BANK_ROW_HEADING, "HEADING CONTROL: ", menu_choice_text(kControlSpeeds, CONTROL_SPEEDS, s.ap_heading_control));
+    menu_line(BANK_ROW_HEADING, "HEADING CONTROL: ", menu_choice(kControlSpeeds, s.ap_heading_control));
     if (ground) {
         snprintf(text, sizeof text, "BANK LEFT LIMIT: %d  POSITION: %d", s.ap_bank_left_limit, g_bank_servo_pos);
         menu_action_line(BANK_ROW_LEFT_LIMIT, text);
@@ -284,8 +284,8 @@ void menu_ap_pitch_setup()
     menu_scrollbar(g_menu_pos, rows);
 
     char text[40];
-    const char *speed_unit = menu_choice_text(kSpeedUnits, 3, s.speed_unit);
-    const char *vsi_unit = menu_choice_text(kVsiUnits, 2, s.vsi_unit);
+    const char *speed_unit = menu_choice(kSpeedUnits, s.speed_unit);
+    const char *vsi_unit = menu_choice(kVsiUnits, s.vsi_unit);
     snprintf(text, sizeof text, "%d%s", s.ap_low_asi, speed_unit);
     menu_line(int8_t(PITCH_ROW_LOW_ASI - top), "LOW ASI,FORCE NOSE LOWER: ", text);
     snprintf(text, sizeof text, "%d%s", s.ap_high_asi, speed_unit);
@@ -297,11 +297,11 @@ void menu_ap_pitch_setup()
     snprintf(text, sizeof text, "%d%%", s.ap_pitch_torque);
     menu_line(int8_t(PITCH_ROW_TORQUE - top), "PITCH SERVO TORQUE: ", text);
     menu_line(int8_t(PITCH_ROW_ALTITUDE - top), "ALTITUDE CONTROL: ",
-              menu_choice_text(kControlSpeeds, CONTROL_SPEEDS, s.ap_altitude_control));
+              menu_choice(kControlSpeeds, s.ap_altitude_control));
     snprintf(text, sizeof text, "%d", s.ap_pitch_magnitude);
     menu_line(int8_t(PITCH_ROW_MAGNITUDE - top), "PITCH ANGLE CONTROL MAGNITUDE: ", text);
     menu_line(int8_t(PITCH_ROW_VSI_REACTION - top), "PITCH CHANGE TO VSI REACTION: ",
-              menu_choice_text(kControlSpeeds, CONTROL_SPEEDS, s.ap_pitch_vsi_reaction));
+              menu_choice(kControlSpeeds, s.ap_pitch_vsi_reaction));
     if (ground) {
         snprintf(text, sizeof text, "%d  POSITION: %d", s.ap_pitch_down_limit, g_pitch_servo_pos);
         menu_line(int8_t(PITCH_ROW_DOWN_LIMIT - top), "PITCH PITCH DOWN LIMIT: ", text);

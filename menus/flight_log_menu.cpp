@@ -107,7 +107,7 @@ void menu_flight_log()
     char text[24];
     std::snprintf(text, sizeof text, "%d", g_settings.pilot_number);
     menu_line(ROW_PILOT, "PILOT NUMBER: ", text);
-    menu_line(ROW_DETECT, "FLIGHT DETECT: ", menu_choice_text(kDetectModes, 2, g_settings.flight_detect_auto));
+    menu_line(ROW_DETECT, "FLIGHT DETECT: ", menu_choice(kDetectModes, g_settings.flight_detect_auto));
     if (rows == ROWS_AUTOMATIC) {
         std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(g_settings.flight_detect_rpm));
         menu_line(ROW_MIN_RPM, "FLIGHT DETECT MINIMUM RPM: ", text);

@@ -81,7 +81,7 @@ void draw_row(const RpmPage &p, uint8_t kind, uint8_t row)
         switch (kind) {
         case RPM_ITEM_DISPLAY:
             label = p.display_label;
-            std::snprintf(value, sizeof value, "%s", menu_choice_text(kDisplayForms, 3, cfg_field<uint8_t>(p.display)));
+            std::snprintf(value, sizeof value, "%s", menu_choice(kDisplayForms, cfg_field<uint8_t>(p.display)));
             break;
         case RPM_ITEM_LABEL: {
             uint8_t l = cfg_field<uint8_t>(p.label);
@@ -89,10 +89,10 @@ void draw_row(const RpmPage &p, uint8_t kind, uint8_t row)
             break;
         }
         case RPM_ITEM_LOW_ALARM_ON:
-            std::snprintf(value, sizeof value, "%s", menu_choice_text(MENU_OFF_ON, 2, cfg_field<uint8_t>(p.low_alarm_on)));
+            std::snprintf(value, sizeof value, "%s", menu_choice(MENU_OFF_ON, cfg_field<uint8_t>(p.low_alarm_on)));
             break;
         case RPM_ITEM_HIGH_ALARM_ON:
-            std::snprintf(value, sizeof value, "%s", menu_choice_text(MENU_OFF_ON, 2, cfg_field<uint8_t>(p.high_alarm_on)));
+            std::snprintf(value, sizeof value, "%s", menu_choice(MENU_OFF_ON, cfg_field<uint8_t>(p.high_alarm_on)));
             break;
         case RPM_ITEM_PULSES: {
             unsigned tenths = cfg_field<uint16_t>(p.pulses);
@@ -102,7 +102,7 @@ void draw_row(const RpmPage &p, uint8_t kind, uint8_t row)
         case RPM_ITEM_RESOLUTION:
             label = p.resolution_label;
             std::snprintf(value, sizeof value, "%s",
-                          menu_choice_text(kResolutions, 4, cfg_field<uint8_t>(p.resolution)));
+                          menu_choice(kResolutions, cfg_field<uint8_t>(p.resolution)));
             break;
         default: return;
         }

@@ -197,15 +197,15 @@ void menu_xpdr_setup()
         g_menu_pos = ROW_TYPE;
     menu_header("", "TRANSPONDER SETUP");
     menu_scrollbar(g_menu_pos, rows);
-    menu_line(ROW_TYPE, "TRANSPONDER: ", menu_choice_text(kTypeNames, XPDR_TYPES, s.xpdr_type));
+    menu_line(ROW_TYPE, "TRANSPONDER: ", menu_choice(kTypeNames, s.xpdr_type));
     if (rows > ROW_SQUAWK)
         menu_action_line(ROW_SQUAWK, "ENTER VFR SQUAWK");
     if (rows > ROW_CALLSIGN) {
         char text[16];
         menu_action_line(ROW_CALLSIGN, "ENTER AIRCRAFT CALL SIGN");
         menu_action_line(ROW_ICAO, "ENTER ICAO ID");
-        menu_line(ROW_SPEED, "AIRCRAFT SPEED: ", menu_choice_text(kSpeedCats, SPEED_CATS, s.aircraft_speed_cat));
-        menu_line(ROW_CATEGORY, "CATEGORY: ", menu_choice_text(kEmitterCats, EMITTER_CATS, s.emitter_category));
+        menu_line(ROW_SPEED, "AIRCRAFT SPEED: ", menu_choice(kSpeedCats, s.aircraft_speed_cat));
+        menu_line(ROW_CATEGORY, "CATEGORY: ", menu_choice(kEmitterCats, s.emitter_category));
         menu_line(ROW_LENGTH, "LENGTH OF AIRCRAFT: ", size_text(text, sizeof text, s.aircraft_length));
         menu_line(ROW_WIDTH, "WIDTH OF AIRCRAFT: ", size_text(text, sizeof text, s.aircraft_width));
     }
