@@ -254,11 +254,9 @@ void timers_edit(uint8_t row, bool up)
 {
     SettingsRecord &s = g_settings;
     switch (row) {
-    case ROW_MIN_RPM: {
-        int64_t step = 10 * int64_t(g_menu_step);
-        s.hobbs_min_rpm = uint32_t(menu_step_wrap(s.hobbs_min_rpm, up ? step : -step, MIN_RPM_LO, MIN_RPM_HI));
+    case ROW_MIN_RPM:
+        s.hobbs_min_rpm = uint32_t(menu_step_wrap(s.hobbs_min_rpm, 10 * int64_t(menu_step_delta(up)), MIN_RPM_LO, MIN_RPM_HI));
         break;
-    }
     case ROW_FLIGHT_TIMER: s.flight_timer_display = menu_toggle(s.flight_timer_display); break;
     case ROW_UTC_OFFSET:
         s.utc_offset = int16_t(menu_step_clamp(s.utc_offset, up ? UTC_OFFSET_STEP : -UTC_OFFSET_STEP,
