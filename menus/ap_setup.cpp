@@ -89,11 +89,6 @@ const char *step_label()
     return g_menu_step >= 100 ? "X100" : g_menu_step >= 10 ? "X10" : "X1";
 }
 
-void cycle_step()
-{
-    g_menu_step = g_menu_step >= 100 ? 1 : g_menu_step >= 10 ? 100 : 10;
-}
-
 // Opening a page or screen from a page: cursor on its first row, not editing.
 // The servo pages from their first row; the knob keeps its step for the way back.
 void open_servo_screen(uint8_t servo, ScreenFn screen)
@@ -327,7 +322,7 @@ void menu_ap_pitch_setup()
         break;
     case KEY_SOFT3:
         if (step_row)
-            cycle_step();
+            menu_step_next(100);
         break;
     case KEY_PUSH:
         if (!ground || g_menu_pos < PITCH_ROW_DOWN_LIMIT) {

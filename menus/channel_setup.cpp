@@ -223,16 +223,6 @@ void current_rows(Rows &r, uint8_t zero_kind, int16_t tenths, int16_t amps)
     r.value(item, CURRENT_ITEM_GAIN, "CURRENT SENSOR GAIN: ", v, 1);
 }
 
-uint16_t step_cycled()
-{
-    return g_menu_step == 1 ? 10 : g_menu_step == 10 ? 100 : 1;
-}
-
-uint16_t step_toggled()
-{
-    return g_menu_step == 1 ? 10 : 1;
-}
-
 // The frame after the rows, and the keys every channel page shares. Returns the key left for
 // the page (2 or 3), or KEY_NONE.
 uint8_t page_end(uint8_t count)
@@ -463,9 +453,9 @@ void menu_channel_setup()
         break;
     case KEY_SOFT3:
         if (g_menu_pos == GAIN_ROW && g_settings.aux_slot_type[s] == AUX_CURRENT)
-            g_menu_step = step_cycled();
+            menu_step_next(100);
         else
-            g_menu_step = step_toggled();
+            menu_step_next(10);
         break;
     default: break;
     }
@@ -488,7 +478,7 @@ void menu_fuel_pressure_setup()
         g_menu_edit = 0;
         g_current_screen = menu_fuel_setup;
         break;
-    case KEY_SOFT3: g_menu_step = step_toggled(); break;
+    case KEY_SOFT3: menu_step_next(10); break;
     default: break;
     }
 }
@@ -508,7 +498,7 @@ void menu_current_setup()
         g_menu_edit = 0;
         g_current_screen = menu_ems_setup;
         break;
-    case KEY_SOFT3: g_menu_step = step_cycled(); break;
+    case KEY_SOFT3: menu_step_next(100); break;
     default: break;
     }
 }

@@ -336,7 +336,7 @@ void menu_asi_setup()
     if (!calibration_page_leaves(ASI_ENTRY)) {
         if (g_key_event == KEY_SOFT3) {
             if (step_row)
-                g_menu_step = g_menu_step == 1 ? 10 : 1;
+                menu_step_next(10);
         } else if (g_key_event == KEY_PUSH) {
             if (g_menu_pos == ASI_ROW_ZERO) {
                 g_menu_pos = 0;

@@ -169,7 +169,7 @@ void tc_page(const TcPage &p)
     case KEY_SOFT2: back_to_ems_setup(p.entry); break;
     case KEY_SOFT3:
         if (stepped)
-            g_menu_step = g_menu_step == 1 ? 10 : g_menu_step == 10 ? 100 : 1;
+            menu_step_next(100);
         break;
     case KEY_PLUS:
     case KEY_MINUS:
@@ -315,9 +315,9 @@ void menu_map_setup()
         break;
     case KEY_SOFT3:
         if (stepped && map_in_hg())
-            g_menu_step = g_menu_step == 1 ? 10 : g_menu_step == 10 ? 100 : 1;
+            menu_step_next(100);
         else if (stepped)
-            g_menu_step = g_menu_step == 10 ? 100 : g_menu_step == 100 ? 1000 : 10;
+            menu_step_next(1000, 10);
         break;
     case KEY_PLUS:
     case KEY_MINUS:

@@ -131,7 +131,7 @@ void menu_flight_log()
         menu_enter(MAIN_MENU_FLIGHT_LOG_ENTRY);
         break;
     case KEY_SOFT3:
-        g_menu_step = g_menu_step == 1 ? 10 : 1;
+        menu_step_next(10);
         break;
     case KEY_PUSH:
         push(g_menu_pos);

@@ -164,7 +164,7 @@ void menu_fuel_setup()
         ems_fuel_system_type_update();
         break;
     case KEY_SOFT3:
-        g_menu_step = g_menu_step < 100 ? uint16_t(g_menu_step * 10) : 1;
+        menu_step_next(100);
         break;
     default:
         menu_cursor_keys(count);

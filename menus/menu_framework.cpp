@@ -183,6 +183,11 @@ int32_t menu_step_delta(bool up)
     return up ? int32_t(g_menu_step) : -int32_t(g_menu_step);
 }
 
+void menu_step_next(uint16_t top, uint16_t bottom)
+{
+    g_menu_step = g_menu_step < bottom || g_menu_step >= top ? bottom : uint16_t(g_menu_step * 10);
+}
+
 void menu_cursor_keys(uint8_t count)
 {
     if (g_key_event == KEY_PUSH)

@@ -56,6 +56,9 @@ int64_t menu_step_wrap(int64_t value, int64_t delta, int64_t lo, int64_t hi);
 int64_t menu_step_clamp(int64_t value, int64_t delta, int64_t lo, int64_t hi);
 // One turn of the knob at the current step: +g_menu_step or -g_menu_step.
 int32_t menu_step_delta(bool up);
+// Soft key 3 of a page with a step: the step goes up tenfold from `bottom` to `top`, then starts
+// again at `bottom`.
+void menu_step_next(uint16_t top, uint16_t bottom = 1);
 // Keys 6, 7 and 8 of a value page: the push toggles editing; out of editing '+' and '-' move
 // the cursor over `count` rows, wrapping. The key is left for the page to clear.
 void menu_cursor_keys(uint8_t count);

@@ -195,7 +195,7 @@ void rpm_page(const RpmPage &p, void (*item)(uint8_t, uint8_t))
         if (p.input == 1)
             ems_rpm_constant_update();
         break;
-    case KEY_SOFT3: g_menu_step = g_menu_step == 1 ? 10 : g_menu_step == 10 ? 100 : 1; break;
+    case KEY_SOFT3: menu_step_next(100); break;
     default: menu_cursor_keys(count); break;
     }
     g_key_event = KEY_NONE;

@@ -172,11 +172,6 @@ bool stepped_kind(uint8_t kind)
     return kind == ITEM_SIZE || kind == ITEM_ALARM || kind == ITEM_CAUTION;
 }
 
-uint16_t next_step()
-{
-    return g_menu_step == 1 ? 10 : g_menu_step == 10 ? 100 : 1;
-}
-
 void setup_page(const Tank &t)
 {
     uint8_t kinds[9];
@@ -206,7 +201,7 @@ void setup_page(const Tank &t)
         break;
     case KEY_SOFT3:
         if (stepped_kind(kind))
-            g_menu_step = next_step();
+            menu_step_next(100);
         break;
     case KEY_PUSH:
         if (kind == ITEM_CALIBRATE) {
@@ -267,7 +262,7 @@ void calibrate_page(const Tank &t, void (*check)(uint8_t))
     case KEY_SOFT2: check(0); break;
     case KEY_SOFT3:
         if (manual && point_row)
-            g_menu_step = next_step();
+            menu_step_next(100);
         break;
     case KEY_PUSH:
         if (point_row && !manual)

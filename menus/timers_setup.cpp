@@ -325,7 +325,7 @@ void menu_timers_setup()
         break;
     case KEY_SOFT3:
         if (g_menu_pos == ROW_MIN_RPM)
-            g_menu_step = g_menu_step == 1 ? 10 : 1;
+            menu_step_next(10);
         break;
     case KEY_PUSH:
         if (is_action_row(g_menu_pos))

@@ -174,7 +174,7 @@ void run_page(const Page &p)
         break;
     case KEY_SOFT3:
         if (step_row)
-            g_menu_step = g_menu_step == 1 ? 10 : 1;
+            menu_step_next(10);
         break;
     case KEY_PLUS:
     case KEY_MINUS:

@@ -223,7 +223,7 @@ void menu_xpdr_setup()
         break;
     case KEY_SOFT3:
         if (size_row)
-            g_menu_step = g_menu_step >= 100 ? 1 : g_menu_step >= 10 ? 100 : 10;
+            menu_step_next(100);
         break;
     case KEY_PUSH:
         if (g_menu_pos == ROW_SQUAWK) {
