@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "display/screen.h"
+#include "display/tapes.h"
 #include "gfx/colours.h"
 #include "gfx/mif.h"
 #include "gfx/text.h"
@@ -17,8 +18,6 @@ namespace {
 const char *const kPresence[] = {"NOT INSTALLED", "INSTALLED"};
 constexpr uint8_t CONTROL_SPEEDS = 3;
 const char *const kControlSpeeds[CONTROL_SPEEDS] = {"SLOW", "MEDIUM", "FAST"};
-const char *const kSpeedUnits[] = {"mph", "km/h", "kts"};
-const char *const kVsiUnits[] = {"ft/min", "m/s"};
 
 // AUTOPILOT SETUP rows.
 enum : uint8_t { AP_ROW_BANK_SERVO, AP_ROW_PITCH_SERVO, AP_ROW_BANK_PAGE, AP_ROW_PITCH_PAGE, AP_ROWS };
@@ -279,8 +278,8 @@ void menu_ap_pitch_setup()
     menu_scrollbar(g_menu_pos, rows);
 
     char text[40];
-    const char *speed_unit = menu_choice(kSpeedUnits, s.speed_unit);
-    const char *vsi_unit = menu_choice(kVsiUnits, s.vsi_unit);
+    const char *speed_unit = menu_choice(SPEED_UNIT_TEXTS, s.speed_unit);
+    const char *vsi_unit = menu_choice(EFIS_VSI_UNITS, s.vsi_unit);
     snprintf(text, sizeof text, "%d%s", s.ap_low_asi, speed_unit);
     menu_line(int8_t(PITCH_ROW_LOW_ASI - top), "LOW ASI,FORCE NOSE LOWER: ", text);
     snprintf(text, sizeof text, "%d%s", s.ap_high_asi, speed_unit);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "display/screen.h"
+#include "display/tapes.h"
 #include "gfx/colours.h"
 #include "gfx/mif.h"
 #include "gfx/text.h"
@@ -16,6 +17,8 @@
 #include "unitdata/sensor_inputs.h"
 #include "unitdata/settings.h"
 #include "unitdata/unit_state.h"
+
+const char *const EFIS_VSI_UNITS[2] = {"ft/min", "m/s"};
 
 const int32_t ENCODER_TEST_ALTITUDES[ENCODER_TEST_STEPS] = {-1000, -900, -700, -400, -200,
                                                             800, 2800, 6800, 14800, 30800};
@@ -32,12 +35,9 @@ constexpr uint8_t ASI_IN_VIEW_MAX = 100;
 constexpr uint16_t SPEED_MIN = 10;
 constexpr uint8_t AHRS_RESOLUTION_COMMAND = 17;
 
-const char *const kVsiUnits[] = {"ft/min", "m/s"};
 const char *const kVsiScalesFtMin[] = {"1000ft/min", "2000ft/min", "4000ft/min"};
 const char *const kVsiScalesMs[] = {"5m/s", "10m/s", "20m/s"};
-const char *const kSpeedUnits[] = {"mph", "km/h", "kts"};
 const char *const kAsiFilters[] = {"NONE", "FAST", "SLOW"};
-const char *const kAltitudeUnits[] = {"ft", "m"};
 const char *const kPressureUnits[] = {"mb", "\"Hg"};
 const char *const kResolutions[] = {"1ft", "10ft", "25ft", "100ft"};
 const char *const kSlipSensitivities[] = {"LOW", "HIGH"};
@@ -111,7 +111,7 @@ constexpr uint8_t ASI_LAST_STEP_ROW = 9;
 
 void speed_text(char *text, size_t size, uint16_t speed)
 {
-    std::snprintf(text, size, "%u%s", unsigned(speed), menu_choice(kSpeedUnits, g_settings.speed_unit));
+    std::snprintf(text, size, "%u%s", unsigned(speed), menu_choice(SPEED_UNIT_TEXTS, g_settings.speed_unit));
 }
 
 void asi_edit(uint8_t row, bool up)
@@ -278,7 +278,7 @@ void menu_vsi_setup()
     std::snprintf(cal, sizeof cal, "%d%%", int(g_calibration.vsi_cal));
     menu_header("EFIS SETUP", "VSI SETUP");
     menu_scrollbar(g_menu_pos, VSI_ROWS);
-    menu_line(0, "VSI UNIT: ", menu_choice(kVsiUnits, s.vsi_unit));
+    menu_line(0, "VSI UNIT: ", menu_choice(EFIS_VSI_UNITS, s.vsi_unit));
     menu_line(1, "VSI SCALE: ", s.vsi_unit == 0 ? menu_choice(kVsiScalesFtMin, s.vsi_scale) : menu_choice(kVsiScalesMs, s.vsi_scale));
     menu_line(2, "VSI CALIBRATION FACTOR: ", cal);
     menu_softkeys(MENU_KEYS_BACK);
@@ -308,7 +308,7 @@ void menu_asi_setup()
     menu_header("EFIS SETUP", "ASI SETUP");
     menu_scrollbar(g_menu_pos, ASI_ROWS);
     menu_action_line(int8_t(ASI_ROW_ZERO - top), "ZERO ASI SENSOR");
-    menu_line(int8_t(1 - top), "ASI UNIT: ", menu_choice(kSpeedUnits, s.speed_unit));
+    menu_line(int8_t(1 - top), "ASI UNIT: ", menu_choice(SPEED_UNIT_TEXTS, s.speed_unit));
     menu_line(int8_t(2 - top), "ASI FILTER: ", menu_choice(kAsiFilters, s.asi_filter));
     speed_text(text, sizeof text, s.asi_span);
     menu_line(int8_t(3 - top), "ASI SPAN (TAPE&DIAL): ", text);
@@ -379,15 +379,14 @@ void menu_altitude_setup()
     char text[24];
     menu_header("EFIS SETUP", "ALTITUDE SETUP");
     menu_scrollbar(g_menu_pos, rows);
-    menu_line(0, "ALTITUDE UNIT: ", menu_choice(kAltitudeUnits, s.altitude_unit));
+    menu_line(0, "ALTITUDE UNIT: ", menu_choice(ALTITUDE_UNIT_TEXTS, s.altitude_unit));
     menu_line(1, "PRESSURE UNIT: ", menu_choice(kPressureUnits, s.pressure_unit));
     menu_line(2, "EFIS DENSITY ALTITUDE: ", menu_choice(MENU_OFF_ON, s.density_alt_display));
     std::snprintf(text, sizeof text, "%+d %dft", int(g_calibration.altitude_cal), int(g_press_alt));
     menu_line(3, "ALTITUDE CALIBRATION FACTOR: ", text);
     menu_line(ALTITUDE_ROW_OUTPUT, "SERIAL OUTPUT: ", menu_choice(MENU_OFF_ON, s.alt_out_enabled));
     if (rows == ALTITUDE_ROWS_OUTPUT) {
-        menu_line(5, "SERIAL PROTOCOL: ",
-                  s.alt_out_protocol < ALT_OUT_PROTOCOLS ? ALT_OUT_PROTOCOL_NAMES[s.alt_out_protocol] : "?");
+        menu_line(5, "SERIAL PROTOCOL: ", menu_choice(ALT_OUT_PROTOCOL_NAMES, s.alt_out_protocol));
         menu_line(6, "SERIAL RESOLUTION: ", menu_choice(kResolutions, s.alt_out_resolution));
         menu_action_line(ALTITUDE_ROW_TEST, "TEST ALTITUDE ENCODER");
     }

@@ -42,6 +42,12 @@ const char *menu_choice(const char *const (&texts)[N], uint8_t index)
 {
     return menu_choice_text(texts, uint8_t(N), index);
 }
+// The same for a table of fixed-width texts.
+template <size_t N, size_t W>
+const char *menu_choice(const char (&texts)[N][W], uint8_t index)
+{
+    return index < N ? texts[index] : "?";
+}
 // Value steps of the set-up pages. A choice of `count` entries wraps both ways; a value already
 // outside the list (a damaged setting) comes back into it.
 uint8_t menu_cycle(uint8_t value, uint8_t count, bool up);

@@ -83,11 +83,9 @@ void draw_row(const RpmPage &p, uint8_t kind, uint8_t row)
             label = p.display_label;
             std::snprintf(value, sizeof value, "%s", menu_choice(kDisplayForms, cfg_field<uint8_t>(p.display)));
             break;
-        case RPM_ITEM_LABEL: {
-            uint8_t l = cfg_field<uint8_t>(p.label);
-            std::snprintf(value, sizeof value, "%s", l < 9 ? kRpmLabels[l] : "?");
+        case RPM_ITEM_LABEL:
+            std::snprintf(value, sizeof value, "%s", menu_choice(kRpmLabels, cfg_field<uint8_t>(p.label)));
             break;
-        }
         case RPM_ITEM_LOW_ALARM_ON:
             std::snprintf(value, sizeof value, "%s", menu_choice(MENU_OFF_ON, cfg_field<uint8_t>(p.low_alarm_on)));
             break;
