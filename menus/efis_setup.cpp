@@ -435,15 +435,10 @@ void menu_alt_encoder_test()
 
     if (g_key_event == KEY_PLUS || g_key_event == KEY_MINUS) {
         // An altitude that is not on the list (set from elsewhere) starts again from its first.
-        int i = 0;
+        uint8_t i = 0;
         while (i < ENCODER_TEST_STEPS && ENCODER_TEST_ALTITUDES[i] != g_encoder_test_alt)
             i++;
-        if (i == ENCODER_TEST_STEPS)
-            i = 0;
-        else if (g_key_event == KEY_PLUS)
-            i = i + 1 < ENCODER_TEST_STEPS ? i + 1 : 0;
-        else
-            i = i > 0 ? i - 1 : ENCODER_TEST_STEPS - 1;
+        i = i == ENCODER_TEST_STEPS ? 0 : menu_cycle(i, ENCODER_TEST_STEPS, g_key_event == KEY_PLUS);
         g_encoder_test_alt = ENCODER_TEST_ALTITUDES[i];
     } else {
         encoder_test_keys();

@@ -196,10 +196,8 @@ bool digit_entry(const DigitScreen &s)
             complete = true;
         break;
     case KEY_PLUS:
-        d = d >= 9 ? 0 : uint8_t(d + 1);
-        break;
     case KEY_MINUS:
-        d = d == 0 || d > 9 ? 9 : uint8_t(d - 1);
+        d = menu_cycle(d, 10, g_key_event == KEY_PLUS);
         break;
     default:
         break;

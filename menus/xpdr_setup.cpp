@@ -104,15 +104,6 @@ uint32_t digits_value(uint8_t count)
     return v;
 }
 
-// Transponder codes are octal: each digit runs 0..7 and wraps; a digit of 8 or 9 from a damaged
-// setting comes back into that range.
-uint8_t octal_step(uint8_t d, bool up)
-{
-    if (up)
-        return d >= 7 ? 0 : uint8_t(d + 1);
-    return d == 0 || d > 7 ? 7 : uint8_t(d - 1);
-}
-
 void back_to_setup(uint8_t row)
 {
     g_menu_pos = row;
@@ -148,7 +139,8 @@ bool code_entry(const char *subtitle, const char *second_line, uint8_t count, in
         break;
     case KEY_PLUS:
     case KEY_MINUS:
-        g_code_digits[g_menu_pos] = octal_step(g_code_digits[g_menu_pos], g_key_event == KEY_PLUS);
+        // Transponder codes are octal: a digit of 8 or 9 from a damaged setting comes back to 0..7.
+        g_code_digits[g_menu_pos] = menu_cycle(g_code_digits[g_menu_pos], 8, g_key_event == KEY_PLUS);
         break;
     default: break;
     }
