@@ -196,6 +196,19 @@ void menu_cursor_keys(uint8_t count)
         g_menu_pos = menu_cycle(g_menu_pos, count, g_key_event == KEY_PLUS);
 }
 
+void menu_char_entry(const char *chars, uint8_t count)
+{
+    for (uint8_t i = 0; i < count; i++) {
+        uint8_t colour = g_menu_pos == i ? RED : WHITE;
+        if (chars[i] == ' ') {
+            gfx_hline(int16_t(120 + 34 * i), int16_t(140 + 34 * i), 200, colour);
+        } else {
+            char text[2] = {chars[i], 0};
+            gfx_text(int16_t(130 + 34 * i), 160, text, 0, 20, GFX_ALIGN_CENTRE, colour);
+        }
+    }
+}
+
 void menu_step_label(const char *text)
 {
     gfx_text(186, MENU_SOFTKEY_TEXT_Y, text, 0, 8, 0, WHITE);

@@ -68,6 +68,8 @@ void menu_step_next(uint16_t top, uint16_t bottom = 1);
 // Keys 6, 7 and 8 of a value page: the push toggles editing; out of editing '+' and '-' move
 // the cursor over `count` rows, wrapping. The key is left for the page to clear.
 void menu_cursor_keys(uint8_t count);
+// The characters of a text being entered, the one at g_menu_pos in red; a blank shows as a line.
+void menu_char_entry(const char *chars, uint8_t count);
 // The step multiplier in soft key 3's cell.
 void menu_step_label(const char *text);
 // "PG DN" and "PG UP" on soft keys 4 and 5 of a list.

@@ -5,7 +5,6 @@
 #include "display/popups.h"
 #include "display/screen.h"
 #include "gfx/colours.h"
-#include "gfx/draw.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
 #include "unitdata/hal.h"
@@ -273,15 +272,7 @@ void menu_xpdr_aircraft_id()
     menu_header("TRANSPONDER", "AIRCRAFT ID");
     gfx_text(240, 96, "USE THE ROTARY CONTROL", 0, 10, GFX_ALIGN_CENTRE, WHITE);
     gfx_text(240, 114, "TO ENTER THE AIRCRAFT CALL SIGN", 0, 10, GFX_ALIGN_CENTRE, WHITE);
-    for (uint8_t i = 0; i < CALLSIGN_CHARS; i++) {
-        uint8_t colour = g_menu_pos == i ? RED : WHITE;
-        if (callsign[i] == ' ') {
-            gfx_hline(int16_t(120 + 34 * i), int16_t(140 + 34 * i), 200, colour);
-        } else {
-            char text[2] = {callsign[i], 0};
-            gfx_text(int16_t(130 + 34 * i), ENTRY_Y, text, 0, 20, GFX_ALIGN_CENTRE, colour);
-        }
-    }
+    menu_char_entry(callsign, CALLSIGN_CHARS);
     menu_softkeys(MENU_KEYS_BACK);
 
     switch (g_key_event) {
