@@ -83,11 +83,6 @@ uint16_t target_vsi_step(uint16_t value, bool up)
     return uint16_t(value == g_menu_step || v < 0 ? TARGET_VSI_MAX : v);
 }
 
-const char *step_label()
-{
-    return g_menu_step >= 100 ? "X100" : g_menu_step >= 10 ? "X10" : "X1";
-}
-
 // Opening a page or screen from a page: cursor on its first row, not editing.
 // The servo pages from their first row; the knob keeps its step for the way back.
 void open_servo_screen(uint8_t servo, ScreenFn screen)
@@ -310,7 +305,7 @@ void menu_ap_pitch_setup()
     menu_softkeys(MENU_KEYS_BACK);
     bool step_row = g_menu_pos <= PITCH_ROW_VSI_DESCENT;
     if (step_row)
-        menu_step_label(step_label());
+        menu_step_multiplier();
 
     switch (g_key_event) {
     case KEY_SOFT1:

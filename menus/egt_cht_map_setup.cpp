@@ -157,11 +157,8 @@ void tc_page(const TcPage &p)
         menu_line(int8_t(row), row == TC_CHANNELS_ROW ? p.channels_label : kLabels[row], value);
     }
     bool stepped = tc_stepped_row(g_menu_pos);
-    if (stepped) {
-        char step[8];
-        std::snprintf(step, sizeof step, "X%u", unsigned(g_menu_step));
-        menu_step_label(step);
-    }
+    if (stepped)
+        menu_step_multiplier();
     menu_softkeys(MENU_KEYS_BACK);
 
     switch (g_key_event) {

@@ -146,11 +146,8 @@ void menu_fuel_setup()
     menu_scrollbar(g_menu_pos, count);
     menu_softkeys(MENU_KEYS_BACK);
     uint8_t cursor_kind = kinds[g_menu_pos < count ? g_menu_pos : 0];
-    if (cursor_kind == FUEL_ITEM_KFACTOR1 || cursor_kind == FUEL_ITEM_KFACTOR2) {
-        char step[8];
-        std::snprintf(step, sizeof step, "X%u", unsigned(g_menu_step));
-        menu_step_label(step);
-    }
+    if (cursor_kind == FUEL_ITEM_KFACTOR1 || cursor_kind == FUEL_ITEM_KFACTOR2)
+        menu_step_multiplier();
 
     switch (g_key_event) {
     case KEY_SOFT1:

@@ -1,5 +1,6 @@
 #include "menus/menu_framework.h"
 
+#include <cstdio>
 #include <initializer_list>
 
 #include "display/main_display.h"
@@ -212,6 +213,13 @@ void menu_char_entry(const char *chars, uint8_t count)
 void menu_step_label(const char *text)
 {
     gfx_text(186, MENU_SOFTKEY_TEXT_Y, text, 0, 8, 0, WHITE);
+}
+
+void menu_step_multiplier()
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "X%u", unsigned(g_menu_step));
+    menu_step_label(text);
 }
 
 void menu_page_labels()

@@ -72,6 +72,8 @@ void menu_cursor_keys(uint8_t count);
 void menu_char_entry(const char *chars, uint8_t count);
 // The step multiplier in soft key 3's cell.
 void menu_step_label(const char *text);
+// The same for a row whose value moves by the step itself: "X1", "X10", "X100"...
+void menu_step_multiplier();
 // "PG DN" and "PG UP" on soft keys 4 and 5 of a list.
 void menu_page_labels();
 

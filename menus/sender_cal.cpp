@@ -86,7 +86,7 @@ void step_label(uint8_t pos)
     } else {
         if (g_menu_step != 10 && g_menu_step != 100)
             g_menu_step = 1;
-        menu_step_label(g_menu_step == 1 ? "X1" : g_menu_step == 10 ? "X10" : "X100");
+        menu_step_multiplier();
     }
 }
 

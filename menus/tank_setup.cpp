@@ -235,7 +235,7 @@ void calibrate_page(const Tank &t, void (*check)(uint8_t))
     menu_scrollbar(g_menu_pos, CAL_ROWS);
     menu_line(0, "MODE: ", menu_choice(kCalModes, g_tank_cal_mode));
     if (manual && g_menu_pos != 0)
-        menu_step_label(g_menu_step == 10 ? "X10" : g_menu_step == 100 ? "X100" : "X1");
+        menu_step_multiplier();
     for (uint8_t i = 0; i < TANK_CAL_POINTS; i++) {
         char label[16], value[8];
         // The points sit at 0, 20, ... 100 % of the tank.
