@@ -83,32 +83,25 @@ uint16_t target_vsi_step(uint16_t value, bool up)
     return uint16_t(value == g_menu_step || v < 0 ? TARGET_VSI_MAX : v);
 }
 
-// Opening a page or screen from a page: cursor on its first row, not editing.
 // The servo pages from their first row; the knob keeps its step for the way back.
 void open_servo_screen(uint8_t servo, ScreenFn screen)
 {
     g_ap_servo_sel = servo;
-    g_menu_pos = 0;
     g_menu_top = 0;
-    g_menu_edit = 0;
-    g_current_screen = screen;
+    menu_show(screen, 0);
 }
 
 // Back to the bank or pitch page of the servo under test, cursor on `bank_row` / `pitch_row`.
 void back_to_servo_page(uint8_t bank_row, uint8_t pitch_row)
 {
     bool pitch = g_ap_servo_sel == SERVO_PITCH;
-    g_menu_pos = pitch ? pitch_row : bank_row;
-    g_menu_edit = 0;
-    g_current_screen = pitch ? menu_ap_pitch_setup : menu_ap_bank_setup;
+    menu_show(pitch ? menu_ap_pitch_setup : menu_ap_bank_setup, pitch ? pitch_row : bank_row);
 }
 
 void back_to_ap_setup(uint8_t row)
 {
-    g_menu_pos = row;
     g_menu_top = 0;
-    g_menu_edit = 0;
-    g_current_screen = menu_ap_setup;
+    menu_show(menu_ap_setup, row);
 }
 
 void servo_position_text(const char *label, int32_t position)

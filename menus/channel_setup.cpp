@@ -447,9 +447,7 @@ void menu_channel_setup()
 
     switch (page_end(r.n)) {
     case KEY_SOFT2:
-        g_menu_pos = uint8_t(EMS_ENTRY_FIRST_CHANNEL + s);
-        g_menu_edit = 0;
-        g_current_screen = menu_ems_setup;
+        menu_show(menu_ems_setup, uint8_t(EMS_ENTRY_FIRST_CHANNEL + s));
         break;
     case KEY_SOFT3:
         if (g_menu_pos == GAIN_ROW && g_settings.aux_slot_type[s] == AUX_CURRENT)
@@ -473,10 +471,8 @@ void menu_fuel_pressure_setup()
 
     switch (page_end(r.n)) {
     case KEY_SOFT2:
-        g_menu_pos = g_fuel_setup_row;
         g_menu_top = 0;
-        g_menu_edit = 0;
-        g_current_screen = menu_fuel_setup;
+        menu_show(menu_fuel_setup, g_fuel_setup_row);
         break;
     case KEY_SOFT3: menu_step_next(10); break;
     default: break;
@@ -494,9 +490,7 @@ void menu_current_setup()
 
     switch (page_end(r.n)) {
     case KEY_SOFT2:
-        g_menu_pos = CURRENT_SETUP_ENTRY;
-        g_menu_edit = 0;
-        g_current_screen = menu_ems_setup;
+        menu_show(menu_ems_setup, CURRENT_SETUP_ENTRY);
         break;
     case KEY_SOFT3: menu_step_next(100); break;
     default: break;

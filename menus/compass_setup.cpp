@@ -64,16 +64,12 @@ void show_answer(uint8_t answered)
 
 void back_to_setup(uint8_t row)
 {
-    g_menu_pos = row;
-    g_menu_edit = 0;
-    g_current_screen = menu_compass_setup;
+    menu_show(menu_compass_setup, row);
 }
 
 void open_screen(ScreenFn screen)
 {
-    g_menu_pos = 0;
-    g_menu_edit = 0;
-    g_current_screen = screen;
+    menu_show(screen, 0);
 }
 
 void draw_row(uint8_t kind, uint8_t row)

@@ -49,9 +49,7 @@ const char *const kAttitudeSources[] = {"ATTITUDE SENSOR", "GPS FLIGHT PATH", "N
 
 void menu_efis_setup_return(uint8_t entry)
 {
-    g_menu_pos = entry;
-    g_menu_edit = 0;
-    g_current_screen = menu_efis_setup;
+    menu_show(menu_efis_setup, entry);
 }
 
 namespace {
@@ -179,9 +177,7 @@ void encoder_test_keys()
         menu_leave();
         break;
     case KEY_SOFT2:
-        g_menu_pos = ALTITUDE_ROW_TEST;
-        g_menu_edit = 0;
-        g_current_screen = menu_altitude_setup;
+        menu_show(menu_altitude_setup, ALTITUDE_ROW_TEST);
         break;
     default:
         break;

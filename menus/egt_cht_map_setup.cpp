@@ -20,9 +20,7 @@ namespace {
 
 void back_to_ems_setup(uint8_t entry)
 {
-    g_menu_pos = entry;
-    g_menu_edit = 0;
-    g_current_screen = menu_ems_setup;
+    menu_show(menu_ems_setup, entry);
 }
 
 // ---- EGT and CHT ----

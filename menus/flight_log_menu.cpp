@@ -165,9 +165,7 @@ void menu_flight_log_view()
         menu_leave();
         break;
     case KEY_SOFT2:
-        g_menu_pos = ROW_VIEW;
-        g_menu_edit = 0;
-        g_current_screen = menu_flight_log;
+        menu_show(menu_flight_log, ROW_VIEW);
         break;
     case KEY_PLUS:
         if (g_log_view_offset + 1 < FLIGHT_LOG_VIEW_ROWS)

@@ -22,9 +22,6 @@ const char *const kFuelModes[] = {"FLOW SENDER", "INJECTOR"};
 const char *const kInjectors[] = {"LOW", "HIGH"};
 const char *const kFlowModes[] = {"DUAL", "DIFFERENTIAL", "SUMMATION"};
 
-// TANK 1 SETUP, TANK 2 SETUP and FUEL PRESSURE SETUP.
-const ScreenFn kLinkTargets[3] = {menu_tank1_setup, menu_tank2_setup, menu_fuel_pressure_setup};
-
 bool flow_sender_on()
 {
     return g_settings.flow1_on == 1 || g_settings.flow2_on == 1;
@@ -95,14 +92,13 @@ void menu_fuel_setup_item(uint8_t kind, uint8_t row)
         if (g_key_event != KEY_PUSH)
             return;
         g_fuel_setup_row = row;
-        g_menu_pos = 0;
         if (kind == FUEL_ITEM_PRESSURE) {
             g_cur_pressure_channel = &g_settings.fuel_pressure;
-            g_menu_top = 0;
-            g_menu_step = 1;
-            g_menu_edit = 0;
+            menu_open(menu_fuel_pressure_setup);
+        } else {
+            g_menu_pos = 0;
+            g_current_screen = kind == FUEL_ITEM_TANK1 ? menu_tank1_setup : menu_tank2_setup;
         }
-        g_current_screen = kLinkTargets[kind - FUEL_ITEM_TANK1];
         g_key_event = KEY_NONE;
         return;
     }
@@ -155,9 +151,7 @@ void menu_fuel_setup()
         ems_fuel_system_type_update();
         break;
     case KEY_SOFT2:
-        g_menu_pos = EMS_ENTRY_FUEL;
-        g_menu_edit = 0;
-        g_current_screen = menu_ems_setup;
+        menu_show(menu_ems_setup, EMS_ENTRY_FUEL);
         ems_fuel_system_type_update();
         break;
     case KEY_SOFT3:

@@ -255,6 +255,13 @@ void menu_open(ScreenFn page)
     g_menu_edit = 0;
 }
 
+void menu_show(ScreenFn page, uint8_t row)
+{
+    g_current_screen = page;
+    g_menu_pos = row;
+    g_menu_edit = 0;
+}
+
 void menu_softkey_bracket(uint8_t n)
 {
     int16_t c = n < 4 ? n : int16_t(n - 4);

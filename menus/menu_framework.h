@@ -81,6 +81,9 @@ void menu_leave();
 void menu_enter(uint8_t pos);
 // Shows `page` from its first row, out of editing, at the fine step.
 void menu_open(ScreenFn page);
+// Shows `page` with the cursor on `row`, out of editing; the step and the first visible row stay
+// (the way back to a page, or a screen of a page).
+void menu_show(ScreenFn page, uint8_t row);
 void menu_softkey_bracket(uint8_t n);
 void menu_softkeys5(const char *title, const char *label1, const char *label2, const char *label3,
                     const char *label4, const char *label5);

@@ -81,9 +81,7 @@ void menu_misc_setup()
         break;
     case KEY_PUSH:
         if (g_menu_pos == ROW_REGISTRATION) {
-            g_menu_pos = 0;
-            g_menu_edit = 0;
-            g_current_screen = menu_registration_entry;
+            menu_show(menu_registration_entry, 0);
         } else if (g_menu_pos == ROW_SAVE || g_menu_pos == ROW_RECALL) {
             card_action(g_menu_pos);
         } else {

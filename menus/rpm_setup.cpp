@@ -187,9 +187,7 @@ void rpm_page(const RpmPage &p, void (*item)(uint8_t, uint8_t))
             ems_rpm_constant_update();
         break;
     case KEY_SOFT2:
-        g_menu_pos = p.entry;
-        g_menu_edit = 0;
-        g_current_screen = menu_ems_setup;
+        menu_show(menu_ems_setup, p.entry);
         if (p.input == 1)
             ems_rpm_constant_update();
         break;

@@ -195,9 +195,7 @@ void setup_page(const Tank &t)
         break;
     case KEY_SOFT2:
         // FUEL SETUP derives the fuel-system type when it is left in turn.
-        g_menu_pos = g_fuel_setup_row;
-        g_menu_edit = 0;
-        g_current_screen = menu_fuel_setup;
+        menu_show(menu_fuel_setup, g_fuel_setup_row);
         break;
     case KEY_SOFT3:
         if (stepped_kind(kind))
@@ -302,9 +300,7 @@ void cal_check(const Tank &t, uint8_t leave)
         ems_fuel_system_type_update();
         menu_leave();
     } else {
-        g_menu_pos = CAL_ROW;
-        g_menu_edit = 0;
-        g_current_screen = t.setup;
+        menu_show(t.setup, CAL_ROW);
     }
 }
 

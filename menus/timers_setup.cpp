@@ -42,9 +42,7 @@ uint8_t timers_rows()
 
 void back_to_timers(uint8_t row)
 {
-    g_menu_pos = row;
-    g_menu_edit = 0;
-    g_current_screen = menu_timers_setup;
+    menu_show(menu_timers_setup, row);
 }
 
 // Digit fields of the timers: a value too big for its digits shows as the largest.
@@ -94,17 +92,13 @@ void open_hobbs_time_adjust()
     g_code_digits[hobbs_hour_digits] = uint8_t(g_hobbs_hundredths % 100 / 10);
     hobbs_shown_hours = value_of_digits(hobbs_hour_digits);
     hobbs_shown_tenths = digit(hobbs_hour_digits);
-    g_menu_pos = 0;
-    g_menu_edit = 0;
-    g_current_screen = menu_hobbs_time_adjust;
+    menu_show(menu_hobbs_time_adjust, 0);
 }
 
 void open_code_screen(ScreenFn screen)
 {
     clear_digits();
-    g_menu_pos = 0;
-    g_menu_edit = 0;
-    g_current_screen = screen;
+    menu_show(screen, 0);
 }
 
 void show_code_result(int16_t result)
@@ -222,21 +216,15 @@ void timers_action(uint8_t row)
         break;
     case ROW_MAINT:
         digits_of(g_maint_timer, 3);
-        g_menu_pos = 0;
-        g_menu_edit = 0;
-        g_current_screen = menu_maint_timer_adjust;
+        menu_show(menu_maint_timer_adjust, 0);
         break;
     case ROW_AIRFRAME:
         digits_of(g_airframe_timer, 3);
-        g_menu_pos = 0;
-        g_menu_edit = 0;
-        g_current_screen = menu_airframe_timer_adjust;
+        menu_show(menu_airframe_timer_adjust, 0);
         break;
     case ROW_SET_TIME:
         g_rtc_set_time = g_utc_time;
-        g_menu_pos = 0;
-        g_menu_edit = 0;
-        g_current_screen = menu_utc_datetime_set;
+        menu_show(menu_utc_datetime_set, 0);
         break;
     default:
         break;

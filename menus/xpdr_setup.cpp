@@ -105,9 +105,7 @@ uint32_t digits_value(uint8_t count)
 
 void back_to_setup(uint8_t row)
 {
-    g_menu_pos = row;
-    g_menu_edit = 0;
-    g_current_screen = menu_xpdr_setup;
+    menu_show(menu_xpdr_setup, row);
 }
 
 // The squawk and ICAO entries: the digits in a row, turned with the rotary, the push moving on.
@@ -222,9 +220,7 @@ void menu_xpdr_setup()
             g_menu_pos = 0;
             g_current_screen = menu_xpdr_vfr_squawk;
         } else if (g_menu_pos == ROW_CALLSIGN) {
-            g_menu_pos = 0;
-            g_menu_edit = 0;
-            g_current_screen = menu_xpdr_aircraft_id;
+            menu_show(menu_xpdr_aircraft_id, 0);
         } else if (g_menu_pos == ROW_ICAO) {
             load_digits(s.icao_id % 100000000u, ICAO_DIGITS);
             g_menu_pos = 0;
