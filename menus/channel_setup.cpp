@@ -309,7 +309,7 @@ void menu_pressure_sender_item(uint8_t kind, uint8_t row)
         menu_sender_cal_open(p.cal, CAL_CHANNEL_PRESSURE, fuel ? menu_fuel_pressure_setup : menu_channel_setup);
         return;
     }
-    if (!g_menu_edit || (g_key_event != KEY_PLUS && g_key_event != KEY_MINUS))
+    if (!menu_value_key())
         return;
     bool up = g_key_event == KEY_PLUS;
     int16_t top = pressure_limit(p.unit);
@@ -359,7 +359,7 @@ void menu_temp_sender_item(uint8_t kind, uint8_t row)
             menu_sender_cal_open(t.cal, CAL_CHANNEL_TEMPERATURE, menu_channel_setup);
         return;
     }
-    if (!g_menu_edit || (g_key_event != KEY_PLUS && g_key_event != KEY_MINUS))
+    if (!menu_value_key())
         return;
     bool up = g_key_event == KEY_PLUS;
     uint8_t &function = g_settings.aux_slot_type[slot()];
@@ -400,7 +400,7 @@ void menu_current_item(uint8_t kind, uint8_t row)
         g_current_screen = kind == CURRENT_ITEM_ZERO_AUX ? menu_aux_current_zero_confirm : menu_current_zero_confirm;
         return;
     }
-    if (!g_menu_edit || (g_key_event != KEY_PLUS && g_key_event != KEY_MINUS))
+    if (!menu_value_key())
         return;
     bool up = g_key_event == KEY_PLUS;
     CurrentChannelSettings &c = *g_cur_current_channel;

@@ -263,7 +263,7 @@ void menu_compass_setup_item(uint8_t kind, uint8_t row)
     if (g_key_event == KEY_PUSH) {
         item_push(kind);
         g_key_event = KEY_NONE;
-    } else if ((g_key_event == KEY_PLUS || g_key_event == KEY_MINUS) && g_menu_edit == 1) {
+    } else if (menu_value_key()) {
         item_step(kind, g_key_event == KEY_PLUS);
         g_key_event = KEY_NONE;
     }

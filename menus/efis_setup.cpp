@@ -57,7 +57,7 @@ namespace {
 // Push and cursor movement of a row page; true when the key changes the cursor row's value.
 bool page_key_edits_value(uint8_t rows)
 {
-    if (g_menu_edit && (g_key_event == KEY_PLUS || g_key_event == KEY_MINUS))
+    if (menu_value_key())
         return true;
     menu_cursor_keys(rows);
     return false;

@@ -37,8 +37,6 @@ const char *const kGpsSource[] = {"INTERNAL", "EXTERNAL"};
 const char *const kBaudRate[BAUD_RATES] = {"1200",  "2400",  "4800",  "9600",  "14400",
                                           "19200", "28800", "38400", "57600", "115200"};
 
-bool edit_step() { return g_menu_edit && (g_key_event == KEY_PLUS || g_key_event == KEY_MINUS); }
-
 void info_line(int16_t y, const char *text)
 {
     gfx_text(INFO_X, y, text, 0, 8, GFX_ALIGN_LEFT, WHITE);
@@ -94,7 +92,7 @@ void menu_elec_setup()
         menu_enter(MAIN_MENU_ELEC_ENTRY);
     } else if (g_key_event == KEY_PUSH) {
         g_menu_edit = menu_toggle(g_menu_edit);
-    } else if (edit_step()) {
+    } else if (menu_value_key()) {
         s.elec_system = menu_toggle(s.elec_system);
         if (s.elec_system == ELEC_VPX)
             cfg_serial_port_take(PORT_ELEC);
@@ -186,7 +184,7 @@ void menu_gps_setup()
         menu_leave();
     else if (g_key_event == KEY_SOFT2)
         menu_enter(MAIN_MENU_GPS_ENTRY);
-    else if (edit_step())
+    else if (menu_value_key())
         gps_edit(g_menu_pos, g_key_event == KEY_PLUS);
     else
         menu_cursor_keys(rows);

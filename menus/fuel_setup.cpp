@@ -103,7 +103,7 @@ void menu_fuel_setup_item(uint8_t kind, uint8_t row)
         return;
     }
 
-    if (g_menu_edit != 1 || (g_key_event != KEY_PLUS && g_key_event != KEY_MINUS))
+    if (!menu_value_key())
         return;
     bool up = g_key_event == KEY_PLUS;
     SettingsRecord &s = g_settings;

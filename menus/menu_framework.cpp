@@ -189,6 +189,11 @@ void menu_step_next(uint16_t top, uint16_t bottom)
     g_menu_step = g_menu_step < bottom || g_menu_step >= top ? bottom : uint16_t(g_menu_step * 10);
 }
 
+bool menu_value_key()
+{
+    return g_menu_edit && (g_key_event == KEY_PLUS || g_key_event == KEY_MINUS);
+}
+
 void menu_cursor_keys(uint8_t count)
 {
     if (g_key_event == KEY_PUSH)

@@ -65,6 +65,8 @@ int32_t menu_step_delta(bool up);
 // Soft key 3 of a page with a step: the step goes up tenfold from `bottom` to `top`, then starts
 // again at `bottom`.
 void menu_step_next(uint16_t top, uint16_t bottom = 1);
+// True for a '+' or '-' while editing: the key turns the cursor row's value.
+bool menu_value_key();
 // Keys 6, 7 and 8 of a value page: the push toggles editing; out of editing '+' and '-' move
 // the cursor over `count` rows, wrapping. The key is left for the page to clear.
 void menu_cursor_keys(uint8_t count);

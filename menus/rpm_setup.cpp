@@ -119,8 +119,7 @@ uint8_t display_stepped(const RpmPage &p, bool up)
 
 void rpm_item(const RpmPage &p, uint8_t kind, uint8_t row)
 {
-    if (g_key_event == KEY_NONE || g_menu_pos != row || !g_menu_edit ||
-        (g_key_event != KEY_PLUS && g_key_event != KEY_MINUS))
+    if (g_menu_pos != row || !menu_value_key())
         return;
     bool up = g_key_event == KEY_PLUS;
     size_t field;
