@@ -484,7 +484,8 @@ void menu_current_setup()
     menu_scroll_to_cursor();
     menu_header("EMS SETUP", "CURRENT SETUP");
     Rows r;
-    r.value(menu_current_item, CURRENT_ITEM_DISPLAY, "CURRENT DISPLAY: ", menu_choice(MENU_OFF_ON, g_settings.current_display));
+    r.value(menu_current_item, CURRENT_ITEM_DISPLAY, "CURRENT DISPLAY: ",
+            menu_choice(MENU_OFF_ON, g_settings.current_display));
     if (g_settings.current_display == 1)
         current_rows(r, CURRENT_ITEM_ZERO_MAIN, g_current_tenths, g_current);
 

@@ -77,7 +77,9 @@ void draw_row(uint8_t kind, uint8_t row)
     const SettingsRecord &s = g_settings;
     char text[32];
     switch (kind) {
-    case COMPASS_ROW_DISPLAY: menu_line(int8_t(row), "COMPASS DISPLAY: ", menu_choice(kDisplay, s.compass_display)); break;
+    case COMPASS_ROW_DISPLAY:
+        menu_line(int8_t(row), "COMPASS DISPLAY: ", menu_choice(kDisplay, s.compass_display));
+        break;
     case COMPASS_ROW_TYPE: menu_line(int8_t(row), "COMPASS TYPE: ", menu_choice(kType, s.compass_type)); break;
     case COMPASS_ROW_TAPE: menu_line(int8_t(row), "COMPASS TAPE: ", menu_choice(kTape, s.compass_tape)); break;
     case COMPASS_ROW_TILT:
@@ -91,7 +93,9 @@ void draw_row(uint8_t kind, uint8_t row)
                                                                  : "START IN-FLIGHT CALIBRATION");
         break;
     case COMPASS_ROW_FILTER: menu_line(int8_t(row), "COMPASS FILTER: ", menu_choice(kFilter, s.compass_filter)); break;
-    case COMPASS_ROW_HEADING_MODE: menu_line(int8_t(row), "HEADING MODE: ", menu_choice(kHeading, s.heading_mode)); break;
+    case COMPASS_ROW_HEADING_MODE:
+        menu_line(int8_t(row), "HEADING MODE: ", menu_choice(kHeading, s.heading_mode));
+        break;
     case COMPASS_ROW_VARIATION:
         menu_line(int8_t(row), "LOCAL VARIATION: ", menu_choice(kVariation, s.variation_mode));
         break;

@@ -166,7 +166,8 @@ void menu_gps_setup()
         g_menu_pos = 0;
     menu_header("", "GPS SETUP");
     char scale[16];
-    std::snprintf(scale, sizeof scale, "%s%s", menu_choice(kCdiScale, s.cdi_scale), menu_choice(kDistanceUnit, s.speed_unit));
+    std::snprintf(scale, sizeof scale, "%s%s", menu_choice(kCdiScale, s.cdi_scale),
+                  menu_choice(kDistanceUnit, s.speed_unit));
     menu_line(0, "POSITION FORMAT: ", menu_choice(kLatlonFormat, s.latlon_format));
     menu_line(1, "EFIS CDI DISPLAY: ", menu_choice(MENU_OFF_ON, s.cdi_display));
     menu_line(2, "CDI SCALE: ", scale);

@@ -241,7 +241,8 @@ void timers_edit(uint8_t row, bool up)
     SettingsRecord &s = g_settings;
     switch (row) {
     case ROW_MIN_RPM:
-        s.hobbs_min_rpm = uint32_t(menu_step_wrap(s.hobbs_min_rpm, 10 * int64_t(menu_step_delta(up)), MIN_RPM_LO, MIN_RPM_HI));
+        s.hobbs_min_rpm =
+            uint32_t(menu_step_wrap(s.hobbs_min_rpm, 10 * int64_t(menu_step_delta(up)), MIN_RPM_LO, MIN_RPM_HI));
         break;
     case ROW_FLIGHT_TIMER: s.flight_timer_display = menu_toggle(s.flight_timer_display); break;
     case ROW_UTC_OFFSET:
