@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "display/screen.h"
+#include "display/tapes.h"
 #include "gfx/colours.h"
 #include "gfx/mif.h"
 #include "gfx/text.h"
@@ -17,8 +18,6 @@ namespace {
 const char *const kPresence[] = {"NOT INSTALLED", "INSTALLED"};
 constexpr uint8_t CONTROL_SPEEDS = 3;
 const char *const kControlSpeeds[CONTROL_SPEEDS] = {"SLOW", "MEDIUM", "FAST"};
-const char *const kSpeedUnits[] = {"mph", "km/h", "kts"};
-const char *const kVsiUnits[] = {"ft/min", "m/s"};
 
 // AUTOPILOT SETUP rows.
 enum : uint8_t { AP_ROW_BANK_SERVO, AP_ROW_PITCH_SERVO, AP_ROW_BANK_PAGE, AP_ROW_PITCH_PAGE, AP_ROWS };
@@ -84,42 +83,25 @@ uint16_t target_vsi_step(uint16_t value, bool up)
     return uint16_t(value == g_menu_step || v < 0 ? TARGET_VSI_MAX : v);
 }
 
-const char *step_label()
-{
-    return g_menu_step >= 100 ? "X100" : g_menu_step >= 10 ? "X10" : "X1";
-}
-
-void cycle_step()
-{
-    g_menu_step = g_menu_step >= 100 ? 1 : g_menu_step >= 10 ? 100 : 10;
-}
-
-// Opening a page or screen from a page: cursor on its first row, not editing.
 // The servo pages from their first row; the knob keeps its step for the way back.
 void open_servo_screen(uint8_t servo, ScreenFn screen)
 {
     g_ap_servo_sel = servo;
-    g_menu_pos = 0;
     g_menu_top = 0;
-    g_menu_edit = 0;
-    g_current_screen = screen;
+    menu_show(screen, 0);
 }
 
 // Back to the bank or pitch page of the servo under test, cursor on `bank_row` / `pitch_row`.
 void back_to_servo_page(uint8_t bank_row, uint8_t pitch_row)
 {
     bool pitch = g_ap_servo_sel == SERVO_PITCH;
-    g_menu_pos = pitch ? pitch_row : bank_row;
-    g_menu_edit = 0;
-    g_current_screen = pitch ? menu_ap_pitch_setup : menu_ap_bank_setup;
+    menu_show(pitch ? menu_ap_pitch_setup : menu_ap_bank_setup, pitch ? pitch_row : bank_row);
 }
 
 void back_to_ap_setup(uint8_t row)
 {
-    g_menu_pos = row;
     g_menu_top = 0;
-    g_menu_edit = 0;
-    g_current_screen = menu_ap_setup;
+    menu_show(menu_ap_setup, row);
 }
 
 void servo_position_text(const char *label, int32_t position)
@@ -173,8 +155,8 @@ void menu_ap_setup()
         g_menu_pos = 0;
     menu_header("", "AUTOPILOT SETUP");
     menu_scrollbar(g_menu_pos, AP_ROWS);
-    menu_line(AP_ROW_BANK_SERVO, "BANK SERVO: ", menu_choice_text(kPresence, 2, s.ap_bank_servo));
-    menu_line(AP_ROW_PITCH_SERVO, "PITCH SERVO: ", menu_choice_text(kPresence, 2, s.ap_pitch_servo));
+    menu_line(AP_ROW_BANK_SERVO, "BANK SERVO: ", menu_choice(kPresence, s.ap_bank_servo));
+    menu_line(AP_ROW_PITCH_SERVO, "PITCH SERVO: ", menu_choice(kPresence, s.ap_pitch_servo));
     menu_action_line(AP_ROW_BANK_PAGE, "BANK CONTROL SETUP");
     menu_action_line(AP_ROW_PITCH_PAGE, "PITCH CONTROL SETUP");
     menu_softkeys(MENU_KEYS_BACK);
@@ -226,7 +208,7 @@ void menu_ap_bank_setup()
     menu_line(BANK_ROW_TORQUE, "BANK SERVO TORQUE: ", text);
     snprintf(text, sizeof text, "%d", s.ap_bank_magnitude / BANK_MAGNITUDE_STEP);
     menu_line(BANK_ROW_MAGNITUDE, "BANK SERVO MAGNITUDE: ", text);
-    menu_line(BANK_ROW_HEADING, "HEADING CONTROL: ", menu_choice_text(kControlSpeeds, CONTROL_SPEEDS, s.ap_heading_control));
+    menu_line(BANK_ROW_HEADING, "HEADING CONTROL: ", menu_choice(kControlSpeeds, s.ap_heading_control));
     if (ground) {
         snprintf(text, sizeof text, "BANK LEFT LIMIT: %d  POSITION: %d", s.ap_bank_left_limit, g_bank_servo_pos);
         menu_action_line(BANK_ROW_LEFT_LIMIT, text);
@@ -284,8 +266,8 @@ void menu_ap_pitch_setup()
     menu_scrollbar(g_menu_pos, rows);
 
     char text[40];
-    const char *speed_unit = menu_choice_text(kSpeedUnits, 3, s.speed_unit);
-    const char *vsi_unit = menu_choice_text(kVsiUnits, 2, s.vsi_unit);
+    const char *speed_unit = menu_choice(SPEED_UNIT_TEXTS, s.speed_unit);
+    const char *vsi_unit = menu_choice(EFIS_VSI_UNITS, s.vsi_unit);
     snprintf(text, sizeof text, "%d%s", s.ap_low_asi, speed_unit);
     menu_line(int8_t(PITCH_ROW_LOW_ASI - top), "LOW ASI,FORCE NOSE LOWER: ", text);
     snprintf(text, sizeof text, "%d%s", s.ap_high_asi, speed_unit);
@@ -297,11 +279,11 @@ void menu_ap_pitch_setup()
     snprintf(text, sizeof text, "%d%%", s.ap_pitch_torque);
     menu_line(int8_t(PITCH_ROW_TORQUE - top), "PITCH SERVO TORQUE: ", text);
     menu_line(int8_t(PITCH_ROW_ALTITUDE - top), "ALTITUDE CONTROL: ",
-              menu_choice_text(kControlSpeeds, CONTROL_SPEEDS, s.ap_altitude_control));
+              menu_choice(kControlSpeeds, s.ap_altitude_control));
     snprintf(text, sizeof text, "%d", s.ap_pitch_magnitude);
     menu_line(int8_t(PITCH_ROW_MAGNITUDE - top), "PITCH ANGLE CONTROL MAGNITUDE: ", text);
     menu_line(int8_t(PITCH_ROW_VSI_REACTION - top), "PITCH CHANGE TO VSI REACTION: ",
-              menu_choice_text(kControlSpeeds, CONTROL_SPEEDS, s.ap_pitch_vsi_reaction));
+              menu_choice(kControlSpeeds, s.ap_pitch_vsi_reaction));
     if (ground) {
         snprintf(text, sizeof text, "%d  POSITION: %d", s.ap_pitch_down_limit, g_pitch_servo_pos);
         menu_line(int8_t(PITCH_ROW_DOWN_LIMIT - top), "PITCH PITCH DOWN LIMIT: ", text);
@@ -316,7 +298,7 @@ void menu_ap_pitch_setup()
     menu_softkeys(MENU_KEYS_BACK);
     bool step_row = g_menu_pos <= PITCH_ROW_VSI_DESCENT;
     if (step_row)
-        menu_step_label(step_label());
+        menu_step_multiplier();
 
     switch (g_key_event) {
     case KEY_SOFT1:
@@ -327,7 +309,7 @@ void menu_ap_pitch_setup()
         break;
     case KEY_SOFT3:
         if (step_row)
-            cycle_step();
+            menu_step_next(100);
         break;
     case KEY_PUSH:
         if (!ground || g_menu_pos < PITCH_ROW_DOWN_LIMIT) {

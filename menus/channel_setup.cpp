@@ -36,12 +36,6 @@ const char *const kTempSenders[] = {"QTV NTC", "VDO 150\xb0" "C", "LM335", "USER
 const char *const kTempLabels[] = {"OIL", "COOLANT", "WATER", "AUX"};
 const char *const kFunctions[] = {"OFF", "PRESSURE", "TEMPERATURE", "CURRENT"};
 
-template <size_t N>
-const char *choice(const char *const (&texts)[N], uint8_t index)
-{
-    return menu_choice_text(texts, uint8_t(N), index);
-}
-
 uint8_t slot()
 {
     return g_cur_aux_slot % AUX_SLOTS;
@@ -113,7 +107,7 @@ void pressure_rows(Rows &r, bool with_label)
     ItemFn item = menu_pressure_sender_item;
     uint8_t u = p.unit;
     char v[32];
-    r.value(item, PRESS_ITEM_TYPE, "TYPE: ", choice(kTypes, p.sender_type));
+    r.value(item, PRESS_ITEM_TYPE, "TYPE: ", menu_choice(kTypes, p.sender_type));
     // The stored sender, as the sensor steps use it: the keys and a recall keep it paired with the type.
     const char *sender = p.sender == PRESS_SENDER_VDO           ? "VDO"
                          : p.sender == PRESS_SENDER_USER        ? "USER"
@@ -122,11 +116,11 @@ void pressure_rows(Rows &r, bool with_label)
                                                                 : "?";
     r.value(item, PRESS_ITEM_SENDER, "SENDER: ", sender);
     if (p.sender == PRESS_SENDER_VDO)
-        r.value(item, PRESS_ITEM_VDO_MODEL, "MODEL: ", choice(kVdoModels, p.vdo_model));
+        r.value(item, PRESS_ITEM_VDO_MODEL, "MODEL: ", menu_choice(kVdoModels, p.vdo_model));
     if (p.sender == PRESS_SENDER_USER)
         r.link(item, PRESS_ITEM_CALIBRATE, "CALIBRATE SENDER");
     if (p.sender == PRESS_SENDER_OTHER && p.sender_type == PRESS_TYPE_0_5V)
-        r.value(item, PRESS_ITEM_MODEL, "MODEL: ", choice(kModels, p.model));
+        r.value(item, PRESS_ITEM_MODEL, "MODEL: ", menu_choice(kModels, p.model));
     if (p.sender == PRESS_SENDER_OTHER && p.sender_type == PRESS_TYPE_4_20MA) {
         pressure_text(v, sizeof v, p.press_at_4ma, u);
         r.value(item, PRESS_ITEM_AT_4MA, "PRESSURE @ 4mA: ", v, u);
@@ -134,8 +128,8 @@ void pressure_rows(Rows &r, bool with_label)
         r.value(item, PRESS_ITEM_AT_20MA, "PRESSURE @ 20mA: ", v, u);
     }
     if (with_label)
-        r.value(item, PRESS_ITEM_LABEL, "LABEL: ", choice(kPressureLabels, p.label));
-    r.value(item, PRESS_ITEM_UNIT, "PRESSURE UNIT: ", choice(kPressureUnits, u));
+        r.value(item, PRESS_ITEM_LABEL, "LABEL: ", menu_choice(kPressureLabels, p.label));
+    r.value(item, PRESS_ITEM_UNIT, "PRESSURE UNIT: ", menu_choice(kPressureUnits, u));
     const struct { uint8_t kind; const char *label; int16_t value; } values[] = {
         {PRESS_ITEM_DISPLAY_MAX, "DISPLAY MAX: ", p.display_max},
         {PRESS_ITEM_DISPLAY_MIN, "DISPLAY MIN: ", p.display_min},
@@ -149,7 +143,7 @@ void pressure_rows(Rows &r, bool with_label)
     for (const auto &row : values) {
         if (row.kind == PRESS_ITEM_HIGH_ALARM_ON || row.kind == PRESS_ITEM_LOW_ALARM_ON) {
             uint8_t on = row.kind == PRESS_ITEM_HIGH_ALARM_ON ? p.high_alarm_on : p.low_alarm_on;
-            r.value(item, row.kind, row.label, choice(MENU_OFF_ON, on));
+            r.value(item, row.kind, row.label, menu_choice(MENU_OFF_ON, on));
             continue;
         }
         pressure_text(v, sizeof v, row.value, u);
@@ -162,7 +156,7 @@ void temp_rows(Rows &r)
     TempChannelSettings &t = *g_cur_temp_channel;
     ItemFn item = menu_temp_sender_item;
     char v[32];
-    r.value(item, TEMP_ITEM_SENDER, "SENDER: ", choice(kTempSenders, t.sender));
+    r.value(item, TEMP_ITEM_SENDER, "SENDER: ", menu_choice(kTempSenders, t.sender));
     if (t.sender == TEMP_SENDER_LM335) {
         std::snprintf(v, sizeof v, "%+d %d\xb0" "C", int(t.lm335_offset), int(g_aux_temp_c[slot()]));
         r.value(item, TEMP_ITEM_LM335, "LM335: ", v);
@@ -170,7 +164,7 @@ void temp_rows(Rows &r)
     if (t.sender == TEMP_SENDER_USER)
         r.link(item, TEMP_ITEM_CALIBRATE, "CALIBRATE SENDER");
     if (slot() != 0)
-        r.value(item, TEMP_ITEM_LABEL, "LABEL: ", choice(kTempLabels, t.label));
+        r.value(item, TEMP_ITEM_LABEL, "LABEL: ", menu_choice(kTempLabels, t.label));
     v[0] = 0;
     ems_append_temp_unit(v, sizeof v);
     r.value(item, TEMP_ITEM_UNIT, "TEMPERATURE UNIT: ", v);
@@ -187,7 +181,7 @@ void temp_rows(Rows &r)
     for (const auto &row : values) {
         if (row.kind == TEMP_ITEM_HIGH_ALARM_ON || row.kind == TEMP_ITEM_LOW_ALARM_ON) {
             uint8_t on = row.kind == TEMP_ITEM_HIGH_ALARM_ON ? t.high_alarm_on : t.low_alarm_on;
-            r.value(item, row.kind, row.label, choice(MENU_OFF_ON, on));
+            r.value(item, row.kind, row.label, menu_choice(MENU_OFF_ON, on));
             continue;
         }
         temp_text(v, sizeof v, row.value);
@@ -214,7 +208,7 @@ void current_rows(Rows &r, uint8_t zero_kind, int16_t tenths, int16_t amps)
     for (const auto &row : values) {
         if (row.kind == CURRENT_ITEM_HIGH_ALARM_ON || row.kind == CURRENT_ITEM_LOW_ALARM_ON) {
             uint8_t on = row.kind == CURRENT_ITEM_HIGH_ALARM_ON ? c.high_alarm_on : c.low_alarm_on;
-            r.value(item, row.kind, row.label, choice(MENU_OFF_ON, on));
+            r.value(item, row.kind, row.label, menu_choice(MENU_OFF_ON, on));
             continue;
         }
         current_text(v, sizeof v, row.value);
@@ -227,16 +221,6 @@ void current_rows(Rows &r, uint8_t zero_kind, int16_t tenths, int16_t amps)
     else
         std::snprintf(v, sizeof v, "%d %dA", int(c.gain), int(amps));
     r.value(item, CURRENT_ITEM_GAIN, "CURRENT SENSOR GAIN: ", v, 1);
-}
-
-uint16_t step_cycled()
-{
-    return g_menu_step == 1 ? 10 : g_menu_step == 10 ? 100 : 1;
-}
-
-uint16_t step_toggled()
-{
-    return g_menu_step == 1 ? 10 : 1;
 }
 
 // The frame after the rows, and the keys every channel page shares. Returns the key left for
@@ -325,7 +309,7 @@ void menu_pressure_sender_item(uint8_t kind, uint8_t row)
         menu_sender_cal_open(p.cal, CAL_CHANNEL_PRESSURE, fuel ? menu_fuel_pressure_setup : menu_channel_setup);
         return;
     }
-    if (!g_menu_edit || (g_key_event != KEY_PLUS && g_key_event != KEY_MINUS))
+    if (!menu_value_key())
         return;
     bool up = g_key_event == KEY_PLUS;
     int16_t top = pressure_limit(p.unit);
@@ -375,7 +359,7 @@ void menu_temp_sender_item(uint8_t kind, uint8_t row)
             menu_sender_cal_open(t.cal, CAL_CHANNEL_TEMPERATURE, menu_channel_setup);
         return;
     }
-    if (!g_menu_edit || (g_key_event != KEY_PLUS && g_key_event != KEY_MINUS))
+    if (!menu_value_key())
         return;
     bool up = g_key_event == KEY_PLUS;
     uint8_t &function = g_settings.aux_slot_type[slot()];
@@ -416,7 +400,7 @@ void menu_current_item(uint8_t kind, uint8_t row)
         g_current_screen = kind == CURRENT_ITEM_ZERO_AUX ? menu_aux_current_zero_confirm : menu_current_zero_confirm;
         return;
     }
-    if (!g_menu_edit || (g_key_event != KEY_PLUS && g_key_event != KEY_MINUS))
+    if (!menu_value_key())
         return;
     bool up = g_key_event == KEY_PLUS;
     CurrentChannelSettings &c = *g_cur_current_channel;
@@ -452,7 +436,7 @@ void menu_channel_setup()
     else if (s == 1)
         r.value(menu_temp_sender_item, TEMP_ITEM_SLOT1_FUNCTION, "OIL PRESSURE DISPLAY: ", function ? "ON" : "OFF");
     else
-        r.value(menu_temp_sender_item, TEMP_ITEM_FUNCTION, "FUNCTION: ", choice(kFunctions, function));
+        r.value(menu_temp_sender_item, TEMP_ITEM_FUNCTION, "FUNCTION: ", menu_choice(kFunctions, function));
     // The row above may just have changed the function.
     switch (g_settings.aux_slot_type[s]) {
     case AUX_PRESSURE: pressure_rows(r, s != 1); break;
@@ -463,15 +447,13 @@ void menu_channel_setup()
 
     switch (page_end(r.n)) {
     case KEY_SOFT2:
-        g_menu_pos = uint8_t(EMS_ENTRY_FIRST_CHANNEL + s);
-        g_menu_edit = 0;
-        g_current_screen = menu_ems_setup;
+        menu_show(menu_ems_setup, uint8_t(EMS_ENTRY_FIRST_CHANNEL + s));
         break;
     case KEY_SOFT3:
         if (g_menu_pos == GAIN_ROW && g_settings.aux_slot_type[s] == AUX_CURRENT)
-            g_menu_step = step_cycled();
+            menu_step_next(100);
         else
-            g_menu_step = step_toggled();
+            menu_step_next(10);
         break;
     default: break;
     }
@@ -483,18 +465,16 @@ void menu_fuel_pressure_setup()
     menu_header("EMS SETUP", "FUEL PRESSURE SETUP");
     Rows r;
     r.value(menu_pressure_sender_item, PRESS_ITEM_FUEL_DISPLAY, "FUEL PRESSURE DISPLAY: ",
-            choice(MENU_OFF_ON, g_settings.fuel_press_display));
+            menu_choice(MENU_OFF_ON, g_settings.fuel_press_display));
     if (g_settings.fuel_press_display == 1)
         pressure_rows(r, false);
 
     switch (page_end(r.n)) {
     case KEY_SOFT2:
-        g_menu_pos = g_fuel_setup_row;
         g_menu_top = 0;
-        g_menu_edit = 0;
-        g_current_screen = menu_fuel_setup;
+        menu_show(menu_fuel_setup, g_fuel_setup_row);
         break;
-    case KEY_SOFT3: g_menu_step = step_toggled(); break;
+    case KEY_SOFT3: menu_step_next(10); break;
     default: break;
     }
 }
@@ -504,17 +484,16 @@ void menu_current_setup()
     menu_scroll_to_cursor();
     menu_header("EMS SETUP", "CURRENT SETUP");
     Rows r;
-    r.value(menu_current_item, CURRENT_ITEM_DISPLAY, "CURRENT DISPLAY: ", choice(MENU_OFF_ON, g_settings.current_display));
+    r.value(menu_current_item, CURRENT_ITEM_DISPLAY, "CURRENT DISPLAY: ",
+            menu_choice(MENU_OFF_ON, g_settings.current_display));
     if (g_settings.current_display == 1)
         current_rows(r, CURRENT_ITEM_ZERO_MAIN, g_current_tenths, g_current);
 
     switch (page_end(r.n)) {
     case KEY_SOFT2:
-        g_menu_pos = CURRENT_SETUP_ENTRY;
-        g_menu_edit = 0;
-        g_current_screen = menu_ems_setup;
+        menu_show(menu_ems_setup, CURRENT_SETUP_ENTRY);
         break;
-    case KEY_SOFT3: g_menu_step = step_cycled(); break;
+    case KEY_SOFT3: menu_step_next(100); break;
     default: break;
     }
 }

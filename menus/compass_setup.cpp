@@ -57,12 +57,6 @@ const char *const kVariation[] = {"AUTO", "MANUAL"};
 const char *const kAlignment[ALIGNMENT_ROWS] = {"SET NORTH", "SET SOUTH", "SET EAST", "SET WEST",
                                                 "CLEAR ALIGNMENT"};
 
-template <size_t N>
-const char *choice(const char *const (&texts)[N], uint8_t index)
-{
-    return menu_choice_text(texts, uint8_t(N), index);
-}
-
 void show_answer(uint8_t answered)
 {
     g_current_screen = answered ? scr_msg_done : scr_msg_comm_error;
@@ -70,16 +64,12 @@ void show_answer(uint8_t answered)
 
 void back_to_setup(uint8_t row)
 {
-    g_menu_pos = row;
-    g_menu_edit = 0;
-    g_current_screen = menu_compass_setup;
+    menu_show(menu_compass_setup, row);
 }
 
 void open_screen(ScreenFn screen)
 {
-    g_menu_pos = 0;
-    g_menu_edit = 0;
-    g_current_screen = screen;
+    menu_show(screen, 0);
 }
 
 void draw_row(uint8_t kind, uint8_t row)
@@ -87,11 +77,13 @@ void draw_row(uint8_t kind, uint8_t row)
     const SettingsRecord &s = g_settings;
     char text[32];
     switch (kind) {
-    case COMPASS_ROW_DISPLAY: menu_line(int8_t(row), "COMPASS DISPLAY: ", choice(kDisplay, s.compass_display)); break;
-    case COMPASS_ROW_TYPE: menu_line(int8_t(row), "COMPASS TYPE: ", choice(kType, s.compass_type)); break;
-    case COMPASS_ROW_TAPE: menu_line(int8_t(row), "COMPASS TAPE: ", choice(kTape, s.compass_tape)); break;
+    case COMPASS_ROW_DISPLAY:
+        menu_line(int8_t(row), "COMPASS DISPLAY: ", menu_choice(kDisplay, s.compass_display));
+        break;
+    case COMPASS_ROW_TYPE: menu_line(int8_t(row), "COMPASS TYPE: ", menu_choice(kType, s.compass_type)); break;
+    case COMPASS_ROW_TAPE: menu_line(int8_t(row), "COMPASS TAPE: ", menu_choice(kTape, s.compass_tape)); break;
     case COMPASS_ROW_TILT:
-        menu_line(int8_t(row), "TILT COMPENSATION MODE: ", choice(kTilt, g_compass_cal_state));
+        menu_line(int8_t(row), "TILT COMPENSATION MODE: ", menu_choice(kTilt, g_compass_cal_state));
         break;
     case COMPASS_ROW_DEVIATION_START: menu_action_line(int8_t(row), "START DEVIATION CALIBRATION"); break;
     case COMPASS_ROW_DEVIATION_CLEAR: menu_action_line(int8_t(row), "CLEAR DEVIATION CALIBRATION"); break;
@@ -100,10 +92,12 @@ void draw_row(uint8_t kind, uint8_t row)
         menu_action_line(int8_t(row), g_compass_cal_active == 1 ? "END IN-FLIGHT CALIBRATION"
                                                                  : "START IN-FLIGHT CALIBRATION");
         break;
-    case COMPASS_ROW_FILTER: menu_line(int8_t(row), "COMPASS FILTER: ", choice(kFilter, s.compass_filter)); break;
-    case COMPASS_ROW_HEADING_MODE: menu_line(int8_t(row), "HEADING MODE: ", choice(kHeading, s.heading_mode)); break;
+    case COMPASS_ROW_FILTER: menu_line(int8_t(row), "COMPASS FILTER: ", menu_choice(kFilter, s.compass_filter)); break;
+    case COMPASS_ROW_HEADING_MODE:
+        menu_line(int8_t(row), "HEADING MODE: ", menu_choice(kHeading, s.heading_mode));
+        break;
     case COMPASS_ROW_VARIATION:
-        menu_line(int8_t(row), "LOCAL VARIATION: ", choice(kVariation, s.variation_mode));
+        menu_line(int8_t(row), "LOCAL VARIATION: ", menu_choice(kVariation, s.variation_mode));
         break;
     case COMPASS_ROW_MANUAL_VARIATION:
         std::snprintf(text, sizeof text, "%d\xB0%s", std::abs(s.variation_manual), s.variation_manual < 0 ? "W" : "E");
@@ -273,7 +267,7 @@ void menu_compass_setup_item(uint8_t kind, uint8_t row)
     if (g_key_event == KEY_PUSH) {
         item_push(kind);
         g_key_event = KEY_NONE;
-    } else if ((g_key_event == KEY_PLUS || g_key_event == KEY_MINUS) && g_menu_edit == 1) {
+    } else if (menu_value_key()) {
         item_step(kind, g_key_event == KEY_PLUS);
         g_key_event = KEY_NONE;
     }

@@ -29,7 +29,7 @@ void menu_display_setup()
     menu_header("", "DISPLAY SETUP");
     menu_scrollbar(g_menu_pos, ROWS);
     for (uint8_t r = 0; r < ROWS; r++)
-        menu_line(int8_t(r), kRows[r].label, menu_choice_text(MENU_OFF_ON, 2, g_settings.page_enabled[kRows[r].page]));
+        menu_line(int8_t(r), kRows[r].label, menu_choice(MENU_OFF_ON, g_settings.page_enabled[kRows[r].page]));
     menu_softkeys(MENU_KEYS_BACK);
 
     uint8_t &enabled = g_settings.page_enabled[kRows[g_menu_pos].page];

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "display/screen.h"
+#include "display/tapes.h"
 #include "gfx/colours.h"
 #include "gfx/mif.h"
 #include "gfx/text.h"
@@ -16,6 +17,8 @@
 #include "unitdata/sensor_inputs.h"
 #include "unitdata/settings.h"
 #include "unitdata/unit_state.h"
+
+const char *const EFIS_VSI_UNITS[2] = {"ft/min", "m/s"};
 
 const int32_t ENCODER_TEST_ALTITUDES[ENCODER_TEST_STEPS] = {-1000, -900, -700, -400, -200,
                                                             800, 2800, 6800, 14800, 30800};
@@ -32,12 +35,9 @@ constexpr uint8_t ASI_IN_VIEW_MAX = 100;
 constexpr uint16_t SPEED_MIN = 10;
 constexpr uint8_t AHRS_RESOLUTION_COMMAND = 17;
 
-const char *const kVsiUnits[] = {"ft/min", "m/s"};
 const char *const kVsiScalesFtMin[] = {"1000ft/min", "2000ft/min", "4000ft/min"};
 const char *const kVsiScalesMs[] = {"5m/s", "10m/s", "20m/s"};
-const char *const kSpeedUnits[] = {"mph", "km/h", "kts"};
 const char *const kAsiFilters[] = {"NONE", "FAST", "SLOW"};
-const char *const kAltitudeUnits[] = {"ft", "m"};
 const char *const kPressureUnits[] = {"mb", "\"Hg"};
 const char *const kResolutions[] = {"1ft", "10ft", "25ft", "100ft"};
 const char *const kSlipSensitivities[] = {"LOW", "HIGH"};
@@ -49,9 +49,7 @@ const char *const kAttitudeSources[] = {"ATTITUDE SENSOR", "GPS FLIGHT PATH", "N
 
 void menu_efis_setup_return(uint8_t entry)
 {
-    g_menu_pos = entry;
-    g_menu_edit = 0;
-    g_current_screen = menu_efis_setup;
+    menu_show(menu_efis_setup, entry);
 }
 
 namespace {
@@ -59,7 +57,7 @@ namespace {
 // Push and cursor movement of a row page; true when the key changes the cursor row's value.
 bool page_key_edits_value(uint8_t rows)
 {
-    if (g_menu_edit && (g_key_event == KEY_PLUS || g_key_event == KEY_MINUS))
+    if (menu_value_key())
         return true;
     menu_cursor_keys(rows);
     return false;
@@ -111,25 +109,25 @@ constexpr uint8_t ASI_LAST_STEP_ROW = 9;
 
 void speed_text(char *text, size_t size, uint16_t speed)
 {
-    std::snprintf(text, size, "%u%s", unsigned(speed), menu_choice(kSpeedUnits, g_settings.speed_unit));
+    std::snprintf(text, size, "%u%s", unsigned(speed), menu_choice(SPEED_UNIT_TEXTS, g_settings.speed_unit));
 }
 
 void asi_edit(uint8_t row, bool up)
 {
     SettingsRecord &s = g_settings;
-    int32_t step = g_menu_step;
+    int32_t step = menu_step_delta(up);
     // Each V-speed stays between its neighbours, so the order Vs0 <= Vs1 <= Vfe <= Vno <= Vne
     // <= span holds once it held.
     switch (row) {
     case 1: s.speed_unit = menu_cycle(s.speed_unit, 3, up); break;
     case 2: s.asi_filter = menu_cycle(s.asi_filter, 3, up); break;
-    case 3: s.asi_span = uint16_t(menu_step_wrap(s.asi_span, up ? step : -step, ASI_SPAN_MIN, ASI_SPAN_MAX)); break;
-    case 4: s.asi_in_view = uint8_t(menu_step_wrap(s.asi_in_view, up ? step : -step, ASI_IN_VIEW_MIN, ASI_IN_VIEW_MAX)); break;
-    case 5: s.vne = uint16_t(menu_step_wrap(s.vne, up ? step : -step, s.vno, s.asi_span)); break;
-    case 6: s.vno = uint16_t(menu_step_wrap(s.vno, up ? step : -step, s.vfe, s.vne)); break;
-    case 7: s.vfe = uint16_t(menu_step_wrap(s.vfe, up ? step : -step, s.vs1, s.vno)); break;
-    case 8: s.vs1 = uint16_t(menu_step_wrap(s.vs1, up ? step : -step, s.vs0, s.vfe)); break;
-    case 9: s.vs0 = uint16_t(menu_step_wrap(s.vs0, up ? step : -step, SPEED_MIN, s.vs1)); break;
+    case 3: s.asi_span = uint16_t(menu_step_wrap(s.asi_span, step, ASI_SPAN_MIN, ASI_SPAN_MAX)); break;
+    case 4: s.asi_in_view = uint8_t(menu_step_wrap(s.asi_in_view, step, ASI_IN_VIEW_MIN, ASI_IN_VIEW_MAX)); break;
+    case 5: s.vne = uint16_t(menu_step_wrap(s.vne, step, s.vno, s.asi_span)); break;
+    case 6: s.vno = uint16_t(menu_step_wrap(s.vno, step, s.vfe, s.vne)); break;
+    case 7: s.vfe = uint16_t(menu_step_wrap(s.vfe, step, s.vs1, s.vno)); break;
+    case 8: s.vs1 = uint16_t(menu_step_wrap(s.vs1, step, s.vs0, s.vfe)); break;
+    case 9: s.vs0 = uint16_t(menu_step_wrap(s.vs0, step, SPEED_MIN, s.vs1)); break;
     case 10: s.vs_alarm_on = menu_toggle(s.vs_alarm_on); break;
     case 11: s.vne_alarm_on = menu_toggle(s.vne_alarm_on); break;
     case 12: g_calibration.asi_cal = uint8_t(menu_step_clamp(g_calibration.asi_cal, up ? 1 : -1, CAL_MIN, CAL_MAX)); break;
@@ -179,9 +177,7 @@ void encoder_test_keys()
         menu_leave();
         break;
     case KEY_SOFT2:
-        g_menu_pos = ALTITUDE_ROW_TEST;
-        g_menu_edit = 0;
-        g_current_screen = menu_altitude_setup;
+        menu_show(menu_altitude_setup, ALTITUDE_ROW_TEST);
         break;
     default:
         break;
@@ -278,7 +274,7 @@ void menu_vsi_setup()
     std::snprintf(cal, sizeof cal, "%d%%", int(g_calibration.vsi_cal));
     menu_header("EFIS SETUP", "VSI SETUP");
     menu_scrollbar(g_menu_pos, VSI_ROWS);
-    menu_line(0, "VSI UNIT: ", menu_choice(kVsiUnits, s.vsi_unit));
+    menu_line(0, "VSI UNIT: ", menu_choice(EFIS_VSI_UNITS, s.vsi_unit));
     menu_line(1, "VSI SCALE: ", s.vsi_unit == 0 ? menu_choice(kVsiScalesFtMin, s.vsi_scale) : menu_choice(kVsiScalesMs, s.vsi_scale));
     menu_line(2, "VSI CALIBRATION FACTOR: ", cal);
     menu_softkeys(MENU_KEYS_BACK);
@@ -308,7 +304,7 @@ void menu_asi_setup()
     menu_header("EFIS SETUP", "ASI SETUP");
     menu_scrollbar(g_menu_pos, ASI_ROWS);
     menu_action_line(int8_t(ASI_ROW_ZERO - top), "ZERO ASI SENSOR");
-    menu_line(int8_t(1 - top), "ASI UNIT: ", menu_choice(kSpeedUnits, s.speed_unit));
+    menu_line(int8_t(1 - top), "ASI UNIT: ", menu_choice(SPEED_UNIT_TEXTS, s.speed_unit));
     menu_line(int8_t(2 - top), "ASI FILTER: ", menu_choice(kAsiFilters, s.asi_filter));
     speed_text(text, sizeof text, s.asi_span);
     menu_line(int8_t(3 - top), "ASI SPAN (TAPE&DIAL): ", text);
@@ -336,7 +332,7 @@ void menu_asi_setup()
     if (!calibration_page_leaves(ASI_ENTRY)) {
         if (g_key_event == KEY_SOFT3) {
             if (step_row)
-                g_menu_step = g_menu_step == 1 ? 10 : 1;
+                menu_step_next(10);
         } else if (g_key_event == KEY_PUSH) {
             if (g_menu_pos == ASI_ROW_ZERO) {
                 g_menu_pos = 0;
@@ -379,15 +375,14 @@ void menu_altitude_setup()
     char text[24];
     menu_header("EFIS SETUP", "ALTITUDE SETUP");
     menu_scrollbar(g_menu_pos, rows);
-    menu_line(0, "ALTITUDE UNIT: ", menu_choice(kAltitudeUnits, s.altitude_unit));
+    menu_line(0, "ALTITUDE UNIT: ", menu_choice(ALTITUDE_UNIT_TEXTS, s.altitude_unit));
     menu_line(1, "PRESSURE UNIT: ", menu_choice(kPressureUnits, s.pressure_unit));
     menu_line(2, "EFIS DENSITY ALTITUDE: ", menu_choice(MENU_OFF_ON, s.density_alt_display));
     std::snprintf(text, sizeof text, "%+d %dft", int(g_calibration.altitude_cal), int(g_press_alt));
     menu_line(3, "ALTITUDE CALIBRATION FACTOR: ", text);
     menu_line(ALTITUDE_ROW_OUTPUT, "SERIAL OUTPUT: ", menu_choice(MENU_OFF_ON, s.alt_out_enabled));
     if (rows == ALTITUDE_ROWS_OUTPUT) {
-        menu_line(5, "SERIAL PROTOCOL: ",
-                  s.alt_out_protocol < ALT_OUT_PROTOCOLS ? ALT_OUT_PROTOCOL_NAMES[s.alt_out_protocol] : "?");
+        menu_line(5, "SERIAL PROTOCOL: ", menu_choice(ALT_OUT_PROTOCOL_NAMES, s.alt_out_protocol));
         menu_line(6, "SERIAL RESOLUTION: ", menu_choice(kResolutions, s.alt_out_resolution));
         menu_action_line(ALTITUDE_ROW_TEST, "TEST ALTITUDE ENCODER");
     }
@@ -436,15 +431,10 @@ void menu_alt_encoder_test()
 
     if (g_key_event == KEY_PLUS || g_key_event == KEY_MINUS) {
         // An altitude that is not on the list (set from elsewhere) starts again from its first.
-        int i = 0;
+        uint8_t i = 0;
         while (i < ENCODER_TEST_STEPS && ENCODER_TEST_ALTITUDES[i] != g_encoder_test_alt)
             i++;
-        if (i == ENCODER_TEST_STEPS)
-            i = 0;
-        else if (g_key_event == KEY_PLUS)
-            i = i + 1 < ENCODER_TEST_STEPS ? i + 1 : 0;
-        else
-            i = i > 0 ? i - 1 : ENCODER_TEST_STEPS - 1;
+        i = i == ENCODER_TEST_STEPS ? 0 : menu_cycle(i, ENCODER_TEST_STEPS, g_key_event == KEY_PLUS);
         g_encoder_test_alt = ENCODER_TEST_ALTITUDES[i];
     } else {
         encoder_test_keys();

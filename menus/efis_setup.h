@@ -9,6 +9,9 @@ constexpr uint8_t EFIS_SETUP_ENTRIES = 5;
 constexpr uint8_t EFIS_ENTRY_VOLTS = 3;
 constexpr uint8_t EFIS_ENTRY_OAT = 4;
 
+// The texts of SettingsRecord.vsi_unit on the set-up pages.
+extern const char *const EFIS_VSI_UNITS[2];
+
 // The altitudes the encoder test steps through, ft.
 constexpr int ENCODER_TEST_STEPS = 10;
 extern const int32_t ENCODER_TEST_ALTITUDES[ENCODER_TEST_STEPS];

@@ -20,9 +20,7 @@ namespace {
 
 void back_to_ems_setup(uint8_t entry)
 {
-    g_menu_pos = entry;
-    g_menu_edit = 0;
-    g_current_screen = menu_ems_setup;
+    menu_show(menu_ems_setup, entry);
 }
 
 // ---- EGT and CHT ----
@@ -157,11 +155,8 @@ void tc_page(const TcPage &p)
         menu_line(int8_t(row), row == TC_CHANNELS_ROW ? p.channels_label : kLabels[row], value);
     }
     bool stepped = tc_stepped_row(g_menu_pos);
-    if (stepped) {
-        char step[8];
-        std::snprintf(step, sizeof step, "X%u", unsigned(g_menu_step));
-        menu_step_label(step);
-    }
+    if (stepped)
+        menu_step_multiplier();
     menu_softkeys(MENU_KEYS_BACK);
 
     switch (g_key_event) {
@@ -169,7 +164,7 @@ void tc_page(const TcPage &p)
     case KEY_SOFT2: back_to_ems_setup(p.entry); break;
     case KEY_SOFT3:
         if (stepped)
-            g_menu_step = g_menu_step == 1 ? 10 : g_menu_step == 10 ? 100 : 1;
+            menu_step_next(100);
         break;
     case KEY_PLUS:
     case KEY_MINUS:
@@ -315,9 +310,9 @@ void menu_map_setup()
         break;
     case KEY_SOFT3:
         if (stepped && map_in_hg())
-            g_menu_step = g_menu_step == 1 ? 10 : g_menu_step == 10 ? 100 : 1;
+            menu_step_next(100);
         else if (stepped)
-            g_menu_step = g_menu_step == 10 ? 100 : g_menu_step == 100 ? 1000 : 10;
+            menu_step_next(1000, 10);
         break;
     case KEY_PLUS:
     case KEY_MINUS:

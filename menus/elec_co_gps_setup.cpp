@@ -37,14 +37,6 @@ const char *const kGpsSource[] = {"INTERNAL", "EXTERNAL"};
 const char *const kBaudRate[BAUD_RATES] = {"1200",  "2400",  "4800",  "9600",  "14400",
                                           "19200", "28800", "38400", "57600", "115200"};
 
-template <size_t N>
-const char *choice(const char *const (&texts)[N], uint8_t index)
-{
-    return menu_choice_text(texts, uint8_t(N), index);
-}
-
-bool edit_step() { return g_menu_edit && (g_key_event == KEY_PLUS || g_key_event == KEY_MINUS); }
-
 void info_line(int16_t y, const char *text)
 {
     gfx_text(INFO_X, y, text, 0, 8, GFX_ALIGN_LEFT, WHITE);
@@ -83,10 +75,10 @@ void menu_elec_setup()
     SettingsRecord &s = g_settings;
     g_menu_pos = 0;
     menu_header("", "ELEC SYSTEM SETUP");
-    menu_line(0, "SYSTEM: ", choice(kElecSystem, s.elec_system));
+    menu_line(0, "SYSTEM: ", menu_choice(kElecSystem, s.elec_system));
     if (s.elec_system == ELEC_VPX) {
         char text[40];
-        std::snprintf(text, sizeof text, "HARDWARE: VP-X %s", choice(kElecModel, g_elec_hw_model));
+        std::snprintf(text, sizeof text, "HARDWARE: VP-X %s", menu_choice(kElecModel, g_elec_hw_model));
         info_line(212, text);
         std::snprintf(text, sizeof text, "SOFTWARE VER: %d.%d", g_elec_sw_major, g_elec_sw_minor);
         info_line(230, text);
@@ -100,7 +92,7 @@ void menu_elec_setup()
         menu_enter(MAIN_MENU_ELEC_ENTRY);
     } else if (g_key_event == KEY_PUSH) {
         g_menu_edit = menu_toggle(g_menu_edit);
-    } else if (edit_step()) {
+    } else if (menu_value_key()) {
         s.elec_system = menu_toggle(s.elec_system);
         if (s.elec_system == ELEC_VPX)
             cfg_serial_port_take(PORT_ELEC);
@@ -118,7 +110,7 @@ void menu_co_monitor_setup()
     if (g_menu_pos >= rows)
         g_menu_pos = 0;
     menu_header("", "CO MONITOR SETUP");
-    menu_line(0, "CO MONITOR: ", choice(kCoMonitor, s.co_monitor));
+    menu_line(0, "CO MONITOR: ", menu_choice(kCoMonitor, s.co_monitor));
     menu_scrollbar(g_menu_pos, rows);
     if (on) {
         menu_action_line(CO_ROW_RESET, "RESET CO GUARDIAN");
@@ -174,17 +166,18 @@ void menu_gps_setup()
         g_menu_pos = 0;
     menu_header("", "GPS SETUP");
     char scale[16];
-    std::snprintf(scale, sizeof scale, "%s%s", choice(kCdiScale, s.cdi_scale), choice(kDistanceUnit, s.speed_unit));
-    menu_line(0, "POSITION FORMAT: ", choice(kLatlonFormat, s.latlon_format));
-    menu_line(1, "EFIS CDI DISPLAY: ", choice(MENU_OFF_ON, s.cdi_display));
+    std::snprintf(scale, sizeof scale, "%s%s", menu_choice(kCdiScale, s.cdi_scale),
+                  menu_choice(kDistanceUnit, s.speed_unit));
+    menu_line(0, "POSITION FORMAT: ", menu_choice(kLatlonFormat, s.latlon_format));
+    menu_line(1, "EFIS CDI DISPLAY: ", menu_choice(MENU_OFF_ON, s.cdi_display));
     menu_line(2, "CDI SCALE: ", scale);
-    menu_line(3, "GPS: ", choice(kGpsSource, s.gps_source));
+    menu_line(3, "GPS: ", menu_choice(kGpsSource, s.gps_source));
     if (s.gps_source != GPS_INTERNAL)
-        menu_line(4, "GPS BAUD RATE: ", choice(kBaudRate, s.gps_baud));
+        menu_line(4, "GPS BAUD RATE: ", menu_choice(kBaudRate, s.gps_baud));
     else
-        menu_line(4, "NMEA OUTPUT: ", choice(MENU_OFF_ON, s.nmea_out_enabled));
+        menu_line(4, "NMEA OUTPUT: ", menu_choice(MENU_OFF_ON, s.nmea_out_enabled));
     if (rows == GPS_ROWS_NMEA)
-        menu_line(5, "NMEA BAUD RATE: ", choice(kBaudRate, s.nmea_out_baud));
+        menu_line(5, "NMEA BAUD RATE: ", menu_choice(kBaudRate, s.nmea_out_baud));
     menu_scrollbar(g_menu_pos, rows);
     menu_softkeys(MENU_KEYS_BACK);
 
@@ -192,7 +185,7 @@ void menu_gps_setup()
         menu_leave();
     else if (g_key_event == KEY_SOFT2)
         menu_enter(MAIN_MENU_GPS_ENTRY);
-    else if (edit_step())
+    else if (menu_value_key())
         gps_edit(g_menu_pos, g_key_event == KEY_PLUS);
     else
         menu_cursor_keys(rows);

@@ -160,9 +160,7 @@ void menu_rotax912is_data()
     if (g_key_event == KEY_SOFT1) {
         menu_leave();
     } else if (g_key_event == KEY_SOFT2) {
-        g_menu_pos = EMS_ENTRY_ROTAX;
-        g_menu_edit = 0;
-        g_current_screen = menu_ems_setup;
+        menu_show(menu_ems_setup, EMS_ENTRY_ROTAX);
     }
     g_key_event = KEY_NONE;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "display/alarm_banner.h"
+#include "display/engine_gauges.h"
 #include "display/screen.h"
 #include "display/tapes.h"
 #include "gfx/colours.h"
@@ -39,12 +40,6 @@ uint8_t row_count()
     return g_settings.flight_detect_auto == 1 ? ROWS_AUTOMATIC : ROWS_MANUAL;
 }
 
-// A step past either end of the range lands on the other end.
-int64_t wrapped(int64_t v, int64_t low, int64_t high)
-{
-    return v > high ? low : v < low ? high : v;
-}
-
 void export_row(uint8_t row, void (*export_file)())
 {
     g_return_screen = menu_flight_log;
@@ -76,16 +71,16 @@ void push(uint8_t row)
 void edit(uint8_t row, bool up)
 {
     SettingsRecord &s = g_settings;
-    int32_t sign = up ? 1 : -1;
+    // A step past either end of a range lands on the other end.
+    int32_t step = menu_step_delta(up);
     switch (row) {
-    case ROW_PILOT: s.pilot_number = uint8_t(s.pilot_number + sign); break;
+    case ROW_PILOT: s.pilot_number = uint8_t(s.pilot_number + (up ? 1 : -1)); break;
     case ROW_DETECT: s.flight_detect_auto = menu_toggle(s.flight_detect_auto); break;
     case ROW_MIN_RPM:
-        s.flight_detect_rpm =
-            uint32_t(wrapped(int64_t(s.flight_detect_rpm) + sign * 10 * g_menu_step, MIN_RPM_LOW, MIN_RPM_HIGH));
+        s.flight_detect_rpm = uint32_t(menu_step_wrap(s.flight_detect_rpm, 10 * step, MIN_RPM_LOW, MIN_RPM_HIGH));
         break;
     case ROW_MIN_ASI:
-        s.flight_detect_asi = uint16_t(wrapped(s.flight_detect_asi + sign * g_menu_step, MIN_ASI_LOW, MIN_ASI_HIGH));
+        s.flight_detect_asi = uint16_t(menu_step_wrap(s.flight_detect_asi, step, MIN_ASI_LOW, MIN_ASI_HIGH));
         break;
     default: break;
     }
@@ -107,20 +102,19 @@ void menu_flight_log()
     char text[24];
     std::snprintf(text, sizeof text, "%d", g_settings.pilot_number);
     menu_line(ROW_PILOT, "PILOT NUMBER: ", text);
-    menu_line(ROW_DETECT, "FLIGHT DETECT: ", menu_choice_text(kDetectModes, 2, g_settings.flight_detect_auto));
+    menu_line(ROW_DETECT, "FLIGHT DETECT: ", menu_choice(kDetectModes, g_settings.flight_detect_auto));
     if (rows == ROWS_AUTOMATIC) {
         std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(g_settings.flight_detect_rpm));
         menu_line(ROW_MIN_RPM, "FLIGHT DETECT MINIMUM RPM: ", text);
-        uint8_t unit = g_settings.speed_unit < 3 ? g_settings.speed_unit : 0;
-        std::snprintf(text, sizeof text, "%d %s", g_settings.flight_detect_asi, SPEED_UNIT_TEXTS[unit]);
+        std::snprintf(text, sizeof text, "%d %s", g_settings.flight_detect_asi,
+                      ems_pick(SPEED_UNIT_TEXTS, g_settings.speed_unit));
         menu_line(ROW_MIN_ASI, "FLIGHT DETECT MINIMUM ASI: ", text);
     }
     menu_softkeys(MENU_KEYS_BACK);
     // The RPM row moves in tens, so its step reads ten times the multiplier.
     if (g_menu_pos == ROW_MIN_RPM || g_menu_pos == ROW_MIN_ASI) {
         bool fine = g_menu_step == 1;
-        const char *label = g_menu_pos == ROW_MIN_RPM ? (fine ? "X10" : "X100") : (fine ? "X1" : "X10");
-        gfx_text(186, 254, label, 0, 8, GFX_ALIGN_CENTRE, WHITE);
+        menu_step_label(g_menu_pos == ROW_MIN_RPM ? (fine ? "X10" : "X100") : (fine ? "X1" : "X10"));
     }
 
     switch (g_key_event) {
@@ -131,7 +125,7 @@ void menu_flight_log()
         menu_enter(MAIN_MENU_FLIGHT_LOG_ENTRY);
         break;
     case KEY_SOFT3:
-        g_menu_step = g_menu_step == 1 ? 10 : 1;
+        menu_step_next(10);
         break;
     case KEY_PUSH:
         push(g_menu_pos);
@@ -171,9 +165,7 @@ void menu_flight_log_view()
         menu_leave();
         break;
     case KEY_SOFT2:
-        g_menu_pos = ROW_VIEW;
-        g_menu_edit = 0;
-        g_current_screen = menu_flight_log;
+        menu_show(menu_flight_log, ROW_VIEW);
         break;
     case KEY_PLUS:
         if (g_log_view_offset + 1 < FLIGHT_LOG_VIEW_ROWS)

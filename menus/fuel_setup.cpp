@@ -22,9 +22,6 @@ const char *const kFuelModes[] = {"FLOW SENDER", "INJECTOR"};
 const char *const kInjectors[] = {"LOW", "HIGH"};
 const char *const kFlowModes[] = {"DUAL", "DIFFERENTIAL", "SUMMATION"};
 
-// TANK 1 SETUP, TANK 2 SETUP and FUEL PRESSURE SETUP.
-const ScreenFn kLinkTargets[3] = {menu_tank1_setup, menu_tank2_setup, menu_fuel_pressure_setup};
-
 bool flow_sender_on()
 {
     return g_settings.flow1_on == 1 || g_settings.flow2_on == 1;
@@ -95,19 +92,18 @@ void menu_fuel_setup_item(uint8_t kind, uint8_t row)
         if (g_key_event != KEY_PUSH)
             return;
         g_fuel_setup_row = row;
-        g_menu_pos = 0;
         if (kind == FUEL_ITEM_PRESSURE) {
             g_cur_pressure_channel = &g_settings.fuel_pressure;
-            g_menu_top = 0;
-            g_menu_step = 1;
-            g_menu_edit = 0;
+            menu_open(menu_fuel_pressure_setup);
+        } else {
+            g_menu_pos = 0;
+            g_current_screen = kind == FUEL_ITEM_TANK1 ? menu_tank1_setup : menu_tank2_setup;
         }
-        g_current_screen = kLinkTargets[kind - FUEL_ITEM_TANK1];
         g_key_event = KEY_NONE;
         return;
     }
 
-    if (g_menu_edit != 1 || (g_key_event != KEY_PLUS && g_key_event != KEY_MINUS))
+    if (!menu_value_key())
         return;
     bool up = g_key_event == KEY_PLUS;
     SettingsRecord &s = g_settings;
@@ -146,11 +142,8 @@ void menu_fuel_setup()
     menu_scrollbar(g_menu_pos, count);
     menu_softkeys(MENU_KEYS_BACK);
     uint8_t cursor_kind = kinds[g_menu_pos < count ? g_menu_pos : 0];
-    if (cursor_kind == FUEL_ITEM_KFACTOR1 || cursor_kind == FUEL_ITEM_KFACTOR2) {
-        char step[8];
-        std::snprintf(step, sizeof step, "X%u", unsigned(g_menu_step));
-        menu_step_label(step);
-    }
+    if (cursor_kind == FUEL_ITEM_KFACTOR1 || cursor_kind == FUEL_ITEM_KFACTOR2)
+        menu_step_multiplier();
 
     switch (g_key_event) {
     case KEY_SOFT1:
@@ -158,13 +151,11 @@ void menu_fuel_setup()
         ems_fuel_system_type_update();
         break;
     case KEY_SOFT2:
-        g_menu_pos = EMS_ENTRY_FUEL;
-        g_menu_edit = 0;
-        g_current_screen = menu_ems_setup;
+        menu_show(menu_ems_setup, EMS_ENTRY_FUEL);
         ems_fuel_system_type_update();
         break;
     case KEY_SOFT3:
-        g_menu_step = g_menu_step < 100 ? uint16_t(g_menu_step * 10) : 1;
+        menu_step_next(100);
         break;
     default:
         menu_cursor_keys(count);

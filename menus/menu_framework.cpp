@@ -1,5 +1,6 @@
 #include "menus/menu_framework.h"
 
+#include <cstdio>
 #include <initializer_list>
 
 #include "display/main_display.h"
@@ -183,6 +184,16 @@ int32_t menu_step_delta(bool up)
     return up ? int32_t(g_menu_step) : -int32_t(g_menu_step);
 }
 
+void menu_step_next(uint16_t top, uint16_t bottom)
+{
+    g_menu_step = g_menu_step < bottom || g_menu_step >= top ? bottom : uint16_t(g_menu_step * 10);
+}
+
+bool menu_value_key()
+{
+    return g_menu_edit && (g_key_event == KEY_PLUS || g_key_event == KEY_MINUS);
+}
+
 void menu_cursor_keys(uint8_t count)
 {
     if (g_key_event == KEY_PUSH)
@@ -191,9 +202,29 @@ void menu_cursor_keys(uint8_t count)
         g_menu_pos = menu_cycle(g_menu_pos, count, g_key_event == KEY_PLUS);
 }
 
+void menu_char_entry(const char *chars, uint8_t count)
+{
+    for (uint8_t i = 0; i < count; i++) {
+        uint8_t colour = g_menu_pos == i ? RED : WHITE;
+        if (chars[i] == ' ') {
+            gfx_hline(int16_t(120 + 34 * i), int16_t(140 + 34 * i), 200, colour);
+        } else {
+            char text[2] = {chars[i], 0};
+            gfx_text(int16_t(130 + 34 * i), 160, text, 0, 20, GFX_ALIGN_CENTRE, colour);
+        }
+    }
+}
+
 void menu_step_label(const char *text)
 {
     gfx_text(186, MENU_SOFTKEY_TEXT_Y, text, 0, 8, 0, WHITE);
+}
+
+void menu_step_multiplier()
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "X%u", unsigned(g_menu_step));
+    menu_step_label(text);
 }
 
 void menu_page_labels()
@@ -226,6 +257,13 @@ void menu_open(ScreenFn page)
     g_menu_pos = 0;
     g_menu_top = 0;
     g_menu_step = 1;
+    g_menu_edit = 0;
+}
+
+void menu_show(ScreenFn page, uint8_t row)
+{
+    g_current_screen = page;
+    g_menu_pos = row;
     g_menu_edit = 0;
 }
 

@@ -42,6 +42,12 @@ const char *menu_choice(const char *const (&texts)[N], uint8_t index)
 {
     return menu_choice_text(texts, uint8_t(N), index);
 }
+// The same for a table of fixed-width texts.
+template <size_t N, size_t W>
+const char *menu_choice(const char (&texts)[N][W], uint8_t index)
+{
+    return index < N ? texts[index] : "?";
+}
 // Value steps of the set-up pages. A choice of `count` entries wraps both ways; a value already
 // outside the list (a damaged setting) comes back into it.
 uint8_t menu_cycle(uint8_t value, uint8_t count, bool up);
@@ -56,11 +62,20 @@ int64_t menu_step_wrap(int64_t value, int64_t delta, int64_t lo, int64_t hi);
 int64_t menu_step_clamp(int64_t value, int64_t delta, int64_t lo, int64_t hi);
 // One turn of the knob at the current step: +g_menu_step or -g_menu_step.
 int32_t menu_step_delta(bool up);
+// Soft key 3 of a page with a step: the step goes up tenfold from `bottom` to `top`, then starts
+// again at `bottom`.
+void menu_step_next(uint16_t top, uint16_t bottom = 1);
+// True for a '+' or '-' while editing: the key turns the cursor row's value.
+bool menu_value_key();
 // Keys 6, 7 and 8 of a value page: the push toggles editing; out of editing '+' and '-' move
 // the cursor over `count` rows, wrapping. The key is left for the page to clear.
 void menu_cursor_keys(uint8_t count);
+// The characters of a text being entered, the one at g_menu_pos in red; a blank shows as a line.
+void menu_char_entry(const char *chars, uint8_t count);
 // The step multiplier in soft key 3's cell.
 void menu_step_label(const char *text);
+// The same for a row whose value moves by the step itself: "X1", "X10", "X100"...
+void menu_step_multiplier();
 // "PG DN" and "PG UP" on soft keys 4 and 5 of a list.
 void menu_page_labels();
 
@@ -68,6 +83,9 @@ void menu_leave();
 void menu_enter(uint8_t pos);
 // Shows `page` from its first row, out of editing, at the fine step.
 void menu_open(ScreenFn page);
+// Shows `page` with the cursor on `row`, out of editing; the step and the first visible row stay
+// (the way back to a page, or a screen of a page).
+void menu_show(ScreenFn page, uint8_t row);
 void menu_softkey_bracket(uint8_t n);
 void menu_softkeys5(const char *title, const char *label1, const char *label2, const char *label3,
                     const char *label4, const char *label5);

@@ -5,7 +5,6 @@
 #include "display/alarm_banner.h"
 #include "display/screen.h"
 #include "gfx/colours.h"
-#include "gfx/draw.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
 #include "menus/settings_file.h"
@@ -82,9 +81,7 @@ void menu_misc_setup()
         break;
     case KEY_PUSH:
         if (g_menu_pos == ROW_REGISTRATION) {
-            g_menu_pos = 0;
-            g_menu_edit = 0;
-            g_current_screen = menu_registration_entry;
+            menu_show(menu_registration_entry, 0);
         } else if (g_menu_pos == ROW_SAVE || g_menu_pos == ROW_RECALL) {
             card_action(g_menu_pos);
         } else {
@@ -111,16 +108,7 @@ void menu_registration_entry()
     menu_header("MISCELLANEOUS", "AIRCRAFT REGISTRATION");
     gfx_text(240, 96, "USE THE ROTARY CONTROL", 0, 10, GFX_ALIGN_CENTRE, WHITE);
     gfx_text(240, 114, "TO SET THE AIRCRAFT REGISTRATION", 0, 10, GFX_ALIGN_CENTRE, WHITE);
-    for (uint8_t i = 0; i < REGISTRATION_CHARS; i++) {
-        uint8_t colour = g_menu_pos == i ? RED : WHITE;
-        char c = g_settings.registration[i];
-        if (c == FIRST_CHAR) {
-            gfx_hline(int16_t(120 + 34 * i), int16_t(140 + 34 * i), 200, colour);
-        } else {
-            char text[2] = {c, 0};
-            gfx_text(int16_t(130 + 34 * i), 160, text, 0, 20, GFX_ALIGN_CENTRE, colour);
-        }
-    }
+    menu_char_entry(g_settings.registration, REGISTRATION_CHARS);
     menu_softkeys(MENU_KEYS_BACK);
 
     char &c = g_settings.registration[g_menu_pos];

@@ -63,7 +63,7 @@ void menu_data_rec_setup()
     menu_scrollbar(g_menu_pos, rows);
     menu_action_line(ROW_CREATE, kRows[ROW_CREATE].label);
     for (uint8_t r = 1; r < rows; r++)
-        menu_line(int8_t(r), kRows[r].label, menu_choice_text(MENU_OFF_ON, 2, *kRows[r].field));
+        menu_line(int8_t(r), kRows[r].label, menu_choice(MENU_OFF_ON, *kRows[r].field));
     if (g_sd_card_mounted == 1) {
         char text[40];
         std::snprintf(text, sizeof text, "FREE DISK SPACE: %" PRIu64 " MB", uint64_t(g_rec_free_space) * 1024 / 1000);

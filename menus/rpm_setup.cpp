@@ -81,18 +81,16 @@ void draw_row(const RpmPage &p, uint8_t kind, uint8_t row)
         switch (kind) {
         case RPM_ITEM_DISPLAY:
             label = p.display_label;
-            std::snprintf(value, sizeof value, "%s", menu_choice_text(kDisplayForms, 3, cfg_field<uint8_t>(p.display)));
+            std::snprintf(value, sizeof value, "%s", menu_choice(kDisplayForms, cfg_field<uint8_t>(p.display)));
             break;
-        case RPM_ITEM_LABEL: {
-            uint8_t l = cfg_field<uint8_t>(p.label);
-            std::snprintf(value, sizeof value, "%s", l < 9 ? kRpmLabels[l] : "?");
+        case RPM_ITEM_LABEL:
+            std::snprintf(value, sizeof value, "%s", menu_choice(kRpmLabels, cfg_field<uint8_t>(p.label)));
             break;
-        }
         case RPM_ITEM_LOW_ALARM_ON:
-            std::snprintf(value, sizeof value, "%s", menu_choice_text(MENU_OFF_ON, 2, cfg_field<uint8_t>(p.low_alarm_on)));
+            std::snprintf(value, sizeof value, "%s", menu_choice(MENU_OFF_ON, cfg_field<uint8_t>(p.low_alarm_on)));
             break;
         case RPM_ITEM_HIGH_ALARM_ON:
-            std::snprintf(value, sizeof value, "%s", menu_choice_text(MENU_OFF_ON, 2, cfg_field<uint8_t>(p.high_alarm_on)));
+            std::snprintf(value, sizeof value, "%s", menu_choice(MENU_OFF_ON, cfg_field<uint8_t>(p.high_alarm_on)));
             break;
         case RPM_ITEM_PULSES: {
             unsigned tenths = cfg_field<uint16_t>(p.pulses);
@@ -102,7 +100,7 @@ void draw_row(const RpmPage &p, uint8_t kind, uint8_t row)
         case RPM_ITEM_RESOLUTION:
             label = p.resolution_label;
             std::snprintf(value, sizeof value, "%s",
-                          menu_choice_text(kResolutions, 4, cfg_field<uint8_t>(p.resolution)));
+                          menu_choice(kResolutions, cfg_field<uint8_t>(p.resolution)));
             break;
         default: return;
         }
@@ -121,8 +119,7 @@ uint8_t display_stepped(const RpmPage &p, bool up)
 
 void rpm_item(const RpmPage &p, uint8_t kind, uint8_t row)
 {
-    if (g_key_event == KEY_NONE || g_menu_pos != row || !g_menu_edit ||
-        (g_key_event != KEY_PLUS && g_key_event != KEY_MINUS))
+    if (g_menu_pos != row || !menu_value_key())
         return;
     bool up = g_key_event == KEY_PLUS;
     size_t field;
@@ -189,13 +186,11 @@ void rpm_page(const RpmPage &p, void (*item)(uint8_t, uint8_t))
             ems_rpm_constant_update();
         break;
     case KEY_SOFT2:
-        g_menu_pos = p.entry;
-        g_menu_edit = 0;
-        g_current_screen = menu_ems_setup;
+        menu_show(menu_ems_setup, p.entry);
         if (p.input == 1)
             ems_rpm_constant_update();
         break;
-    case KEY_SOFT3: g_menu_step = g_menu_step == 1 ? 10 : g_menu_step == 10 ? 100 : 1; break;
+    case KEY_SOFT3: menu_step_next(100); break;
     default: menu_cursor_keys(count); break;
     }
     g_key_event = KEY_NONE;

@@ -86,7 +86,7 @@ void step_label(uint8_t pos)
     } else {
         if (g_menu_step != 10 && g_menu_step != 100)
             g_menu_step = 1;
-        menu_step_label(g_menu_step == 1 ? "X1" : g_menu_step == 10 ? "X10" : "X100");
+        menu_step_multiplier();
     }
 }
 
@@ -172,9 +172,9 @@ void menu_sender_calibrate()
         if (pos == 0)
             break;
         if (display_row)
-            g_menu_step = g_menu_step == 1 ? 10 : 1;
+            menu_step_next(10);
         else
-            g_menu_step = g_menu_step == 1 ? 10 : g_menu_step == 10 ? 100 : 1;
+            menu_step_next(100);
         break;
     case KEY_PUSH: g_menu_edit = menu_toggle(g_menu_edit); break;
     case KEY_PLUS:

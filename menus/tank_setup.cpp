@@ -78,12 +78,6 @@ int16_t cal_value(const Tank &t, int i)
     return cfg_field<int16_t>(cal_point(t, i));
 }
 
-template <size_t N>
-const char *choice(const char *const (&texts)[N], uint8_t index)
-{
-    return menu_choice_text(texts, uint8_t(N), index);
-}
-
 bool gallons()
 {
     return g_settings.fuel_unit & 1;
@@ -122,12 +116,12 @@ void draw_setup_row(const Tank &t, uint8_t kind, uint8_t row)
     char value[16];
     int8_t r = int8_t(row);
     switch (kind) {
-    case ITEM_MODE: menu_line(r, t.mode_label, choice(kModes, get8(t.mode))); break;
+    case ITEM_MODE: menu_line(r, t.mode_label, menu_choice(kModes, get8(t.mode))); break;
     case ITEM_SIZE:
         format_amount(value, sizeof value, get16(t.size), "");
         menu_line(r, "TANK SIZE: ", value);
         break;
-    case ITEM_ALARM_ON: menu_line(r, "LOW ALARM: ", choice(MENU_OFF_ON, get8(t.alarm_on))); break;
+    case ITEM_ALARM_ON: menu_line(r, "LOW ALARM: ", menu_choice(MENU_OFF_ON, get8(t.alarm_on))); break;
     case ITEM_ALARM:
         format_amount(value, sizeof value, get16(t.alarm), "");
         menu_line(r, "LOW ALARM: ", value);
@@ -136,11 +130,11 @@ void draw_setup_row(const Tank &t, uint8_t kind, uint8_t row)
         format_amount(value, sizeof value, get16(t.caution), "");
         menu_line(r, "LOW CAUTION: ", value);
         break;
-    case ITEM_ADD_TO_RANGE: menu_line(r, "ADD TO RANGE: ", choice(kNoYes, get8(t.add_to_range))); break;
+    case ITEM_ADD_TO_RANGE: menu_line(r, "ADD TO RANGE: ", menu_choice(kNoYes, get8(t.add_to_range))); break;
     case ITEM_CALIBRATE: menu_action_line(r, "CALIBRATE TANK"); break;
-    case ITEM_FILTER: menu_line(r, t.filter_label, choice(kFilters, get8(t.filter))); break;
+    case ITEM_FILTER: menu_line(r, t.filter_label, menu_choice(kFilters, get8(t.filter))); break;
     case ITEM_RESOLUTION:
-        menu_line(r, "TANK LITRE RESOLUTION: ", choice(kResolutions, g_settings.tank_litre_resolution));
+        menu_line(r, "TANK LITRE RESOLUTION: ", menu_choice(kResolutions, g_settings.tank_litre_resolution));
         break;
     default: break;
     }
@@ -178,11 +172,6 @@ bool stepped_kind(uint8_t kind)
     return kind == ITEM_SIZE || kind == ITEM_ALARM || kind == ITEM_CAUTION;
 }
 
-uint16_t next_step()
-{
-    return g_menu_step == 1 ? 10 : g_menu_step == 10 ? 100 : 1;
-}
-
 void setup_page(const Tank &t)
 {
     uint8_t kinds[9];
@@ -206,13 +195,11 @@ void setup_page(const Tank &t)
         break;
     case KEY_SOFT2:
         // FUEL SETUP derives the fuel-system type when it is left in turn.
-        g_menu_pos = g_fuel_setup_row;
-        g_menu_edit = 0;
-        g_current_screen = menu_fuel_setup;
+        menu_show(menu_fuel_setup, g_fuel_setup_row);
         break;
     case KEY_SOFT3:
         if (stepped_kind(kind))
-            g_menu_step = next_step();
+            menu_step_next(100);
         break;
     case KEY_PUSH:
         if (kind == ITEM_CALIBRATE) {
@@ -244,9 +231,9 @@ void calibrate_page(const Tank &t, void (*check)(uint8_t))
 
     menu_header(t.setup_title, t.calibrate_title);
     menu_scrollbar(g_menu_pos, CAL_ROWS);
-    menu_line(0, "MODE: ", choice(kCalModes, g_tank_cal_mode));
+    menu_line(0, "MODE: ", menu_choice(kCalModes, g_tank_cal_mode));
     if (manual && g_menu_pos != 0)
-        menu_step_label(g_menu_step == 10 ? "X10" : g_menu_step == 100 ? "X100" : "X1");
+        menu_step_multiplier();
     for (uint8_t i = 0; i < TANK_CAL_POINTS; i++) {
         char label[16], value[8];
         // The points sit at 0, 20, ... 100 % of the tank.
@@ -273,7 +260,7 @@ void calibrate_page(const Tank &t, void (*check)(uint8_t))
     case KEY_SOFT2: check(0); break;
     case KEY_SOFT3:
         if (manual && point_row)
-            g_menu_step = next_step();
+            menu_step_next(100);
         break;
     case KEY_PUSH:
         if (point_row && !manual)
@@ -313,9 +300,7 @@ void cal_check(const Tank &t, uint8_t leave)
         ems_fuel_system_type_update();
         menu_leave();
     } else {
-        g_menu_pos = CAL_ROW;
-        g_menu_edit = 0;
-        g_current_screen = t.setup;
+        menu_show(t.setup, CAL_ROW);
     }
 }
 

@@ -42,9 +42,7 @@ uint8_t timers_rows()
 
 void back_to_timers(uint8_t row)
 {
-    g_menu_pos = row;
-    g_menu_edit = 0;
-    g_current_screen = menu_timers_setup;
+    menu_show(menu_timers_setup, row);
 }
 
 // Digit fields of the timers: a value too big for its digits shows as the largest.
@@ -94,17 +92,13 @@ void open_hobbs_time_adjust()
     g_code_digits[hobbs_hour_digits] = uint8_t(g_hobbs_hundredths % 100 / 10);
     hobbs_shown_hours = value_of_digits(hobbs_hour_digits);
     hobbs_shown_tenths = digit(hobbs_hour_digits);
-    g_menu_pos = 0;
-    g_menu_edit = 0;
-    g_current_screen = menu_hobbs_time_adjust;
+    menu_show(menu_hobbs_time_adjust, 0);
 }
 
 void open_code_screen(ScreenFn screen)
 {
     clear_digits();
-    g_menu_pos = 0;
-    g_menu_edit = 0;
-    g_current_screen = screen;
+    menu_show(screen, 0);
 }
 
 void show_code_result(int16_t result)
@@ -196,10 +190,8 @@ bool digit_entry(const DigitScreen &s)
             complete = true;
         break;
     case KEY_PLUS:
-        d = d >= 9 ? 0 : uint8_t(d + 1);
-        break;
     case KEY_MINUS:
-        d = d == 0 || d > 9 ? 9 : uint8_t(d - 1);
+        d = menu_cycle(d, 10, g_key_event == KEY_PLUS);
         break;
     default:
         break;
@@ -224,21 +216,15 @@ void timers_action(uint8_t row)
         break;
     case ROW_MAINT:
         digits_of(g_maint_timer, 3);
-        g_menu_pos = 0;
-        g_menu_edit = 0;
-        g_current_screen = menu_maint_timer_adjust;
+        menu_show(menu_maint_timer_adjust, 0);
         break;
     case ROW_AIRFRAME:
         digits_of(g_airframe_timer, 3);
-        g_menu_pos = 0;
-        g_menu_edit = 0;
-        g_current_screen = menu_airframe_timer_adjust;
+        menu_show(menu_airframe_timer_adjust, 0);
         break;
     case ROW_SET_TIME:
         g_rtc_set_time = g_utc_time;
-        g_menu_pos = 0;
-        g_menu_edit = 0;
-        g_current_screen = menu_utc_datetime_set;
+        menu_show(menu_utc_datetime_set, 0);
         break;
     default:
         break;
@@ -254,11 +240,10 @@ void timers_edit(uint8_t row, bool up)
 {
     SettingsRecord &s = g_settings;
     switch (row) {
-    case ROW_MIN_RPM: {
-        int64_t step = 10 * int64_t(g_menu_step);
-        s.hobbs_min_rpm = uint32_t(menu_step_wrap(s.hobbs_min_rpm, up ? step : -step, MIN_RPM_LO, MIN_RPM_HI));
+    case ROW_MIN_RPM:
+        s.hobbs_min_rpm =
+            uint32_t(menu_step_wrap(s.hobbs_min_rpm, 10 * int64_t(menu_step_delta(up)), MIN_RPM_LO, MIN_RPM_HI));
         break;
-    }
     case ROW_FLIGHT_TIMER: s.flight_timer_display = menu_toggle(s.flight_timer_display); break;
     case ROW_UTC_OFFSET:
         s.utc_offset = int16_t(menu_step_clamp(s.utc_offset, up ? UTC_OFFSET_STEP : -UTC_OFFSET_STEP,
@@ -327,7 +312,7 @@ void menu_timers_setup()
         break;
     case KEY_SOFT3:
         if (g_menu_pos == ROW_MIN_RPM)
-            g_menu_step = g_menu_step == 1 ? 10 : 1;
+            menu_step_next(10);
         break;
     case KEY_PUSH:
         if (is_action_row(g_menu_pos))

@@ -86,7 +86,7 @@ void volts_format(const Row &row, char *text, size_t size)
         format_volts(text + n, size - size_t(n), g_volts);
         break;
     }
-    default: std::snprintf(text, size, "%s", menu_choice_text(MENU_OFF_ON, 2, cfg_field<uint8_t>(row.field))); break;
+    default: std::snprintf(text, size, "%s", menu_choice(MENU_OFF_ON, cfg_field<uint8_t>(row.field))); break;
     }
 }
 
@@ -124,7 +124,7 @@ void oat_format(const Row &row, char *text, size_t size)
         // the live OAT stays in degrees C, whatever the OAT unit
         std::snprintf(text, size, "%+d %d\xb0" "C", int(g_calibration.oat_cal), int(g_oat_c));
         break;
-    default: std::snprintf(text, size, "%s", menu_choice_text(MENU_OFF_ON, 2, cfg_field<uint8_t>(row.field))); break;
+    default: std::snprintf(text, size, "%s", menu_choice(MENU_OFF_ON, cfg_field<uint8_t>(row.field))); break;
     }
 }
 
@@ -174,7 +174,7 @@ void run_page(const Page &p)
         break;
     case KEY_SOFT3:
         if (step_row)
-            g_menu_step = g_menu_step == 1 ? 10 : 1;
+            menu_step_next(10);
         break;
     case KEY_PLUS:
     case KEY_MINUS:

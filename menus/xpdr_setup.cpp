@@ -5,7 +5,6 @@
 #include "display/popups.h"
 #include "display/screen.h"
 #include "gfx/colours.h"
-#include "gfx/draw.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
 #include "unitdata/hal.h"
@@ -104,20 +103,9 @@ uint32_t digits_value(uint8_t count)
     return v;
 }
 
-// Transponder codes are octal: each digit runs 0..7 and wraps; a digit of 8 or 9 from a damaged
-// setting comes back into that range.
-uint8_t octal_step(uint8_t d, bool up)
-{
-    if (up)
-        return d >= 7 ? 0 : uint8_t(d + 1);
-    return d == 0 || d > 7 ? 7 : uint8_t(d - 1);
-}
-
 void back_to_setup(uint8_t row)
 {
-    g_menu_pos = row;
-    g_menu_edit = 0;
-    g_current_screen = menu_xpdr_setup;
+    menu_show(menu_xpdr_setup, row);
 }
 
 // The squawk and ICAO entries: the digits in a row, turned with the rotary, the push moving on.
@@ -148,7 +136,8 @@ bool code_entry(const char *subtitle, const char *second_line, uint8_t count, in
         break;
     case KEY_PLUS:
     case KEY_MINUS:
-        g_code_digits[g_menu_pos] = octal_step(g_code_digits[g_menu_pos], g_key_event == KEY_PLUS);
+        // Transponder codes are octal: a digit of 8 or 9 from a damaged setting comes back to 0..7.
+        g_code_digits[g_menu_pos] = menu_cycle(g_code_digits[g_menu_pos], 8, g_key_event == KEY_PLUS);
         break;
     default: break;
     }
@@ -197,15 +186,15 @@ void menu_xpdr_setup()
         g_menu_pos = ROW_TYPE;
     menu_header("", "TRANSPONDER SETUP");
     menu_scrollbar(g_menu_pos, rows);
-    menu_line(ROW_TYPE, "TRANSPONDER: ", menu_choice_text(kTypeNames, XPDR_TYPES, s.xpdr_type));
+    menu_line(ROW_TYPE, "TRANSPONDER: ", menu_choice(kTypeNames, s.xpdr_type));
     if (rows > ROW_SQUAWK)
         menu_action_line(ROW_SQUAWK, "ENTER VFR SQUAWK");
     if (rows > ROW_CALLSIGN) {
         char text[16];
         menu_action_line(ROW_CALLSIGN, "ENTER AIRCRAFT CALL SIGN");
         menu_action_line(ROW_ICAO, "ENTER ICAO ID");
-        menu_line(ROW_SPEED, "AIRCRAFT SPEED: ", menu_choice_text(kSpeedCats, SPEED_CATS, s.aircraft_speed_cat));
-        menu_line(ROW_CATEGORY, "CATEGORY: ", menu_choice_text(kEmitterCats, EMITTER_CATS, s.emitter_category));
+        menu_line(ROW_SPEED, "AIRCRAFT SPEED: ", menu_choice(kSpeedCats, s.aircraft_speed_cat));
+        menu_line(ROW_CATEGORY, "CATEGORY: ", menu_choice(kEmitterCats, s.emitter_category));
         menu_line(ROW_LENGTH, "LENGTH OF AIRCRAFT: ", size_text(text, sizeof text, s.aircraft_length));
         menu_line(ROW_WIDTH, "WIDTH OF AIRCRAFT: ", size_text(text, sizeof text, s.aircraft_width));
     }
@@ -223,7 +212,7 @@ void menu_xpdr_setup()
         break;
     case KEY_SOFT3:
         if (size_row)
-            g_menu_step = g_menu_step >= 100 ? 1 : g_menu_step >= 10 ? 100 : 10;
+            menu_step_next(100);
         break;
     case KEY_PUSH:
         if (g_menu_pos == ROW_SQUAWK) {
@@ -231,9 +220,7 @@ void menu_xpdr_setup()
             g_menu_pos = 0;
             g_current_screen = menu_xpdr_vfr_squawk;
         } else if (g_menu_pos == ROW_CALLSIGN) {
-            g_menu_pos = 0;
-            g_menu_edit = 0;
-            g_current_screen = menu_xpdr_aircraft_id;
+            menu_show(menu_xpdr_aircraft_id, 0);
         } else if (g_menu_pos == ROW_ICAO) {
             load_digits(s.icao_id % 100000000u, ICAO_DIGITS);
             g_menu_pos = 0;
@@ -281,15 +268,7 @@ void menu_xpdr_aircraft_id()
     menu_header("TRANSPONDER", "AIRCRAFT ID");
     gfx_text(240, 96, "USE THE ROTARY CONTROL", 0, 10, GFX_ALIGN_CENTRE, WHITE);
     gfx_text(240, 114, "TO ENTER THE AIRCRAFT CALL SIGN", 0, 10, GFX_ALIGN_CENTRE, WHITE);
-    for (uint8_t i = 0; i < CALLSIGN_CHARS; i++) {
-        uint8_t colour = g_menu_pos == i ? RED : WHITE;
-        if (callsign[i] == ' ') {
-            gfx_hline(int16_t(120 + 34 * i), int16_t(140 + 34 * i), 200, colour);
-        } else {
-            char text[2] = {callsign[i], 0};
-            gfx_text(int16_t(130 + 34 * i), ENTRY_Y, text, 0, 20, GFX_ALIGN_CENTRE, colour);
-        }
-    }
+    menu_char_entry(callsign, CALLSIGN_CHARS);
     menu_softkeys(MENU_KEYS_BACK);
 
     switch (g_key_event) {
