@@ -20,10 +20,6 @@ namespace {
 constexpr uint8_t ZERO_ROW = 9;          // ZERO CURRENT SENSOR on both current pages
 constexpr uint8_t GAIN_ROW = 10;         // CURRENT SENSOR GAIN on a slot working as a current input
 constexpr uint8_t CURRENT_SETUP_ENTRY = 10;
-constexpr int16_t TEMP_BOTTOM = -40;
-constexpr int16_t CURRENT_LIMIT = 100;   // A, either way
-constexpr uint16_t GAIN_TOP = 1000;
-constexpr int8_t LM335_LIMIT = 30;
 
 enum : uint8_t { TEMP_SENDER_LM335 = 2, TEMP_SENDER_USER = 3 };
 
@@ -39,16 +35,6 @@ const char *const kFunctions[] = {"OFF", "PRESSURE", "TEMPERATURE", "CURRENT"};
 uint8_t slot()
 {
     return g_cur_aux_slot % AUX_SLOTS;
-}
-
-int16_t pressure_limit(uint8_t unit)
-{
-    return unit == 0 ? 100 : unit == 1 ? 150 : 999;
-}
-
-int16_t temp_top()
-{
-    return g_settings.temp_unit == 1 ? 570 : 300;
 }
 
 // The fields are members of packed records: they are passed by value, never by reference.
@@ -285,7 +271,7 @@ void menu_step_label(uint8_t unit, uint8_t row)
 void menu_pressure_limits_clamp()
 {
     PressureChannelSettings &p = *g_cur_pressure_channel;
-    int16_t top = pressure_limit(p.unit);
+    int16_t top = cfg_pressure_top(p.unit);
     p.display_max = clamped(p.display_max, 1, top);
     p.display_min = clamped(p.display_min, 1, top);
     p.low_alarm = clamped(p.low_alarm, 1, top);
@@ -312,7 +298,7 @@ void menu_pressure_sender_item(uint8_t kind, uint8_t row)
     if (!menu_value_key())
         return;
     bool up = g_key_event == KEY_PLUS;
-    int16_t top = pressure_limit(p.unit);
+    int16_t top = cfg_pressure_top(p.unit);
     switch (kind) {
     case PRESS_ITEM_TYPE:
         p.sender_type = menu_cycle(p.sender_type, 3, up);
@@ -363,21 +349,21 @@ void menu_temp_sender_item(uint8_t kind, uint8_t row)
         return;
     bool up = g_key_event == KEY_PLUS;
     uint8_t &function = g_settings.aux_slot_type[slot()];
-    int16_t top = temp_top();
+    int16_t top = cfg_temp_top(g_settings.temp_unit);
     switch (kind) {
     case TEMP_ITEM_SENDER: t.sender = menu_cycle(t.sender, 6, up); break;
     case TEMP_ITEM_LM335:
         if (t.sender == TEMP_SENDER_LM335)
-            t.lm335_offset = int8_t(menu_step_clamp(t.lm335_offset, up ? 1 : -1, -LM335_LIMIT, LM335_LIMIT));
+            t.lm335_offset = int8_t(menu_step_clamp(t.lm335_offset, up ? 1 : -1, -CHANNEL_LM335_LIMIT, CHANNEL_LM335_LIMIT));
         break;
     case TEMP_ITEM_LABEL: t.label = menu_cycle(t.label, 4, up); break;
     case TEMP_ITEM_UNIT: g_settings.temp_unit = menu_toggle(g_settings.temp_unit); break;
-    case TEMP_ITEM_DISPLAY_MAX: t.display_max = stepped(t.display_max, up, TEMP_BOTTOM, top); break;
-    case TEMP_ITEM_DISPLAY_MIN: t.display_min = stepped(t.display_min, up, TEMP_BOTTOM, top); break;
-    case TEMP_ITEM_HIGH_ALARM: t.high_alarm = stepped(t.high_alarm, up, TEMP_BOTTOM, top); break;
-    case TEMP_ITEM_HIGH_CAUTION: t.high_caution = stepped(t.high_caution, up, TEMP_BOTTOM, top); break;
-    case TEMP_ITEM_LOW_CAUTION: t.low_caution = stepped(t.low_caution, up, TEMP_BOTTOM, top); break;
-    case TEMP_ITEM_LOW_ALARM: t.low_alarm = stepped(t.low_alarm, up, TEMP_BOTTOM, top); break;
+    case TEMP_ITEM_DISPLAY_MAX: t.display_max = stepped(t.display_max, up, CHANNEL_TEMP_BOTTOM, top); break;
+    case TEMP_ITEM_DISPLAY_MIN: t.display_min = stepped(t.display_min, up, CHANNEL_TEMP_BOTTOM, top); break;
+    case TEMP_ITEM_HIGH_ALARM: t.high_alarm = stepped(t.high_alarm, up, CHANNEL_TEMP_BOTTOM, top); break;
+    case TEMP_ITEM_HIGH_CAUTION: t.high_caution = stepped(t.high_caution, up, CHANNEL_TEMP_BOTTOM, top); break;
+    case TEMP_ITEM_LOW_CAUTION: t.low_caution = stepped(t.low_caution, up, CHANNEL_TEMP_BOTTOM, top); break;
+    case TEMP_ITEM_LOW_ALARM: t.low_alarm = stepped(t.low_alarm, up, CHANNEL_TEMP_BOTTOM, top); break;
     case TEMP_ITEM_HIGH_ALARM_ON: t.high_alarm_on = menu_toggle(t.high_alarm_on); break;
     case TEMP_ITEM_LOW_ALARM_ON: t.low_alarm_on = menu_toggle(t.low_alarm_on); break;
     case TEMP_ITEM_FUNCTION: function = menu_cycle(function, 4, up); break;
@@ -404,7 +390,7 @@ void menu_current_item(uint8_t kind, uint8_t row)
         return;
     bool up = g_key_event == KEY_PLUS;
     CurrentChannelSettings &c = *g_cur_current_channel;
-    const int16_t low = -CURRENT_LIMIT, top = CURRENT_LIMIT;
+    const int16_t low = -CHANNEL_CURRENT_LIMIT, top = CHANNEL_CURRENT_LIMIT;
     switch (kind) {
     case CURRENT_ITEM_DISPLAY_MAX: c.display_max = stepped(c.display_max, up, low, top); break;
     case CURRENT_ITEM_DISPLAY_MIN: c.display_min = stepped(c.display_min, up, low, top); break;
@@ -415,7 +401,7 @@ void menu_current_item(uint8_t kind, uint8_t row)
     case CURRENT_ITEM_HIGH_ALARM_ON: c.high_alarm_on = menu_toggle(c.high_alarm_on); break;
     case CURRENT_ITEM_LOW_ALARM_ON: c.low_alarm_on = menu_toggle(c.low_alarm_on); break;
     // never 0: the current processing scales by it
-    case CURRENT_ITEM_GAIN: c.gain = uint16_t(menu_step_wrap(c.gain, menu_step_delta(up), 1, GAIN_TOP)); break;
+    case CURRENT_ITEM_GAIN: c.gain = uint16_t(menu_step_wrap(c.gain, menu_step_delta(up), 1, CHANNEL_CURRENT_GAIN_TOP)); break;
     case CURRENT_ITEM_DISPLAY: g_settings.current_display = menu_toggle(g_settings.current_display); break;
     default: break;
     }

@@ -91,22 +91,22 @@ constexpr SettingsField TEMP_CHANNEL_FIELDS[] = {
     LIMITED(high_caution, 12, TEMP_UNIT),
     FLAG(high_alarm_on, 14),
     CHOICE(sender, 15, 5),
-    RANGE(lm335_offset, 16, -30, 30),
+    RANGE(lm335_offset, 16, -CHANNEL_LM335_LIMIT, CHANNEL_LM335_LIMIT),
     RECORD(cal, 17, SENDER_CAL_FIELDS),
 };
 #undef REC
 
 #define REC CurrentChannelSettings
 constexpr SettingsField CURRENT_CHANNEL_FIELDS[] = {
-    RANGE(display_max, 0, -100, 100),
-    RANGE(display_min, 2, -100, 100),
-    RANGE(low_alarm, 4, -100, 100),
+    RANGE(display_max, 0, -CHANNEL_CURRENT_LIMIT, CHANNEL_CURRENT_LIMIT),
+    RANGE(display_min, 2, -CHANNEL_CURRENT_LIMIT, CHANNEL_CURRENT_LIMIT),
+    RANGE(low_alarm, 4, -CHANNEL_CURRENT_LIMIT, CHANNEL_CURRENT_LIMIT),
     FLAG(low_alarm_on, 6),
-    RANGE(high_alarm, 7, -100, 100),
-    RANGE(low_caution, 9, -100, 100),
-    RANGE(high_caution, 11, -100, 100),
+    RANGE(high_alarm, 7, -CHANNEL_CURRENT_LIMIT, CHANNEL_CURRENT_LIMIT),
+    RANGE(low_caution, 9, -CHANNEL_CURRENT_LIMIT, CHANNEL_CURRENT_LIMIT),
+    RANGE(high_caution, 11, -CHANNEL_CURRENT_LIMIT, CHANNEL_CURRENT_LIMIT),
     FLAG(high_alarm_on, 13),
-    RANGE(gain, 14, 1, 1000),
+    RANGE(gain, 14, 1, CHANNEL_CURRENT_GAIN_TOP),
 };
 #undef REC
 
@@ -682,15 +682,14 @@ void set_field_value(uint8_t *p, const SettingsField &f, int64_t v)
 
 void field_bounds(const SettingsField &f, const uint8_t *record, size_t base, int64_t &lo, int64_t &hi)
 {
-    static const int16_t PRESSURE_LIMITS[] = {100, 150, 999};   // bar, psi, psi(0.1)
     switch (f.limit) {
     case FieldLimit::PRESSURE_UNIT:
         lo = 0;
-        hi = PRESSURE_LIMITS[std::min<size_t>(record[base + offsetof(PressureChannelSettings, unit)], 2)];
+        hi = cfg_pressure_top(record[base + offsetof(PressureChannelSettings, unit)]);
         break;
     case FieldLimit::TEMP_UNIT:
-        lo = -40;
-        hi = record[offsetof(SettingsRecord, temp_unit)] == 1 ? 570 : 300;
+        lo = CHANNEL_TEMP_BOTTOM;
+        hi = cfg_temp_top(record[offsetof(SettingsRecord, temp_unit)]);
         break;
     case FieldLimit::FIXED:
         lo = f.lo;

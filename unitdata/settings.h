@@ -421,6 +421,22 @@ struct SettingsField {
 
 std::span<const SettingsField> cfg_settings_fields();
 
+// Channel value ranges, as the channel set-up pages step through them and a recall brings them back.
+constexpr int16_t CHANNEL_TEMP_BOTTOM = -40;
+constexpr int16_t CHANNEL_CURRENT_LIMIT = 100;   // A, either way
+constexpr int16_t CHANNEL_CURRENT_GAIN_TOP = 1000;
+constexpr int8_t CHANNEL_LM335_LIMIT = 30;
+// Highest pressure of a channel in its unit (bar, psi, tenths of a psi; any other as the last).
+constexpr int16_t cfg_pressure_top(uint8_t unit)
+{
+    return unit == 0 ? 100 : unit == 1 ? 150 : 999;
+}
+// Highest temperature of a channel in the temperature unit (0 °C, 1 °F).
+constexpr int16_t cfg_temp_top(uint8_t temp_unit)
+{
+    return temp_unit == 1 ? 570 : 300;
+}
+
 // A VDO sender is resistive and the others are not: after a change of type, or in a record from
 // the card, a VDO sender on another type becomes OTHER and OTHER on the resistive type VDO.
 void cfg_pressure_sender_pair(PressureChannelSettings &c);
