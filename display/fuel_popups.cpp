@@ -23,7 +23,6 @@ constexpr uint8_t OPEN_TIME = 10;
 constexpr int ENTRY_DIGITS = 3;
 constexpr uint16_t ENTRY_MAX = 999;
 constexpr int16_t DIGIT_Y = 150;
-constexpr uint8_t TANK_MANUAL = 1;
 
 struct Tank {
     const char *title;
@@ -100,7 +99,7 @@ void level_store(int n)
         pulses /= 10;
     t.remaining = pulses > INT32_MAX ? INT32_MAX : pulses < 0 ? 0 : int32_t(pulses);
     hal_fuel_changed();
-    if (n == 1 && g_settings.tank2_mode == TANK_MANUAL)
+    if (n == 1 && g_settings.tank2_mode == TANK_CALCULATED)
         pop_fuel_level_tank2_open();
     else
         g_popup_timeout = 0;

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint8_t TANK_CALCULATED = 1;
 constexpr uint8_t LAST_FUEL_UNIT = 5;
 
 bool fp_shown()

@@ -2,6 +2,7 @@
 
 #include "display/alarm_banner.h"
 #include "display/autopilot_popup.h"
+#include "display/engine_page.h"
 #include "display/fuel_popups.h"
 #include "display/main_display.h"
 #include "display/minmax_page.h"
@@ -69,9 +70,9 @@ void act_info_pages()
 
 void act_fuel_refill()
 {
-    if (g_settings.tank1_mode == 1)
+    if (g_settings.tank1_mode == TANK_CALCULATED)
         pop_fuel_level_tank1_open();
-    else if (g_settings.tank2_mode == 1)
+    else if (g_settings.tank2_mode == TANK_CALCULATED)
         pop_fuel_level_tank2_open();
 }
 
@@ -126,9 +127,8 @@ bool ap_preflight_shown()
 // Manual level entry only exists for the fuel systems that keep tank contents.
 bool fuel_refill_shown()
 {
-    uint8_t t = g_fuel_system_type;
-    bool keeps_tanks = t == 0 || t == 1 || (t >= 10 && t <= 14);
-    return keeps_tanks && (g_settings.tank1_mode == 1 || g_settings.tank2_mode == 1);
+    // The fuel systems that keep an endurance are the ones that keep their tanks.
+    return ems_fuel_has_endurance() && (g_settings.tank1_mode == TANK_CALCULATED || g_settings.tank2_mode == TANK_CALCULATED);
 }
 
 struct RowList {

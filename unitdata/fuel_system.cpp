@@ -23,8 +23,6 @@ int32_t g_fuel_at_destination;
 
 namespace {
 
-enum : uint8_t { TANK_SENDER = 0, TANK_CALCULATED = 1, TANK_OFF = 2 };
-
 uint32_t s_last_tick;
 // Parts of a pulse not yet counted, per increment, so that short passes lose nothing.
 int64_t s_carry_a, s_carry_b, s_carry_c, s_carry_d;

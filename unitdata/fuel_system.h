@@ -5,6 +5,10 @@
 
 extern uint8_t g_fuel_system_type;      // 0..14, derived from the fuel and tank settings
 
+// A tank's mode (tank1_mode, tank2_mode): its level from the sender, calculated from the fuel
+// used, or no tank.
+enum : uint8_t { TANK_SENDER = 0, TANK_CALCULATED = 1, TANK_OFF = 2 };
+
 extern uint32_t g_fuel_flow_timebase;   // 10000 from power-on
 extern uint16_t g_fuel_flow_in1, g_fuel_flow_in2;   // latched flow inputs
 extern uint16_t g_fuel_flow1, g_fuel_flow2;         // tenths of the fuel unit an hour
