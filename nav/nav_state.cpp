@@ -102,11 +102,7 @@ void nav_pass()
     if (g_goto_active != 1)
         return;
     g_nav_bearing = nav_bearing_deg(g_gps_lat, g_gps_lon, g_nav_dest_lat, g_nav_dest_lon);
-    const int32_t variation = g_gps_valid == 1 && g_settings.variation_mode == 0
-                                  ? trunc_i32(g_gps_variation)
-                                  : g_settings.variation_manual;
-    int32_t mag = nav_wrap_range(g_nav_bearing - variation, 0, 360);
-    g_nav_bearing_mag = int16_t(mag >= 360 ? 0 : mag);
+    g_nav_bearing_mag = nav_wrap_degrees(g_nav_bearing - gps_variation());
     nav_update();
 }
 

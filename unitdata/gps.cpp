@@ -57,19 +57,6 @@ namespace {
 int32_t s_last_track;    // 1e-5 degree, for the turn between two updates
 int32_t s_turn_state;
 
-int16_t wrap_degrees(int32_t degrees)
-{
-    int32_t d = nav_wrap_range(degrees, 0, 360);
-    return int16_t(d == 360 ? 0 : d);
-}
-
-int16_t track_variation()
-{
-    if (g_gps_valid == 1 && g_settings.variation_mode == 0)
-        return int16_t(g_gps_variation);
-    return g_settings.variation_manual;
-}
-
 void gps_attitude(int32_t track)
 {
     if (g_ias_mph < 21) {
@@ -114,9 +101,9 @@ void gps_track_update()
         track = int32_t(g_heading) * 100000;
     } else {
         track = int32_t(g_gps_raw_track);
-        g_gps_track = wrap_degrees(track / 100000);
+        g_gps_track = nav_wrap_degrees(track / 100000);
     }
-    g_gps_track_mag = wrap_degrees(g_gps_track - track_variation());
+    g_gps_track_mag = nav_wrap_degrees(g_gps_track - gps_variation());
     if (g_settings.compass_display == 2) {
         g_heading_mag = g_gps_track_mag;
         g_heading = g_gps_track;
@@ -312,6 +299,14 @@ uint16_t gps_hex_value(const char *text)
     }
 }
 
+int16_t gps_variation()
+{
+    const float v = g_gps_variation;
+    if (g_gps_valid == 1 && g_settings.variation_mode == 0 && std::isfinite(v) && std::fabs(v) <= 360.0f)
+        return int16_t(v);
+    return g_settings.variation_manual;
+}
+
 // GPRMC: time, status, latitude, N/S, longitude, E/W, speed (knots), track, date, ...
 void gps_parse_rmc()
 {
@@ -340,8 +335,8 @@ void gps_parse_rmc()
 
     double track;
     if (nmea_in_range(nmea_field(f, 8), 0, 360, track)) {
-        g_gps_track = wrap_degrees(int32_t(track));
-        g_gps_track_mag = wrap_degrees(g_gps_track - track_variation());
+        g_gps_track = nav_wrap_degrees(int32_t(track));
+        g_gps_track_mag = nav_wrap_degrees(g_gps_track - gps_variation());
     }
 
     DateTime t;

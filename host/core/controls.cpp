@@ -220,12 +220,12 @@ void show_label(const ControlDef &c, int32_t position)
 int16_t host_true_heading(int magnetic)
 {
     int variation = g_settings.variation_manual;
-    // A variation that is no number or more than a turn leaves the manual value.
+    // The bar reads the fix itself, not the validity the GPS sentences keep; a variation that is
+    // no number or more than a turn leaves the manual value.
     if ((g_gps_fix == 2 || g_gps_fix == 3) && g_settings.variation_mode == 0 && std::isfinite(g_gps_variation) &&
         std::fabs(g_gps_variation) <= 360.0f)
         variation = int(g_gps_variation);
-    const int32_t heading = nav_wrap_range(magnetic + variation, 0, 360);
-    return int16_t(heading == 360 ? 0 : heading);
+    return nav_wrap_degrees(magnetic + variation);
 }
 
 std::span<const ControlDef> host_controls()
