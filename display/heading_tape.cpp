@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "display/flight_boxes.h"
 #include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
@@ -139,8 +140,7 @@ void ins_tape_heading_box(int16_t cx, int16_t h)
 
     const bool failed = gps_track_mode ? g_gps_valid == 0 : g_compass_present == 0;
     if (failed) {
-        gfx_draw_thick_line(int16_t(cx - 26), 0, int16_t(cx + 26), 23, RED);
-        gfx_draw_thick_line(int16_t(cx - 26), 23, int16_t(cx + 26), 0, RED);
+        ins_red_cross(int16_t(cx - 26), 0, int16_t(cx + 26), 23);
     }
     gfx_draw_line(int16_t(cx - 8), 23, cx, 31, WHITE);
     gfx_draw_line(int16_t(cx + 8), 23, cx, 31, WHITE);

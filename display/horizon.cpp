@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "display/flight_boxes.h"
 #include "display/main_display.h"
 #include "gfx/colours.h"
 #include "gfx/draw.h"
@@ -386,17 +387,11 @@ void ins_no_attitude_label(int16_t cx)
 
 namespace {
 
-void cross(int16_t x0, int16_t y0, int16_t x1, int16_t y1)
-{
-    gfx_draw_thick_line(x0, y0, x1, y1, RED);
-    gfx_draw_thick_line(x0, y1, x1, y0, RED);
-}
-
 // Split-layout rectangles lie 70 columns left of the full ones, except the G readout's.
 void layout_cross(int16_t x0, int16_t y0, int16_t x1, int16_t y1)
 {
     const int16_t shift = g_main_page_index ? 70 : 0;
-    cross(int16_t(x0 - shift), y0, int16_t(x1 - shift), y1);
+    ins_red_cross(int16_t(x0 - shift), y0, int16_t(x1 - shift), y1);
 }
 
 } // namespace
@@ -418,9 +413,9 @@ void ins_attitude_exceeded(int16_t cx)
             layout_cross(190, 35, 290, 44);
         if (source == 0 && g_settings.gforce_display == 1) {
             if (g_main_page_index)
-                cross(226, 214, 261, 224);
+                ins_red_cross(226, 214, 261, 224);
             else
-                cross(345, 214, 380, 224);
+                ins_red_cross(345, 214, 380, 224);
         }
         return;
     }

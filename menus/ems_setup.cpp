@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "display/flight_boxes.h"
 #include "display/screen.h"
 #include "gfx/colours.h"
 #include "gfx/draw.h"
@@ -152,8 +153,7 @@ void menu_rotax912is_data()
 
     // Crossed out unless an engine control unit is linked and its coolant input in use.
     if (g_kova_on == 0 || g_aux_alt_input == 0) {
-        gfx_draw_thick_line(50, 50, 429, 221, RED);
-        gfx_draw_thick_line(50, 221, 429, 50, RED);
+        ins_red_cross(50, 50, 429, 221);
     }
     menu_softkeys(MENU_KEYS_BACK);
 
