@@ -9,7 +9,9 @@ struct HalHost {
     void (*serial_send_byte)(uint8_t b);   // one byte out of the unit's serial port
     FILE *(*card_open)(const char *unit_path, const char *mode);
     int (*card_remove)(const char *unit_path);
-    int (*card_rename)(const char *from, const char *to);   // never overwrites; 0 on success
+    // Renames in one step that a power loss cannot split; a name that is taken in any letter
+    // case is refused, never overwritten. 0 on success.
+    int (*card_rename)(const char *from, const char *to);
     // Puts the finished copy `temp` in the place of `path` in one step that a power loss cannot
     // split; 0 on success, and a failure to put it there leaves the original untouched.
     int (*card_replace)(const char *temp, const char *path);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "unitdata/hal.h"
@@ -16,6 +17,7 @@ namespace {
 std::string s_root = "SDCARD";
 long s_ops_left = -1;   // card operations before the power goes; negative: it stays on
 long s_ops_done;
+bool s_noreplace_refused;   // tests: as on a file system without RENAME_NOREPLACE
 
 // Counts one card operation; false once the power has gone.
 bool powered()
@@ -40,6 +42,28 @@ int sync_path(const std::string &path, int flags)
         r = 0;
     ::close(fd);
     return r;
+}
+
+int sync_folder_of(const std::string &path)
+{
+    const fs::path folder = fs::path(path).parent_path();
+    return sync_path(folder.empty() ? "." : folder.string(), O_RDONLY | O_DIRECTORY);
+}
+
+// The rename of a file system that cannot refuse to overwrite by itself. The unit is the card's
+// only writer and makes one file call at a time, so a name free at the look is free at the
+// rename; rename(2) is one step, so the file has one name whenever the power goes. No temporary
+// name or second link: either would be a second copy in the folder after a power loss.
+int rename_if_free(const std::string &from, const std::string &to)
+{
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    if (errno != ENOENT)
+        return -1;
+    return ::rename(from.c_str(), to.c_str());
 }
 
 bool iequal(const std::string &a, const std::string &b)
@@ -149,13 +173,25 @@ int card_rename(const char *from, const char *to)
 {
     if (!powered())
         return -1;
-    std::string a = card_host_path(from), b = card_host_path(to);
+    // The target is matched in any letter case, so a name the card holds as "trip.ert" is
+    // taken for "TRIP.ERT" too and refused.
+    const std::string a = card_host_path(from), b = card_host_path(to);
     if (a.empty() || b.empty())
         return -1;
-    // link() fails when the target exists, so no file is ever overwritten.
-    if (::link(a.c_str(), b.c_str()) != 0)
+    int r = -1;
+    if (s_noreplace_refused)
+        errno = EINVAL;
+    else
+        r = ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE);
+    if (r != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+        r = rename_if_free(a, b);
+    if (r != 0)
         return -1;
-    return ::unlink(a.c_str()) == 0 ? 0 : -1;
+    // The new name is called done only once the folder holding it is on the card; a power loss
+    // before that is one more step of the fault switch.
+    if (!powered() || sync_folder_of(b) != 0)
+        return -1;
+    return fs::path(a).parent_path() == fs::path(b).parent_path() ? 0 : sync_folder_of(a);
 }
 
 int card_replace(const char *temp, const char *path)
@@ -169,8 +205,7 @@ int card_replace(const char *temp, const char *path)
     // folder's new entry is on the card before the save is called done.
     if (sync_path(from, O_RDONLY) != 0 || ::rename(from.c_str(), to.c_str()) != 0)
         return -1;
-    fs::path folder = fs::path(to).parent_path();
-    return sync_path(folder.empty() ? "." : folder.string(), O_RDONLY | O_DIRECTORY);
+    return sync_folder_of(to);
 }
 
 void card_stop_after(long operations)
@@ -182,6 +217,11 @@ void card_stop_after(long operations)
 long card_operations()
 {
     return s_ops_done;
+}
+
+void card_refuse_noreplace(bool refuse)
+{
+    s_noreplace_refused = refuse;
 }
 
 std::vector<std::string> card_list(const char *unit_dir, const char *suffix)

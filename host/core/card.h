@@ -15,7 +15,12 @@ std::string card_host_path(const char *unit_path);
 
 FILE *card_open(const char *unit_path, const char *mode);
 int card_remove(const char *unit_path);
-int card_rename(const char *from, const char *to);      // refuses to overwrite; 0 on success
+// Gives `from` the name `to` in one step (renameat2 with RENAME_NOREPLACE, or where the file
+// system refuses that flag a look that the name is free and rename(2)), then syncs the folder:
+// at every instant the file has one of its two names. A name already taken, in any letter case,
+// is refused and nothing is overwritten. 0 on success; as with card_replace, a failure of only
+// the folder's sync leaves the file under its new name, not known to be kept.
+int card_rename(const char *from, const char *to);
 // Puts the finished copy `temp` in the place of `path` in one step (the copy synced, renamed over
 // the original whatever its letter case, the folder synced): at every instant the card holds
 // the whole old file or the whole new one. 0 on success. A failure leaves the original untouched,
@@ -23,11 +28,15 @@ int card_rename(const char *from, const char *to);      // refuses to overwrite;
 int card_replace(const char *temp, const char *path);
 std::vector<std::string> card_list(const char *unit_dir, const char *suffix);
 
-// Power loss for tests: after `operations` more card operations (open, remove, rename, replace,
-// list) every one fails, as on a unit whose power has gone; a negative count lets them all
-// through again. card_operations() counts the operations since the last call.
+// Power loss for tests: after `operations` more card operations (open, remove, rename and the
+// folder sync after it, replace, list) every one fails, as on a unit whose power has gone; a
+// negative count lets them all through again. card_operations() counts the operations since
+// the last call.
 void card_stop_after(long operations);
 long card_operations();
+
+// For tests: renames as on a file system that refuses RENAME_NOREPLACE (FAT through FUSE).
+void card_refuse_noreplace(bool refuse);
 
 // Installs the card functions as the firmware's hal services.
 void card_install_hal();

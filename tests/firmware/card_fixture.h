@@ -32,6 +32,7 @@ protected:
     }
     void TearDown() override
     {
+        card_refuse_noreplace(false);
         std::filesystem::remove_all(dir_);
         card_set_root(old_root_);
         g_hal_host = old_hal_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,42 @@ TEST_F(RouteFilesTest, RenamingGivesTheEnteredNameAndNeverOverwrites)
     std::strcpy(g_route_old_path, "GONE.ERT");
     nav_route_rename();
     EXPECT_EQ(g_current_screen, idle_screen);
+}
+
+TEST_F(RouteFilesTest, RenamingRefusesANameTakenInAnyLetterCaseAlsoWhereTheCardCannotRefuseItself)
+{
+    struct Case {
+        const char *what;
+        const char *taken;   // a route already on the card, or nullptr
+        bool done;
+        Names after;
+    };
+    const Case cases[] = {
+        {"a free name", nullptr, true, {"HOME0000.ERT"}},
+        {"a name taken as entered", "HOME0000.ERT", false, {"HOME0000.ERT", "TRIP.ERT"}},
+        {"a name taken in another letter case", "home0000.ert", false, {"TRIP.ERT", "home0000.ert"}},
+    };
+    for (bool refused : {false, true}) {
+        card_refuse_noreplace(refused);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (refused ? ", no-replace flag refused" : ""));
+            for (const auto &name : names())
+                std::filesystem::remove(dir_ / name);
+            put_file("TRIP.ERT", records({"R0", "R1"}));
+            if (c.taken)
+                put_file(c.taken, records({"T0"}));
+            g_current_screen = idle_screen;
+            std::strcpy(g_route_name, "HOME0000");
+            std::strcpy(g_route_old_path, "TRIP.ERT");
+            nav_route_rename();
+            EXPECT_EQ(g_current_screen, c.done ? scr_msg_done : scr_msg_file_error);
+            EXPECT_EQ(names(), c.after);
+            EXPECT_EQ(route(c.done ? "HOME0000.ERT" : "TRIP.ERT"), (Names{"R0", "R1"}));
+            if (c.taken) {
+                EXPECT_EQ(route(c.taken), Names{"T0"});
+            }
+        }
+    }
 }
 
 TEST_F(RouteFilesTest, TheListPageEndsAtTheSelectedRouteFile)

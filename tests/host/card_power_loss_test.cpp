@@ -1,6 +1,7 @@
 // Saves cut short by a power loss: the settings file, the waypoint file and a route, each cut
-// after every one of its card operations in turn, then the unit switched on again on that card;
-// and cards left by the earlier two-step replace, with an aside copy and no original.
+// after every one of its card operations in turn, then the unit switched on again on that card,
+// and a route's rename cut the same way; and cards left by the earlier two-step replace, with an
+// aside copy and no original.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "menus/settings_file.h"
 #include "nav/navdb.h"
 #include "nav/route_files.h"
+#include "nav/route_screens.h"
 #include "nav/routes.h"
 #include "nav/waypoints.h"
 #include "tests/firmware/card_fixture.h"
@@ -159,6 +161,48 @@ TEST_F(CardPowerLossTest, ASaveCutAtAnyStepLeavesTheWholeOldOrTheWholeNewFile)
             // The next save of the same file clears what the cut left over.
             ASSERT_TRUE(s.run());
             EXPECT_EQ(names(), files);
+        }
+    }
+}
+
+TEST_F(CardPowerLossTest, ARenameCutAtAnyStepLeavesTheRouteWholeUnderOneOfItsNames)
+{
+    // EDIT ROUTE NAME saved with the entry HOME0000 for the listed TRIP.ERT.
+    const auto rename = [] {
+        g_current_screen = menu_route_edit_name;
+        std::snprintf(g_route_name, sizeof g_route_name, "%s", "HOME0000");
+        std::snprintf(g_route_old_path, sizeof g_route_old_path, "%s", "TRIP.ERT");
+        nav_route_rename();
+        return g_current_screen == scr_msg_done;
+    };
+    const Bytes route = waypoints({"R0", "R1"});
+    for (bool refused : {false, true}) {
+        card_refuse_noreplace(refused);
+        lay_old_card();
+        card_stop_after(-1);
+        ASSERT_TRUE(rename());
+        const long steps = card_operations();
+
+        for (long k = 0; k <= steps; k++) {
+            SCOPED_TRACE(std::string(refused ? "no-replace flag refused, " : "") + "cut after " +
+                         std::to_string(k) + " card operations");
+            lay_old_card();
+            card_stop_after(k);
+            const bool done = rename();
+            card_stop_after(-1);
+            power_on();
+
+            ASSERT_TRUE(nav_route_scan_folder());
+            EXPECT_EQ(g_route_file_count, 1);
+            EXPECT_EQ(names().size(), 3u);
+            const bool renamed = exists("HOME0000.ERT");
+            EXPECT_NE(renamed, exists("TRIP.ERT"));
+            EXPECT_EQ(file(renamed ? "HOME0000.ERT" : "TRIP.ERT"), route);
+            // A cut before the folder is synced leaves the new name not known to be kept.
+            EXPECT_EQ(done, k == steps) << "DONE only once the new name is on the card";
+            if (done) {
+                EXPECT_TRUE(renamed);
+            }
         }
     }
 }

@@ -5,6 +5,7 @@
 # switched on again on that card, must recall it.
 # usage: power_cut_while_saving.sh EFIS_HEADLESS WORK_DIR [KILLS]
 set -u
+. "$(dirname "$0")/kill_runner.sh"
 runner=$1
 work=$2
 kills=${3:-20}
@@ -12,12 +13,6 @@ kills=${3:-20}
 rm -rf "$work"
 mkdir -p "$work/SDCARD"
 cd "$work" || exit 1
-
-fail() {
-    echo "FAIL: $*"
-    ls -l SDCARD
-    exit 1
-}
 
 # The two versions of the record, as the runner dumps it.
 cat > versions.run <<'EOF'
@@ -52,21 +47,9 @@ expect g_current_screen scr_msg_done
 EOF
 
 cp A.bin SDCARD/SETTINGS.VQ
-landed=0
 leftovers=0
 for ((k = 1; k <= kills; k++)); do
-    rm -f on.png
-    "$runner" --card . saves.run > /dev/null 2>&1 &
-    pid=$!
-    for ((w = 0; w < 6000; w++)); do
-        [ -s on.png ] && break
-        sleep 0.01
-    done
-    [ -s on.png ] || { kill -9 $pid; fail "kill $k: the unit never came on"; }
-    sleep "0.$(printf '%03d' $((RANDOM % 200)))"
-    kill -9 $pid
-    { wait $pid; } 2>/dev/null
-    [ $? -eq 137 ] && landed=$((landed + 1))
+    kill_while_running "$runner" saves.run $k
     [ -e SDCARD/SETTINGS.TMP ] && leftovers=$((leftovers + 1))
 
     [ -e SDCARD/SETTINGS.VQ ] || fail "kill $k: no settings file"
