@@ -437,14 +437,34 @@ def encode_mif(px):
 
 
 def main():
+    if len(sys.argv) > 2 or (len(sys.argv) == 2 and sys.argv[1].startswith("-")):
+        print("usage: tools/menu_icons_gen.py [OUT_DIR]   (default menus/images)", file=sys.stderr)
+        return 2
     out_dir = sys.argv[1] if len(sys.argv) > 1 else "menus/images"
-    os.makedirs(out_dir, exist_ok=True)
+    images = []
     for name, draw in ICONS:
         k = Canvas(*SIZES.get(name, (SIZE, SIZE)))
         draw(k)
-        with open(os.path.join(out_dir, name + ".mif"), "wb") as f:
-            f.write(bytes(encode_mif(k.px)))
+        images.append((os.path.join(out_dir, name + ".mif"), bytes(encode_mif(k.px))))
+    # Every image is written whole beside its final name first, so a failed run changes nothing.
+    written = []
+    path = out_dir
+    try:
+        os.makedirs(out_dir, exist_ok=True)
+        for path, data in images:
+            written.append(path + ".part")
+            with open(path + ".part", "wb") as f:
+                f.write(data)
+        for path, _ in images:
+            os.replace(path + ".part", path)
+    except OSError as e:
+        for part in written:
+            if os.path.isfile(part):
+                os.remove(part)
+        print(f"menu_icons_gen.py: cannot write {path}: {e.strerror}", file=sys.stderr)
+        return 1
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

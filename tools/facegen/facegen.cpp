@@ -10,10 +10,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
+
+#include "tools/common/tool_io.h"
 
 namespace {
 
@@ -199,16 +203,15 @@ void draw_lamp_ring(double x, double y, double size)
     recess(x + 1, y + 1, size - 2, size - 2, size / 2 - 1, 1.5, [](double, double, double) { return grey(0.12); });
 }
 
-bool write_jpeg(const char *path)
+std::string jpeg_bytes()
 {
-    FILE *out = std::fopen(path, "wb");
-    if (!out)
-        return false;
     jpeg_compress_struct cinfo {};
     jpeg_error_mgr jerr {};
     cinfo.err = jpeg_std_error(&jerr);
     jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, out);
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
     cinfo.image_width = W;
     cinfo.image_height = H;
     cinfo.input_components = 3;
@@ -230,7 +233,9 @@ bool write_jpeg(const char *path)
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
-    return std::fclose(out) == 0;
+    std::string bytes(reinterpret_cast<const char *>(buffer), size);
+    std::free(buffer);
+    return bytes;
 }
 
 } // namespace
@@ -249,8 +254,9 @@ int main(int argc, char **argv)
     draw_lamp_ring(48, 16, 25);
     for (auto [x, y] : {std::pair{14.0, 14.0}, {536.0, 14.0}, {14.0, 463.0}, {536.0, 463.0}})
         draw_screw(x, y);
-    if (!write_jpeg(argv[1])) {
-        std::fprintf(stderr, "facegen: cannot write %s\n", argv[1]);
+    const std::string error = write_outputs({file_output(argv[1], jpeg_bytes())});
+    if (!error.empty()) {
+        std::fprintf(stderr, "facegen: %s\n", error.c_str());
         return 1;
     }
     return 0;

@@ -1,9 +1,9 @@
 // font-sheet: draws every character of every font through the firmware's own text functions and
 // writes the frames, stacked, as one PNG to look at after changing tools/fontgen.
 //
-//   font-sheet OUT.png [SCALE [FRAME]]    (FRAME: only that frame, from 0)
+//   font-sheet OUT.png [SCALE [FRAME]]    (SCALE 1..8; FRAME: only that frame, from 0)
 #include <cstdio>
-#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +11,7 @@
 #include "gfx/text.h"
 #include "host/core/palette.h"
 #include "host/core/png_image.h"
+#include "tools/common/tool_io.h"
 
 namespace {
 
@@ -27,28 +28,37 @@ void keep_frame()
     s_frames.emplace_back(g_frame_buffer, g_frame_buffer + GFX_PIXELS);
 }
 
+struct PropFont {
+    uint8_t id;
+    int first, last, height;
+};
+const PropFont kPropFonts[] = {{8, 0, 255, 16},  {9, 32, 127, 19},  {10, 0, 255, 21},
+                               {12, 32, 127, 24}, {16, 32, 127, 33}, {20, 32, 127, 41}};
+constexpr int kFrames = int(std::size(kPropFonts)) + 1;   // one a font, then the fixed cells
+constexpr int kMaxScale = 8;
+
 // Every code of a proportional font, wrapped at the frame's edge, then a line of sample text.
-void sheet_prop(uint8_t id, int first, int last, int height)
+void sheet_prop(const PropFont &f)
 {
-    new_frame("font " + std::to_string(id));
+    new_frame("font " + std::to_string(f.id));
     int x = 2, y = 18;
-    for (int code = first; code <= last; code++) {
+    for (int code = f.first; code <= f.last; code++) {
         char s[2] = {char(code), 0};
-        int16_t end = gfx_text(int16_t(x), -100, s, 0, id, GFX_ALIGN_LEFT, 0);   // measure off screen
+        int16_t end = gfx_text(int16_t(x), -100, s, 0, f.id, GFX_ALIGN_LEFT, 0);   // measure off screen
         if (end > GFX_WIDTH - 2) {
             x = 2;
-            y += height + 2;
+            y += f.height + 2;
         }
-        x = gfx_text(int16_t(x), int16_t(y), s, 0, id, GFX_ALIGN_LEFT, 15);
+        x = gfx_text(int16_t(x), int16_t(y), s, 0, f.id, GFX_ALIGN_LEFT, 15);
     }
-    y += height + 6;
+    y += f.height + 6;
     const char *samples[] = {"ALT 12500 FT  QNH 1013", "Oil 85\xb0" "C  EGT 1320\xb0" "F",
                              "The quick brown fox jumps", "over the lazy dog. 0123456789"};
     for (const char *s : samples) {
-        if (y + height > GFX_HEIGHT)
+        if (y + f.height > GFX_HEIGHT)
             break;
-        gfx_text(2, int16_t(y), s, 0, id, GFX_ALIGN_LEFT, 15);
-        y += height + 2;
+        gfx_text(2, int16_t(y), s, 0, f.id, GFX_ALIGN_LEFT, 15);
+        y += f.height + 2;
     }
     keep_frame();
 }
@@ -69,40 +79,40 @@ void sheet_fixed()
 
 int main(int argc, char **argv)
 {
-    if (argc < 2 || argc > 4) {
-        std::fprintf(stderr, "usage: font-sheet OUT.png [SCALE [FRAME]]\n");
+    const auto scale = argc >= 3 ? parse_integer(argv[2], 1, kMaxScale) : 1;
+    const auto only = argc == 4 ? parse_integer(argv[3], 0, kFrames - 1) : -1;
+    if (argc < 2 || argc > 4 || !scale || !only) {
+        std::fprintf(stderr, "usage: font-sheet OUT.png [SCALE [FRAME]]\n"
+                             "  SCALE: 1 to %d pixels a frame-buffer pixel (default 1)\n"
+                             "  FRAME: 0 to %d, only that frame (default all)\n",
+                     kMaxScale, kFrames - 1);
         return 2;
     }
-    int scale = argc >= 3 ? std::atoi(argv[2]) : 1;
-    int only = argc == 4 ? std::atoi(argv[3]) : -1;
-    if (scale < 1 || scale > 8)
-        scale = 1;
     static uint8_t frame[GFX_PIXELS];
     g_frame_buffer = frame;
 
-    sheet_prop(8, 0, 255, 16);
-    sheet_prop(9, 32, 127, 19);
-    sheet_prop(10, 0, 255, 21);
-    sheet_prop(12, 32, 127, 24);
-    sheet_prop(16, 32, 127, 33);
-    sheet_prop(20, 32, 127, 41);
+    for (const PropFont &f : kPropFonts)
+        sheet_prop(f);
     sheet_fixed();
-    if (only >= 0 && only < int(s_frames.size()))
-        s_frames = {s_frames[size_t(only)]};
+    if (*only >= 0)
+        s_frames = {s_frames[size_t(*only)]};
 
-    int w = GFX_WIDTH * scale, h = int(s_frames.size()) * (GFX_HEIGHT + 4) * scale;
+    const int zoom = int(*scale);
+    int w = GFX_WIDTH * zoom, h = int(s_frames.size()) * (GFX_HEIGHT + 4) * zoom;
     std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3, 64);   // grey bars between frames
     for (size_t f = 0; f < s_frames.size(); f++)
-        for (int y = 0; y < GFX_HEIGHT * scale; y++)
+        for (int y = 0; y < GFX_HEIGHT * zoom; y++)
             for (int x = 0; x < w; x++) {
-                uint32_t c = palette_colour(s_frames[f][size_t(x / scale + GFX_WIDTH * (y / scale))]);
-                size_t at = (size_t(f) * (GFX_HEIGHT + 4) * scale + size_t(y)) * size_t(w) + size_t(x);
+                uint32_t c = palette_colour(s_frames[f][size_t(x / zoom + GFX_WIDTH * (y / zoom))]);
+                size_t at = (size_t(f) * (GFX_HEIGHT + 4) * zoom + size_t(y)) * size_t(w) + size_t(x);
                 rgb[at * 3] = uint8_t(c >> 16);
                 rgb[at * 3 + 1] = uint8_t(c >> 8);
                 rgb[at * 3 + 2] = uint8_t(c);
             }
-    if (!png_write_rgb(argv[1], w, h, rgb)) {
-        std::fprintf(stderr, "font-sheet: cannot write %s\n", argv[1]);
+    const std::string error =
+        write_outputs({{argv[1], [&](const std::string &path) { return png_write_rgb(path, w, h, rgb); }}});
+    if (!error.empty()) {
+        std::fprintf(stderr, "font-sheet: %s\n", error.c_str());
         return 1;
     }
     return 0;

@@ -9,11 +9,13 @@
 // (Codes.mif keeps its mixed-case name: the unit finds info pages whatever the case.)
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "host/core/png_image.h"
+#include "tools/common/tool_io.h"
 
 namespace {
 
@@ -124,13 +126,12 @@ void codes()
     footer("CHECK THE RULES OF THE AIRSPACE YOU FLY IN");
 }
 
-bool write(const std::string &dir, const char *name)
+// The page just drawn, as the PNG DIR/NAME.png.
+Output page(const std::string &dir, const char *name)
 {
-    std::string path = dir + "/" + name + ".png";
-    if (png_write_frame(path, g_frame_buffer))
-        return true;
-    std::fprintf(stderr, "infopage-gen: cannot write %s\n", path.c_str());
-    return false;
+    return {dir + "/" + name + ".png", [rgb = frame_rgb(g_frame_buffer)](const std::string &path) {
+                return png_write_rgb(path, GFX_WIDTH, GFX_HEIGHT, rgb);
+            }};
 }
 
 } // namespace
@@ -144,14 +145,17 @@ int main(int argc, char **argv)
     g_frame_buffer = s_frame;
     g_clip_width = GFX_WIDTH;
     std::string dir = argv[1];
+    std::vector<Output> pages;
     vspeeds();
-    if (!write(dir, "VSPEEDS"))
-        return 1;
+    pages.push_back(page(dir, "VSPEEDS"));
     fuelplan();
-    if (!write(dir, "FUELPLAN"))
-        return 1;
+    pages.push_back(page(dir, "FUELPLAN"));
     codes();
-    if (!write(dir, "Codes"))
+    pages.push_back(page(dir, "Codes"));
+    const std::string error = write_outputs(pages);
+    if (!error.empty()) {
+        std::fprintf(stderr, "infopage-gen: %s\n", error.c_str());
         return 1;
+    }
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "host/core/palette.h"
 #include "host/core/png_image.h"
+#include "tools/common/tool_io.h"
 #include "tools/mif/mif_file.h"
 
 namespace {
@@ -46,8 +47,10 @@ int main(int argc, char **argv)
     std::vector<uint8_t> pixels(size_t(width) * size_t(height));
     for (size_t i = 0; i < pixels.size(); i++)
         pixels[i] = nearest_index(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
-    if (!write_file(argv[2], mif_encode(width, height, pixels))) {
-        std::fprintf(stderr, "mif-encode: cannot write %s\n", argv[2]);
+    const std::vector<uint8_t> mif = mif_encode(width, height, pixels);
+    const std::string error = write_outputs({file_output(argv[2], std::string(mif.begin(), mif.end()))});
+    if (!error.empty()) {
+        std::fprintf(stderr, "mif-encode: %s\n", error.c_str());
         return 1;
     }
     return 0;

@@ -1,8 +1,5 @@
 #include "tools/mif/mif_file.h"
 
-#include <fstream>
-#include <iterator>
-
 namespace {
 
 void put_literal(std::vector<uint8_t> &out, const uint8_t *p, int n)
@@ -68,20 +65,4 @@ std::string mif_check(const std::vector<uint8_t> &mif)
     if (at != mif.size())
         return std::to_string(mif.size() - at) + " bytes after the last row";
     return {};
-}
-
-bool read_file(const std::string &path, std::vector<uint8_t> &bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-bool write_file(const std::string &path, const std::vector<uint8_t> &bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out);
 }

@@ -16,6 +16,3 @@ std::vector<uint8_t> mif_encode(int width, int height, const std::vector<uint8_t
 // Empty when `mif` is a complete image within 1..480 x 1..272 whose packets end exactly at the
 // last row; otherwise what is wrong with it.
 std::string mif_check(const std::vector<uint8_t> &mif);
-
-bool read_file(const std::string &path, std::vector<uint8_t> &bytes);
-bool write_file(const std::string &path, const std::vector<uint8_t> &bytes);

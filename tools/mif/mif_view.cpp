@@ -1,12 +1,15 @@
 // mif-view: a MIF image as a PNG, decoded by the unit's own decoder, to check card images.
 //
 //   mif-view IN.mif OUT.png
+//
+// A damaged image is reported and makes no PNG.
 #include <cstdio>
 
 #include "gfx/draw.h"
 #include "gfx/mif.h"
 #include "host/core/png_image.h"
 #include "host/core/palette.h"
+#include "tools/common/tool_io.h"
 #include "tools/mif/mif_file.h"
 
 int main(int argc, char **argv)
@@ -16,22 +19,17 @@ int main(int argc, char **argv)
         return 2;
     }
     std::vector<uint8_t> mif;
-    if (!read_file(argv[1], mif)) {
-        std::fprintf(stderr, "mif-view: cannot read %s\n", argv[1]);
+    std::string error;
+    if (!read_file(argv[1], mif, error)) {
+        std::fprintf(stderr, "mif-view: %s\n", error.c_str());
         return 1;
     }
-    std::string fault = mif_check(mif);
-    if (!fault.empty())
+    const std::string fault = mif_check(mif);
+    if (!fault.empty()) {
         std::fprintf(stderr, "mif-view: %s: %s\n", argv[1], fault.c_str());
-    if (mif.size() < 4)
         return 1;
-    int width = mif[0] | mif[1] << 8, height = mif[2] | mif[3] << 8;
-    if (width > GFX_WIDTH)
-        width = GFX_WIDTH;
-    if (height > GFX_HEIGHT)
-        height = GFX_HEIGHT;
-    if (width < 1 || height < 1)
-        return 1;
+    }
+    const int width = mif[0] | mif[1] << 8, height = mif[2] | mif[3] << 8;   // checked: within the frame
 
     static uint8_t frame[GFX_PIXELS];
     g_frame_buffer = frame;
@@ -45,9 +43,10 @@ int main(int argc, char **argv)
             rgb[at + 1] = uint8_t(c >> 8);
             rgb[at + 2] = uint8_t(c);
         }
-    if (!png_write_rgb(argv[2], width, height, rgb)) {
-        std::fprintf(stderr, "mif-view: cannot write %s\n", argv[2]);
+    error = write_outputs({{argv[2], [&](const std::string &path) { return png_write_rgb(path, width, height, rgb); }}});
+    if (!error.empty()) {
+        std::fprintf(stderr, "mif-view: %s\n", error.c_str());
         return 1;
     }
-    return fault.empty() ? 0 : 1;
+    return 0;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/core/png_image.h"
+#include "tools/common/tool_io.h"
 
 namespace {
 
@@ -157,12 +158,13 @@ int main(int argc, char **argv)
     fill_rect(left, 122, 462, 122, GREY);
     text(regular, 16, left, 194, "GENERATION 1", GREY, 2);
 
-    bool ok = png_write_rgb(argv[2], W, H, s_rgb);
+    const std::string error =
+        write_outputs({{argv[2], [](const std::string &path) { return png_write_rgb(path, W, H, s_rgb); }}});
     FT_Done_Face(bold);
     FT_Done_Face(regular);
     FT_Done_FreeType(lib);
-    if (!ok) {
-        std::fprintf(stderr, "splash-gen: cannot write %s\n", argv[2]);
+    if (!error.empty()) {
+        std::fprintf(stderr, "splash-gen: %s\n", error.c_str());
         return 1;
     }
     return 0;

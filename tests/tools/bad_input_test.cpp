@@ -1,0 +1,246 @@
+// Every tool answers bad input with a message and exit status 1 (bad data, unreadable input,
+// output that cannot be written) or the usage and exit status 2 (bad command line), never an
+// abort, and leaves no output file behind, not even a partial one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kOldContents[] = "old contents\n";
+
+struct Case {
+    const char *what;
+    std::vector<std::string> command;   // a tool of build/bin (or the icon script) and its arguments
+    int status;
+    const char *message;                // part of what the tool prints
+    const char *list_line = nullptr;    // "navdata.txt: LINE" appended to that list of the sample's
+    const char *seed = nullptr;         // in out/: "NAME/" a folder, "NAME" a file of kOldContents
+};
+
+// Paths are relative to the scratch folder, which holds out/ (empty but for the seed), lists/ (a
+// copy of the sample lists), damaged.mif, dir/ (with a folder dir/navdata.txt) and nothing else.
+// {src} is the source tree, {b612} Debian's B612 fonts.
+const Case kCases[] = {
+    // navdbgen: each field that does not fit the record names the file, line and field.
+    {"a latitude that is not a number", {"navdbgen", "lists", "out"}, 1,
+     "lists/navdata.txt:30: latitude \"abc\"", "navdata.txt: ZZXD | TEXTNUM | 1 | abc | 8.4102 | 1420"},
+    {"an elevation beyond the record's", {"navdbgen", "lists", "out"}, 1,
+     "lists/navdata.txt:30: elevation \"99999999999\"", "navdata.txt: ZZXD | TEXTNUM | 1 | 47.1 | 8.4 | 99999999999"},
+    {"an elevation in part feet", {"navdbgen", "lists", "out"}, 1, "lists/navdata.txt:30: elevation \"1420.5\"",
+     "navdata.txt: ZZXD | TEXTNUM | 1 | 47.1 | 8.4 | 1420.5"},
+    {"a latitude beyond 90", {"navdbgen", "lists", "out"}, 1, "lists/navdata.txt:30: latitude \"90.5\"",
+     "navdata.txt: ZZXD | TEXTNUM | 1 | 90.5 | 8.4 | 1420"},
+    {"a longitude beyond 180", {"navdbgen", "lists", "out"}, 1, "lists/navdata.txt:30: longitude \"-180.01\"",
+     "navdata.txt: ZZXD | TEXTNUM | 1 | 47.1 | -180.01 | 1420"},
+    {"a number with text after it", {"navdbgen", "lists", "out"}, 1, "lists/navdata.txt:30: longitude \"8.4E\"",
+     "navdata.txt: ZZXD | TEXTNUM | 1 | 47.1 | 8.4E | 1420"},
+    {"a type beyond the type names", {"navdbgen", "lists", "out"}, 1, "lists/navdata.txt:30: type \"26\"",
+     "navdata.txt: ZZXD | TEXTNUM | 26 | 47.1 | 8.4 | 1420"},
+    {"a short name of seven letters", {"navdbgen", "lists", "out"}, 1, "lists/navdata.txt:30: short name",
+     "navdata.txt: ZZXDEFG | TEXTNUM | 1 | 47.1 | 8.4 | 1420"},
+    {"a line of five fields", {"navdbgen", "lists", "out"}, 1, "lists/navdata.txt:30: 5 fields",
+     "navdata.txt: ZZXD | TEXTNUM | 1 | 47.1 | 8.4"},
+    {"a bad waypoint line writes no nav database either", {"navdbgen", "lists", "out"}, 1,
+     "lists/waypoints.txt:6: elevation \"high\"", "waypoints.txt: CAMP | CAMP | 0 | 47.1 | 8.4 | high"},
+    {"a failed run keeps the card's old file", {"navdbgen", "lists", "out"}, 1, "latitude \"abc\"",
+     "navdata.txt: ZZXD | TEXTNUM | 1 | abc | 8.4102 | 1420", "NAVIDATA.EWD"},
+    {"a missing list folder", {"navdbgen", "nolists", "out"}, 1, "cannot read nolists/navdata.txt"},
+    {"a list that is a folder", {"navdbgen", "dir", "out"}, 1, "cannot read dir/navdata.txt: Is a directory"},
+    {"a missing card folder", {"navdbgen", "lists", "nocard"}, 1, "cannot write nocard/NAVIDATA.EWD"},
+    {"navdbgen without its card folder", {"navdbgen", "lists"}, 2, "usage: navdbgen"},
+
+    // font-sheet: a scale of 1 to 8, a frame of 0 to 6.
+    {"a scale that is not a number", {"font-sheet", "out/s.png", "abc"}, 2, "usage: font-sheet"},
+    {"a scale of 0", {"font-sheet", "out/s.png", "0"}, 2, "usage: font-sheet"},
+    {"a negative scale", {"font-sheet", "out/s.png", "-3"}, 2, "usage: font-sheet"},
+    {"a scale of 9", {"font-sheet", "out/s.png", "9"}, 2, "usage: font-sheet"},
+    {"a frame beyond the last", {"font-sheet", "out/s.png", "2", "99"}, 2, "usage: font-sheet"},
+    {"a frame of -1", {"font-sheet", "out/s.png", "2", "-1"}, 2, "usage: font-sheet"},
+    {"a frame with text after it", {"font-sheet", "out/s.png", "2", "3x"}, 2, "usage: font-sheet"},
+    {"font-sheet with too many arguments", {"font-sheet", "out/s.png", "2", "3", "4"}, 2, "usage: font-sheet"},
+    {"a sheet into a missing folder", {"font-sheet", "nocard/s.png"}, 1, "cannot write nocard/s.png"},
+
+    // MIF tools.
+    {"a damaged image makes no picture", {"mif-view", "damaged.mif", "out/v.png"}, 1,
+     "damaged.mif: ends inside a packet in row 0"},
+    {"a missing image", {"mif-view", "missing.mif", "out/v.png"}, 1, "cannot read missing.mif"},
+    {"an image that is a folder", {"mif-view", "dir", "out/v.png"}, 1, "cannot read dir: Is a directory"},
+    {"mif-view without its picture", {"mif-view", "damaged.mif"}, 2, "usage: mif-view"},
+    {"a picture that is not a PNG", {"mif-encode", "damaged.mif", "out/x.mif"}, 1, "cannot read damaged.mif as PNG"},
+    {"an image into a missing folder", {"mif-encode", "{src}/tools/splashgen/splash.png", "nocard/x.mif"}, 1,
+     "cannot write nocard/x.mif"},
+    {"a damaged image stops the embedding", {"mif-embed", "out", "images.h", "damaged.mif"}, 1,
+     "damaged.mif: ends inside a packet"},
+    {"a missing image to embed", {"mif-embed", "out", "images.h", "missing.mif"}, 1, "cannot read missing.mif"},
+    {"a header name without .h", {"mif-embed", "out", "images", "damaged.mif"}, 2, "usage: mif-embed"},
+
+    // Generators: missing fonts, and outputs that cannot all be written leave none.
+    {"fonts from a missing folder", {"fontgen", "nofonts", "out"}, 1, "cannot open nofonts/B612-Regular.otf"},
+    {"the last font table blocked by a folder", {"fontgen", "{b612}", "out"}, 1,
+     "cannot write out/fonts_fixed.cpp: Is a directory", nullptr, "fonts_fixed.cpp/"},
+    {"fontgen without its output folder", {"fontgen", "{b612}"}, 2, "usage: fontgen"},
+    {"a splash from a missing font folder", {"splash-gen", "nofonts", "out/s.png"}, 1, "cannot load B612 from nofonts"},
+    {"splash-gen without its picture", {"splash-gen", "{b612}"}, 2, "usage: splash-gen"},
+    {"the last info page blocked by a folder", {"infopage-gen", "out"}, 1, "cannot write out/Codes.png: Is a directory",
+     nullptr, "Codes.png/"},
+    {"info pages into a missing folder", {"infopage-gen", "nocard"}, 1, "cannot write nocard/VSPEEDS.png"},
+    {"infopage-gen without its folder", {"infopage-gen"}, 2, "usage: infopage-gen"},
+    {"thermocouple tables into a missing folder", {"thermocouple-gen", "nocard/t.cpp"}, 1, "cannot write nocard/t.cpp"},
+    {"thermocouple-gen with two outputs", {"thermocouple-gen", "out/t.cpp", "out/u.cpp"}, 2, "usage: thermocouple-gen"},
+    {"a face picture into a missing folder", {"facegen", "nocard/f.jpg"}, 1, "cannot write nocard/f.jpg"},
+    {"facegen without its picture", {"facegen"}, 2, "usage: facegen"},
+    {"menu icons into a path below a file", {"menu_icons_gen.py", "damaged.mif/icons"}, 1,
+     "cannot write damaged.mif/icons: Not a directory"},
+    {"menu icons with two folders", {"menu_icons_gen.py", "out", "more"}, 2, "usage: tools/menu_icons_gen.py"},
+};
+
+std::string replace_all(std::string s, const std::string &from, const std::string &to)
+{
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+    return s;
+}
+
+std::string read_text(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Outcome {
+    int status;   // exit status, or 128 + signal
+    std::string output;
+};
+
+// Runs the command in `dir` with stdout and stderr to one file.
+Outcome run_tool(const std::vector<std::string> &command, const fs::path &dir)
+{
+    const fs::path log = dir / "output.log";
+    std::vector<char *> argv;
+    for (const std::string &a : command)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || chdir(dir.c_str()) != 0)
+            _exit(127);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), read_text(log)};
+    fs::remove(log);
+    return r;
+}
+
+std::vector<std::string> names_in(const fs::path &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ToolInput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/efis-tools-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        scratch_ = tmpl;
+    }
+    void TearDown() override { fs::remove_all(scratch_); }
+
+    void lay_out(const Case &c)
+    {
+        fs::remove_all(scratch_);
+        fs::create_directories(scratch_ / "out");
+        fs::create_directories(scratch_ / "dir" / "navdata.txt");
+        fs::create_directories(scratch_ / "lists");
+        for (const char *list : {"navdata.txt", "waypoints.txt"})
+            fs::copy_file(fs::path(EFIS_SOURCE_DIR) / "tools/navdbgen" / list, scratch_ / "lists" / list);
+        std::ofstream(scratch_ / "damaged.mif", std::ios::binary) << std::string("\x02\x00\x01\x00\x85", 5);
+        if (c.list_line) {
+            const std::string spec = c.list_line;
+            const size_t colon = spec.find(": ");
+            std::ofstream(scratch_ / "lists" / spec.substr(0, colon), std::ios::app) << spec.substr(colon + 2) << "\n";
+        }
+        if (c.seed) {
+            const std::string seed = c.seed;
+            if (seed.ends_with('/'))
+                fs::create_directories(scratch_ / "out" / seed);
+            else
+                std::ofstream(scratch_ / "out" / seed) << kOldContents;
+        }
+    }
+
+    std::vector<std::string> command_of(const Case &c) const
+    {
+        std::vector<std::string> command;
+        const std::string tool = c.command[0];
+        if (tool.ends_with(".py"))
+            command = {EFIS_PYTHON3, std::string(EFIS_SOURCE_DIR) + "/tools/" + tool};
+        else
+            command = {std::string(EFIS_BIN_DIR) + "/" + tool};
+        for (size_t i = 1; i < c.command.size(); i++)
+            command.push_back(replace_all(replace_all(c.command[i], "{src}", EFIS_SOURCE_DIR), "{b612}",
+                                          "/usr/share/fonts/opentype/b612"));
+        return command;
+    }
+
+    fs::path scratch_;
+};
+
+TEST_F(ToolInput, BadInputGetsAMessageAndLeavesNoOutput)
+{
+    const bool have_python = std::string(EFIS_PYTHON3).find("NOTFOUND") == std::string::npos;
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.command[0]);
+        if (std::string(c.command[0]).ends_with(".py") && !have_python)
+            continue;
+        lay_out(c);
+        const Outcome r = run_tool(command_of(c), scratch_);
+        EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+
+        // out/ holds only what was there before, unchanged; no partial file anywhere.
+        const std::vector<std::string> seeded =
+            c.seed ? std::vector<std::string>{replace_all(c.seed, "/", "")} : std::vector<std::string>{};
+        EXPECT_EQ(names_in(scratch_ / "out"), seeded);
+        if (c.seed && !std::string(c.seed).ends_with('/')) {
+            EXPECT_EQ(read_text(scratch_ / "out" / c.seed), kOldContents);
+        }
+        for (const auto &e : fs::recursive_directory_iterator(scratch_))
+            EXPECT_NE(e.path().extension(), ".part") << e.path();
+    }
+}
+
+TEST_F(ToolInput, AGoodRunLeavesOnlyItsOutput)
+{
+    const Case good = {"one frame of the font sheet at scale 2", {"font-sheet", "out/s.png", "2", "6"}, 0, ""};
+    lay_out(good);
+    const Outcome r = run_tool(command_of(good), scratch_);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(names_in(scratch_ / "out"), std::vector<std::string>{"s.png"});
+}
+
+} // namespace
