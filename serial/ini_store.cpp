@@ -31,6 +31,64 @@ bool storable(const std::string &s)
     return s.find_first_of(std::string("\r\n\0", 3)) == std::string::npos && trim(s) == s;
 }
 
+// A value written as it stands. Any other goes in quotes, so that every text comes back as it
+// was; one that starts with a quote is quoted too, so that it is never taken for a quoted one.
+bool plain(const std::string &s)
+{
+    return storable(s) && (s.empty() || s[0] != '"');
+}
+
+std::string quote(const std::string &s)
+{
+    std::string q = "\"";
+    for (char c : s) {
+        unsigned u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            q += '\\';
+            q += c;
+        } else if (u < 0x20 || u == 0x7F) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", u);
+            q += hex;
+        } else {
+            q += c;
+        }
+    }
+    return q + "\"";
+}
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The text of a value as the file holds it. Only what quote() writes for a value that needs it
+// is unquoted; anything else, such as a hand-written "COM1" in quotes or a value of a file
+// written before values were quoted, reads as it stands.
+std::string unquote(const std::string &s)
+{
+    if (s.size() < 2 || s.front() != '"' || s.back() != '"')
+        return s;
+    std::string text;
+    for (size_t i = 1; i + 1 < s.size(); i++) {
+        if (s[i] != '\\') {
+            text += s[i];
+            continue;
+        }
+        if (i + 3 < s.size() - 1 && s[i + 1] == 'x' && hex_digit(s[i + 2]) >= 0 && hex_digit(s[i + 3]) >= 0) {
+            text += char(hex_digit(s[i + 2]) * 16 + hex_digit(s[i + 3]));
+            i += 3;
+        } else if (i + 2 < s.size()) {
+            text += s[++i];
+        }
+    }
+    return !plain(text) && quote(text) == s ? text : s;
+}
+
 int make_dirs(const std::string &dir)
 {
     if (dir.empty())
@@ -204,21 +262,22 @@ bool IniFile::has(const std::string &section, const std::string &key) const
 std::string IniFile::read(const std::string &section, const std::string &key, const std::string &fallback) const
 {
     const Entry *e = find(section, key);
-    return e ? e->value : fallback;
+    return e ? unquote(e->value) : fallback;
 }
 
 bool IniFile::write(const std::string &section, const std::string &key, const std::string &value)
 {
     if (!storable(section) || section.find(']') != std::string::npos || !storable(key) || key.empty() ||
-        key.find('=') != std::string::npos || !storable(value))
+        key.find('=') != std::string::npos)
         return false;
+    std::string stored = plain(value) ? value : quote(value);
     Section &sec = add_section(section);
     for (auto &e : sec.entries)
         if (same_name(e.key, key)) {
-            e.value = value;
+            e.value = stored;
             return true;
         }
-    sec.entries.push_back({key, value});
+    sec.entries.push_back({key, stored});
     return true;
 }
 

@@ -25,7 +25,9 @@ public:
     bool has(const std::string &section, const std::string &key) const;
     // The value, or `fallback` when the key is missing.
     std::string read(const std::string &section, const std::string &key, const std::string &fallback) const;
-    // False (nothing written) for texts that cannot live on one line of the file.
+    // Every value comes back as written: one that the file cannot hold as it stands (surrounding
+    // blanks, line breaks, a leading '"') is written in quotes with escapes. False (nothing
+    // written) for section and key names that cannot live on their line.
     bool write(const std::string &section, const std::string &key, const std::string &value);
 
     static constexpr long kMaxFileSize = 1 << 20;

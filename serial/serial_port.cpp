@@ -32,6 +32,14 @@ using Ms = std::chrono::milliseconds;
 // Longest single sleep of a waiting transfer, so that an abort is seen soon.
 constexpr int kWaitSliceMs = 50;
 
+// What the start of a transfer returns: the count when it completed at once, else 0. One that an
+// error cut short after some bytes is still going as far as the caller knows: its completion
+// (WaitForAsync) reports the failure.
+int32_t done_at_once(const TAsync &a)
+{
+    return a.Completed && !a.Error ? a.Transferred : 0;
+}
+
 } // namespace
 
 uint32_t ComEventsToMask(TComEvents Events)
@@ -632,7 +640,7 @@ int32_t TCustomComPort::WriteAsync(const void *Buffer, int32_t Count, PAsync &As
     FTxPending = true;
     if (FEventThread)
         FEventThread->Kick();
-    return a.Completed ? a.Transferred : 0;
+    return done_at_once(a);
 }
 
 int32_t TCustomComPort::Write(const void *Buffer, int32_t Count)
@@ -682,7 +690,7 @@ int32_t TCustomComPort::ReadAsync(void *Buffer, int32_t Count, PAsync &AsyncPtr)
     progress(a, false);
     if (a.Error && a.Transferred == 0)
         throw EComPort(CE_READ_FAILED, a.Error);
-    return a.Completed ? a.Transferred : 0;
+    return done_at_once(a);
 }
 
 int32_t TCustomComPort::Read(void *Buffer, int32_t Count)
@@ -724,14 +732,13 @@ int32_t TCustomComPort::WaitForAsync(PAsync &AsyncPtr)
         throw EComPort(CE_INVALID_ASYNC);
     TAsync &a = *AsyncPtr;
     progress(a, true);
-    if (a.Error && (a.Transferred == 0 || a.Error == ECANCELED))
+    // The links hear of the bytes that went out, also of those before a failure, and of no others.
+    if (a.Kind == okWrite && a.Transferred > 0)
+        TxNotifyLink(a.Data.data(), a.Transferred);
+    if (a.Error)
         throw EComPort(a.Kind == okWrite ? CE_WRITE_FAILED : CE_READ_FAILED, a.Error);
-    if (a.Kind == okRead) {
-        if (InputCount() == 0)
-            SendSignalToLink(leRx, false);
-    } else if (!a.Data.empty()) {
-        TxNotifyLink(a.Data.data(), int32_t(a.Data.size()));
-    }
+    if (a.Kind == okRead && InputCount() == 0)
+        SendSignalToLink(leRx, false);
     return a.Transferred;
 }
 
@@ -740,7 +747,7 @@ bool TCustomComPort::IsAsyncCompleted(PAsync AsyncPtr)
     if (!AsyncPtr)
         throw EComPort(CE_INVALID_ASYNC);
     progress(*AsyncPtr, false);
-    if (AsyncPtr->Error && AsyncPtr->Transferred == 0)
+    if (AsyncPtr->Error)
         throw EComPort(CE_ASYNC_STATUS, AsyncPtr->Error);
     return AsyncPtr->Completed;
 }

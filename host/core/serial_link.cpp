@@ -8,6 +8,7 @@
 #include "host/core/controls.h"
 #include "host/core/host.h"
 #include "serial/com_dispatch.h"
+#include "serial/posix_serial.h"
 #include "serial/serial_port.h"
 #include "unitdata/ahrs_link.h"
 #include "unitdata/ahrs_replies.h"
@@ -293,6 +294,25 @@ void com_port1_rx_char(TObject *, int32_t count)
     host_serial_rx(buf, size_t(n));
 }
 
+// The device went away under the open port (a receiver unplugged, the far end hung up): one line
+// in the communications memo, and the port is let go as "&Disconnect" does, so that the device
+// can be connected again once it is back. The unit's values stay as a silent receiver leaves
+// them. Closing is safe inside the port's own event too: the event thread that waits for it is
+// released before it is joined.
+void device_lost()
+{
+    if (!host_serial_connected())
+        return;   // already let go: the first report closed the port
+    host_memo_add("Port " + s_port->Port() + " lost: I/O error, disconnected");
+    host_serial_disconnect();
+}
+
+void com_port1_error(TObject *, TComErrors errors)
+{
+    if (errors.Contains(ceIO))
+        device_lost();
+}
+
 bool open_for(TBaudRate rate, bool raise_dtr, uint8_t gps_mode)
 {
     if (s_port->Connected())
@@ -319,6 +339,7 @@ void host_serial_create()
         s_port = std::make_unique<TComPort>();
         s_port->SetBaudRate(br19200);
         s_port->OnRxChar = com_port1_rx_char;
+        s_port->OnError = com_port1_error;
     }
     g_hal_host.serial_send_byte = host_serial_send_byte;
 }
@@ -406,6 +427,11 @@ void host_serial_send_byte(uint8_t b)
     try {
         s_port->Write(&b, 1);
     } catch (const EComPort &e) {
-        ComReportException(e);   // the firmware has no way to take it
+        // A vanished device is found here when the firmware sends before the port's own report
+        // has reached the main thread.
+        if (serial_vanished(e.OSErrorCode()))
+            device_lost();
+        else
+            ComReportException(e);   // the firmware has no way to take it
     }
 }

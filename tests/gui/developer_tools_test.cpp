@@ -123,6 +123,33 @@ TEST_F(DeveloperTools, GpsConnectClickedReceivesASentenceFromAPseudoTerminal)
     host_set_serial_port("COM1");
 }
 
+TEST_F(DeveloperTools, ReceiverUnpluggedIsReportedInTheMemoAndGpsConnectOpensItAgain)
+{
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    close(slave);   // only the port holds the device
+    host_set_serial_port(name);
+    QTest::mouseClick(button("Button5"), Qt::LeftButton);
+    ASSERT_TRUE(host_serial_connected());
+    close(master);
+    const QString lost = QString("Port %1 lost: I/O error, disconnected").arg(name);
+    for (int i = 0; i < 100 && memo_last_line() != lost; i++)
+        QTest::qWait(10);
+    EXPECT_EQ(memo_last_line(), lost);
+    EXPECT_FALSE(host_serial_connected());
+
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    host_set_serial_port(name);
+    QTest::mouseClick(button("Button5"), Qt::LeftButton);
+    EXPECT_TRUE(host_serial_connected());
+    QTest::mouseClick(button("Button12"), Qt::LeftButton);
+    EXPECT_FALSE(host_serial_connected());
+    close(slave);
+    close(master);
+    host_set_serial_port("COM1");
+}
+
 // Each tool writes its own listing: the sample nav database in the tools' sub-folder of a
 // scratch card, and a 25-byte icon file in the working directory.
 TEST_F(DeveloperTools, EachToolButtonWritesItsListingToTheMemo)

@@ -263,7 +263,7 @@ TEST_F(SettingsTest, DamagedIniFilesGiveDefaultsOrTheLoadError)
     EXPECT_EQ(port.BaudRate(), br110);
 }
 
-TEST_F(SettingsTest, StoringKeepsOtherSectionsAndRefusesUnstorableTexts)
+TEST_F(SettingsTest, StoringKeepsOtherSectionsAndRefusesUnstorableNames)
 {
     write_file("shared.ini", "[Other]\nKey=Value\n");
     TComPort port;
@@ -274,10 +274,88 @@ TEST_F(SettingsTest, StoringKeepsOtherSectionsAndRefusesUnstorableTexts)
     EXPECT_EQ(ini.read("other", "key", ""), "Value");
     EXPECT_EQ(ini.read("ComPort1", "Port", ""), "COM1");
 
-    port.SetPort("COM1\nBaudRate=110");
-    EXPECT_EQ(code_of([&] { port.StoreSettings(stIniFile, "shared.ini"); }), 16);
+    // A port name cannot add keys of its own.
+    port.SetPort("COM2\nBaudRate=110");
+    port.StoreSettings(stIniFile, "shared.ini");
     ASSERT_EQ(ini.load(file("shared.ini")), 0);
-    EXPECT_EQ(ini.read("ComPort1", "Port", ""), "COM1") << "a failed store leaves the file as it was";
+    EXPECT_EQ(ini.read("ComPort1", "Port", ""), "COM2\nBaudRate=110");
+    EXPECT_EQ(ini.read("ComPort1", "BaudRate", ""), "9600");
+
+    // A section line cannot hold this name.
+    port.SetName("Com]Port");
+    EXPECT_EQ(code_of([&] { port.StoreSettings(stIniFile, "shared.ini"); }), 16);
+    IniFile after;
+    ASSERT_EQ(after.load(file("shared.ini")), 0);
+    EXPECT_EQ(after.read("ComPort1", "Port", ""), "COM2\nBaudRate=110") << "a failed store leaves the file as it was";
+    EXPECT_FALSE(after.has_section("Com]Port"));
+}
+
+TEST_F(SettingsTest, EveryPortNameRoundTripsThroughBothStores)
+{
+    const std::string names[] = {
+        "  lead", "trail  ", " both ", " ", "\tCOM1", "COM1\t", "a=b", "=lead", "a;b", ";lead", "#lead",
+        "[section]", "[", "]", "\"quoted\"", "\"", "\"\"", "\"half", "half\"", "'single'", "back\\slash\\",
+        "\"C:\\temp\"", "\"\\x41\"", "new\nline", "cr\r", "COM1\nBaudRate=110", std::string("nul\0x", 5),
+        "\x01\x7f", "\xc3\xbc", "", "COM1", "/dev/ttyUSB0", "sz:x", "dword:5",
+    };
+    struct Store {
+        const char *how;
+        TStoreType type;
+        const char *target;
+    };
+    const Store stores[] = {{"ini file", stIniFile, "names.ini"},
+                            {"registry", stRegistry, "HKEY_CURRENT_USER\\Software\\Efis"}};
+    for (const auto &store : stores) {
+        for (const auto &name : names) {
+            TComPort stored, loaded;
+            stored.SetName("ComPort1");
+            loaded.SetName("ComPort1");
+            stored.SetPort(name);
+            stored.SetBaudRate(br19200);
+            EXPECT_EQ(code_of([&] { stored.StoreSettings(store.type, store.target); }), 0)
+                << store.how << ": \"" << name << "\"";
+            EXPECT_EQ(code_of([&] { loaded.LoadSettings(store.type, store.target); }), 0)
+                << store.how << ": \"" << name << "\"";
+            EXPECT_EQ(loaded.Port(), name) << store.how;
+            EXPECT_EQ(loaded.BaudRate(), br19200) << store.how << ": the keys after \"" << name << "\"";
+        }
+    }
+}
+
+TEST_F(SettingsTest, IniFilesWrittenBeforeReadAsBefore)
+{
+    struct Case {
+        const char *line;
+        std::string port;
+    };
+    const Case cases[] = {
+        {"Port=COM1", "COM1"},
+        {"Port = /dev/ttyUSB0 \r", "/dev/ttyUSB0"},
+        {"Port=a=b;c", "a=b;c"},
+        {"Port=\"half", "\"half"},
+        {"Port=half\"", "half\""},
+        {"Port=\"C:\\temp\"", "\"C:\\temp\""},   // not a quoted text: stays as it was
+        {"Port=\"a\"b\"", "\"a\"b\""},
+        {"Port=\"", "\""},
+        {"Port=", ""},
+    };
+    for (const auto &c : cases) {
+        write_file("old.ini", std::string("[ComPort1]\n") + c.line + "\nBaudRate=4800\n");
+        TComPort port;
+        port.SetName("ComPort1");
+        port.LoadSettings(stIniFile, "old.ini");
+        EXPECT_EQ(port.Port(), c.port) << c.line;
+        EXPECT_EQ(port.BaudRate(), br4800) << c.line;
+    }
+    fs::create_directory(file("efis-registry"));
+    write_file("efis-registry/HKEY_CURRENT_USER.ini", "[Software\\Efis\\ComPort1]\nPort=sz:  lead\nBaudRate=sz:4800\n"
+                                                     "StopBits=sz:1\nDataBits=sz:8\nParity=sz:None\n"
+                                                     "FlowControl=sz:None\n");
+    TComPort port;
+    port.SetName("ComPort1");
+    port.LoadSettings(stRegistry, "HKEY_CURRENT_USER\\Software\\Efis");
+    EXPECT_EQ(port.Port(), "  lead");
+    EXPECT_EQ(port.BaudRate(), br4800);
 }
 
 TEST_F(SettingsTest, RegistryFailuresRaiseTheStoreAndLoadCodes)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "host/core/host.h"
@@ -490,5 +491,135 @@ TEST_F(PtyTest, PassTakesTheSimulatedAttitudeUnlessAnAttitudeUnitIsOnThePort)
     }
     g_sim_pitch = g_sim_bank = 0;
     host_destroy();
+    host_set_serial_port("COM1");
+}
+
+namespace {
+
+// How many descriptors of this process are open on `path`.
+int descriptors_on(const std::string &path)
+{
+    int n = 0;
+    for (const auto &fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(fd.path(), ec) == path)
+            n++;
+    }
+    return n;
+}
+
+// Keeps what would reach the application's exception report.
+struct ReportCatcher : TComDispatcher {
+    std::vector<std::string> reports;
+    ReportCatcher() { ComSetDispatcher(this); }
+    ~ReportCatcher() override { ComSetDispatcher(nullptr); }
+    void Wake() override {}
+    void ReportException(const std::exception &e) override { reports.push_back(e.what()); }
+};
+
+// A pseudo-terminal whose far end plays the receiver; only the port opens the device itself.
+struct Receiver {
+    int far = -1;
+    std::string device;
+    Receiver()
+    {
+        int near = -1;
+        char name[128] = {};
+        if (openpty(&far, &near, name, nullptr, nullptr) == 0)
+            ::close(near);
+        device = name;
+    }
+    ~Receiver() { unplug(); }
+    void unplug()
+    {
+        if (far >= 0)
+            ::close(far);
+        far = -1;
+    }
+    void send(const std::string &bytes) const
+    {
+        ASSERT_EQ(::write(far, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+};
+
+size_t memo_lines_naming(const std::string &text)
+{
+    const auto &memo = host_memo_lines();
+    return size_t(std::count_if(memo.begin(), memo.end(),
+                                [&](const std::string &l) { return l.find(text) != std::string::npos; }));
+}
+
+} // namespace
+
+TEST(SerialDeviceLost, ReceiverUnpluggedIsReportedOnceAndLetGoSoThatItConnectsAgain)
+{
+    struct Case {
+        const char *what;
+        bool (*connect)();
+        std::string data;
+        bool (*received)();
+    };
+    const auto frame_bytes = attitude(0, -7, 3, 0, 0, 200);
+    const Case cases[] = {
+        {"GPS receiver", host_serial_gps_connect, kRmc, [] { return g_nmea_rmc_ready == 1; }},
+        {"attitude/compass unit", host_serial_ahrs_connect, std::string(frame_bytes.begin(), frame_bytes.end()),
+         [] { return g_bank == -7; }},
+    };
+    ReportCatcher catcher;
+    host_serial_create();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_link_state();
+        Receiver receiver;
+        host_set_serial_port(receiver.device);
+        ASSERT_TRUE(c.connect());
+        EXPECT_EQ(descriptors_on(receiver.device), 1);
+        receiver.send(c.data);
+        ASSERT_TRUE(drain_until(c.received));
+        host_memo_clear();
+
+        receiver.unplug();
+        ASSERT_TRUE(drain_until([] { return !host_serial_connected(); }, 1000));
+        EXPECT_EQ(descriptors_on(receiver.device), 0) << "the device is still held";
+        drain_until([] { return false; }, 200);   // whatever else the port had to say
+        ASSERT_EQ(host_memo_lines().size(), 1u);
+        EXPECT_EQ(host_memo_lines()[0], "Port " + receiver.device + " lost: I/O error, disconnected");
+        EXPECT_TRUE(c.received()) << "the values stay as a silent receiver leaves them";
+        EXPECT_EQ(catcher.reports, std::vector<std::string>{});
+
+        // Back again, on a device of its own.
+        Receiver again;
+        host_set_serial_port(again.device);
+        reset_link_state();
+        ASSERT_TRUE(c.connect());
+        again.send(c.data);
+        EXPECT_TRUE(drain_until(c.received));
+        host_serial_disconnect();
+        EXPECT_EQ(memo_lines_naming("lost"), 1u) << "Disconnect is not a lost device";
+    }
+    host_serial_destroy();
+    host_set_serial_port("COM1");
+}
+
+TEST(SerialDeviceLost, ByteSentToAVanishedDeviceReportsTheLossOnceAndNoException)
+{
+    ReportCatcher catcher;
+    reset_link_state();
+    host_serial_create();
+    Receiver receiver;
+    host_set_serial_port(receiver.device);
+    ASSERT_TRUE(host_serial_ahrs_connect());
+    host_memo_clear();
+    receiver.unplug();
+    hal_serial_send_byte(0xE5);   // before the port's own report has reached the main thread
+    EXPECT_FALSE(host_serial_connected());
+    EXPECT_EQ(descriptors_on(receiver.device), 0);
+    hal_serial_send_byte(0x0A);
+    drain_until([] { return false; }, 200);
+    const std::vector<std::string> expected = {"0xE5", "Port " + receiver.device + " lost: I/O error, disconnected",
+                                               "0x0A"};
+    EXPECT_EQ(host_memo_lines(), expected);
+    EXPECT_EQ(catcher.reports, std::vector<std::string>{});
+    host_serial_destroy();
     host_set_serial_port("COM1");
 }

@@ -99,6 +99,10 @@ TEST_F(TransferTest, AsynchronousWriteSendsItsOwnCopyWhileTheCallerReusesItsBuff
 
 TEST_F(TransferTest, WriteThatCannotDrainEndsAtItsTimeOutWithThePartCount)
 {
+    TComLink link;
+    int32_t told = 0;
+    link.OnTxBuf = [&](TObject *, const void *, int32_t n) { told += n; };
+    port.RegisterLink(&link);
     port.Timeouts().SetWriteTotalM(0);
     port.Timeouts().SetWriteTotalC(200);
     std::string big(512 * 1024, 'w');
@@ -107,8 +111,58 @@ TEST_F(TransferTest, WriteThatCannotDrainEndsAtItsTimeOutWithThePartCount)
     auto took = std::chrono::steady_clock::now() - t0;
     EXPECT_GT(n, 0);
     EXPECT_LT(n, int32_t(big.size()));
+    EXPECT_EQ(told, n) << "the links were told of bytes that never went out";
     EXPECT_GE(took, std::chrono::milliseconds(190));
     EXPECT_LT(took, std::chrono::seconds(2));
+    port.UnRegisterLink(&link);
+}
+
+TEST_F(TransferTest, TransferEndedByAHangUpFailsAlsoAfterSomeBytesAndTheLinksHearOnlyOfWhatWentOut)
+{
+    TComLink link;
+    std::string told;
+    int tx_buf_calls = 0;
+    link.OnTxBuf = [&](TObject *, const void *buf, int32_t n) {
+        tx_buf_calls++;
+        told.append(static_cast<const char *>(buf), size_t(n));
+    };
+    port.RegisterLink(&link);
+
+    // A write the far end never reads: the terminal takes a part, then the far end hangs up.
+    std::string data(200 * 1024, '\0');
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = char(i * 13 + i / 251);
+    PAsync write = nullptr;
+    port.InitAsync(write);
+    EXPECT_EQ(port.WriteAsync(data.data(), int32_t(data.size()), write), 0) << "the whole write fit at once";
+    close_far_end();
+    EXPECT_EQ(code_of([&] { port.IsAsyncCompleted(write); }), 6) << "a failed write looks complete";
+    int os_error = 0;
+    EXPECT_EQ(code_of([&] { port.WaitForAsync(write); }, &os_error), 2);
+    EXPECT_EQ(os_error, EIO);
+    port.DoneAsync(write);
+    EXPECT_EQ(tx_buf_calls, 1);
+    EXPECT_GT(told.size(), 0u);
+    EXPECT_LT(told.size(), data.size()) << "the links were handed the whole copy";
+    EXPECT_TRUE(told == data.substr(0, told.size())) << "the links were told of other bytes than went out";
+    port.UnRegisterLink(&link);
+}
+
+TEST_F(TransferTest, ReadEndedByAHangUpFailsAlsoAfterSomeBytes)
+{
+    port.Timeouts().SetReadInterval(0);
+    port.Timeouts().SetReadTotalC(5000);
+    send("abc");
+    ASSERT_TRUE(drain_until([&] { return port.InputCount() == 3; }));
+    PAsync read = nullptr;
+    port.InitAsync(read);
+    char buf[8];
+    EXPECT_EQ(port.ReadAsync(buf, 8, read), 0) << "the read waits for the five bytes still to come";
+    close_far_end();
+    int os_error = 0;
+    EXPECT_EQ(code_of([&] { port.WaitForAsync(read); }, &os_error), 3);
+    EXPECT_EQ(os_error, EIO);
+    port.DoneAsync(read);
 }
 
 TEST_F(TransferTest, AsyncOperationsWithoutARecordRaiseCodeFour)
