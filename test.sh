@@ -8,11 +8,18 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEFIS_WERROR=ON
 cmake --build build -j"$jobs"
 
-# The firmware and host core once more under AddressSanitizer and UndefinedBehaviorSanitizer.
-cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DEFIS_WERROR=ON -DEFIS_SANITIZE=ON -DEFIS_GUI=OFF
+# Everything once more, built by clang under AddressSanitizer and UndefinedBehaviorSanitizer, so
+# that the second compiler sees every line, the window's included. A folder made for another
+# compiler starts afresh: CMake would drop the options below when the compiler changes.
+if [ -f build-san/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*=.*clang++$' build-san/CMakeCache.txt; then
+  rm -rf build-san
+fi
+cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DEFIS_WERROR=ON -DEFIS_SANITIZE=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build build-san -j"$jobs"
 
 # GUI tests need a display; every test runs inside one virtual X server.
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j"$jobs"
+# The window's tests stay out here: the display libraries leak on their own.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-san --output-on-failure -j"$jobs" -LE gui

@@ -10,7 +10,7 @@ QPixmap ComLedGlyph(TLedKind Kind, bool On)
     static const uint32_t kLit[] = {0xFF2020, 0x20E020, 0x3060FF, 0xFFE020, 0xD040FF, 0xFFFFC0};
     if (Kind < lkRedLight || Kind > lkBulb)
         return QPixmap();
-    const QColor lit(QRgb(kLit[Kind]));   // 0x00RRGGBB, drawn opaque
+    const QColor lit{QRgb(kLit[Kind])};   // 0x00RRGGBB, drawn opaque
     const QColor colour = On ? lit : lit.darker(350);
     QPixmap glyph(15, 15);
     glyph.fill(Qt::transparent);

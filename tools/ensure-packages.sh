@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev
   libjpeg-dev libpng-dev libfreetype-dev fonts-b612 fonts-dejavu-core
   libgtest-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev   # the sanitizer build and the fuzzer
   xvfb xauth
 )
 missing=()

@@ -109,11 +109,20 @@ void walk(FILE *f, const NavDataHeader &h, bool print_bins, Each each)
     }
 }
 
+// The tools' database, or nullptr after saying in the memo, as "Icons" does, that it is missing.
+FILE *open_database()
+{
+    FILE *f = card_open(NAVDB_TOOLS_PATH, "rb");
+    if (!f)
+        host_memo_add(format("%s: cannot open", NAVDB_TOOLS_PATH));
+    return f;
+}
+
 // The header lines of the tools' database, unchecked, and the walk over it.
 template <typename Each>
 void list_database(bool print_bins, Each each)
 {
-    FILE *f = card_open(NAVDB_TOOLS_PATH, "rb");
+    FILE *f = open_database();
     if (!f)
         return;
     NavDataHeader h;
@@ -127,7 +136,7 @@ void list_database(bool print_bins, Each each)
 // Opens the tools' database and checks its header as the unit does.
 FILE *open_checked(NavDataHeader &h)
 {
-    FILE *f = card_open(NAVDB_TOOLS_PATH, "rb");
+    FILE *f = open_database();
     if (!f)
         return nullptr;
     if (!read_header(f, h) || !header_accepted(h)) {

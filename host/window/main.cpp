@@ -2,8 +2,12 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,6 +45,11 @@ bool parse_arguments(int argc, char **argv, Options &o)
             o.port = argv[++i];
         } else if (a == "--card" && has_value) {
             o.card = argv[++i];
+            std::error_code error;
+            if (!std::filesystem::is_directory(o.card, error)) {
+                std::fprintf(stderr, "efis-sim: --card %s: not a folder\n", o.card);
+                return false;
+            }
         } else if (a == "--measure-fps" && has_value) {
             char *end = nullptr;
             long seconds = std::strtol(argv[++i], &end, 10);
@@ -52,6 +61,32 @@ bool parse_arguments(int argc, char **argv, Options &o)
         }
     }
     return true;
+}
+
+// The toolkit aborts when it can open no display. While the application starts, its messages are
+// held back; the fatal one becomes one line and exit status 1, and the others are shown after a
+// good start.
+std::mutex g_start_mutex;
+std::vector<QString> g_start_messages;
+
+void start_message(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg) {
+        std::fputs("efis-sim: no display could be opened; set DISPLAY or WAYLAND_DISPLAY to a running display "
+                   "server, or QT_QPA_PLATFORM to an available platform\n",
+                   stderr);
+        std::_Exit(1);   // the application is half-made: nothing may run its destructors
+    }
+    const std::lock_guard<std::mutex> lock(g_start_mutex);
+    g_start_messages.push_back(qFormatLogMessage(type, context, message));
+}
+
+void show_start_messages()
+{
+    const std::lock_guard<std::mutex> lock(g_start_mutex);
+    for (const QString &m : g_start_messages)
+        std::fprintf(stderr, "%s\n", qPrintable(m));
+    g_start_messages.clear();
 }
 
 // Frames swapped onto the panel over one stretch of time.
@@ -127,7 +162,10 @@ int main(int argc, char **argv)
     QSurfaceFormat::setDefaultFormat(format);
 
     int toolkit_argc = 1;   // the toolkit takes none of the arguments
+    const QtMessageHandler toolkit_handler = qInstallMessageHandler(start_message);
     QApplication app(toolkit_argc, argv);
+    qInstallMessageHandler(toolkit_handler);
+    show_start_messages();
     std::setlocale(LC_NUMERIC, "C");   // the unit's texts always use a decimal point
     QApplication::setApplicationName("Talvex");
     if (options.port)

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPoint>
 #include <QProcess>
 #include <QSize>
@@ -388,37 +389,61 @@ TEST_F(Simulator, MeasureFpsReportsThePicturesAndTheMainLoopAndQuits)
     EXPECT_TRUE(ends_soon());
 }
 
-TEST(SimulatorArguments, HelpAndBadArgumentsAreAnsweredWithoutADisplay)
+// Without a display, arguments are still checked first; a start that would need the display
+// then ends with one line and status 1, never the toolkit's abort.
+TEST(SimulatorArguments, HelpBadArgumentsAndAMissingDisplayAreAnsweredWithAMessage)
 {
+    QTemporaryDir scratch;   // an existing folder without SDCARD/ is a card folder like any other
+    ASSERT_TRUE(scratch.isValid());
+    const QString missing = scratch.filePath("missing");
+    const QString file = scratch.filePath("file");
+    ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
+
+    const char USAGE[] = "usage: efis-sim ";
+    const char NO_DISPLAY[] = "efis-sim: no display could be opened; set DISPLAY or WAYLAND_DISPLAY";
+    const QString not_a_folder = "efis-sim: --card %1: not a folder\nusage: efis-sim ";
     struct Case {
         QStringList args;
+        const char *platform;   // QT_QPA_PLATFORM, or unset
         int status;
+        QString starts;         // what the output (standard output for status 0) starts with
     };
     const Case cases[] = {
-        {{"--help"}, 0},
-        {{"-h"}, 0},
-        {{"--frobnicate"}, 2},
-        {{"--port"}, 2},
-        {{"--card"}, 2},
-        {{"--measure-fps"}, 2},
-        {{"--measure-fps", "0"}, 2},
-        {{"--measure-fps", "3s"}, 2},
-        {{"--card", ".", "extra"}, 2},
+        {{"--help"}, "xcb", 0, USAGE},
+        {{"-h"}, "xcb", 0, USAGE},
+        {{"--frobnicate"}, "xcb", 2, USAGE},
+        {{"--port"}, "xcb", 2, USAGE},
+        {{"--card"}, "xcb", 2, USAGE},
+        {{"--measure-fps"}, "xcb", 2, USAGE},
+        {{"--measure-fps", "0"}, "xcb", 2, USAGE},
+        {{"--measure-fps", "3s"}, "xcb", 2, USAGE},
+        {{"--card", ".", "extra"}, "xcb", 2, USAGE},
+        {{"--card", missing}, "xcb", 2, not_a_folder.arg(missing)},
+        {{"--card", file}, "xcb", 2, not_a_folder.arg(file)},
+        {{}, nullptr, 1, NO_DISPLAY},
+        {{}, "xcb", 1, NO_DISPLAY},
+        {{"--developer-tools", "--card", scratch.path()}, nullptr, 1, NO_DISPLAY},
     };
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.insert("QT_QPA_PLATFORM", "xcb");   // a display would be needed, and there is none
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.args.join(' ').toStdString());
+        SCOPED_TRACE((c.args.join(' ') + " QT_QPA_PLATFORM=" + (c.platform ? c.platform : "(unset)")).toStdString());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        if (c.platform)
+            env.insert("QT_QPA_PLATFORM", c.platform);
         QProcess sim;
         sim.setProcessEnvironment(env);
         sim.start(EFIS_SIM_PATH, c.args);
         ASSERT_TRUE(sim.waitForFinished(END_MS));
         EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(sim.exitCode(), c.status);
-        QByteArray usage = c.status == 0 ? sim.readAllStandardOutput() : sim.readAllStandardError();
-        EXPECT_TRUE(usage.startsWith("usage: efis-sim")) << usage.toStdString();
+        const QString out = c.status == 0 ? sim.readAllStandardOutput() : sim.readAllStandardError();
+        EXPECT_TRUE(out.startsWith(c.starts)) << out.toStdString();
+        if (c.status == 1) {
+            EXPECT_EQ(out.count('\n'), 1) << "one line: " << out.toStdString();
+            EXPECT_TRUE(out.contains("QT_QPA_PLATFORM")) << out.toStdString();
+        }
     }
 }
 

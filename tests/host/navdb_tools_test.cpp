@@ -50,15 +50,18 @@ protected:
     }
 };
 
-TEST_F(NavdbToolsTest, WithoutTheDatabaseOnlyInternalMemoryPrintsItsCount)
+TEST_F(NavdbToolsTest, WithoutTheDatabaseEachToolSaysItCannotOpenIt)
 {
+    const std::string cannot_open = "SDCARD\\NAVIDATA\\NAVIDATA.EWD: cannot open";
     host_memo_add("old line");
     navdb_tool_all();
     navdb_tool_in_long();
     navdb_tool_search();
-    EXPECT_EQ(memo(), std::vector<std::string>{"old line"});
+    EXPECT_EQ(memo(), (std::vector<std::string>{"old line", cannot_open, cannot_open, cannot_open}));
+    EXPECT_EQ(g_navdata_open, 0);
+    // "Internal Memory" starts a fresh memo and still counts the nearest list.
     navdb_tool_internal_memory();
-    EXPECT_EQ(memo(), std::vector<std::string>{"0"});
+    EXPECT_EQ(memo(), (std::vector<std::string>{cannot_open, "0"}));
 }
 
 TEST_F(NavdbToolsTest, AllListsTheHeaderEveryBinAndEveryRecord)

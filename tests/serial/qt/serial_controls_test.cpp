@@ -332,8 +332,8 @@ TEST_F(LedTest, LampFollowsOpenCloseAndTheModemLines)
 {
     SignalPort port;
     port.SetPort(device_);
+    std::vector<TLedState> changes;   // outlives the lamp, whose destruction still reports a change
     TComLed led;
-    std::vector<TLedState> changes;
     led.OnChange = [&](TObject *, TLedState s) { changes.push_back(s); };
     led.SetComPort(&port);
     EXPECT_EQ(led.State(), lsOff);
