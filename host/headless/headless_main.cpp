@@ -1,5 +1,6 @@
 // efis-headless: runs the simulated unit without a window and plays a script.
 #include <clocale>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -19,9 +20,15 @@ int main(int argc, char **argv)
     std::string script;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
-        if (a == "--card" && i + 1 < argc)
-            card_set_root(std::string(argv[++i]) + "/SDCARD");
-        else if (a.size() > 1 && a[0] == '-')
+        if (a == "--card" && i + 1 < argc) {
+            const std::string folder = argv[++i];
+            std::error_code error;
+            if (!std::filesystem::is_directory(folder, error)) {
+                std::cerr << "efis-headless: --card " << folder << ": not a folder\n";
+                return usage();
+            }
+            card_set_root(folder + "/SDCARD");
+        } else if (a.size() > 1 && a[0] == '-')
             return usage();
         else if (script.empty())
             script = a;

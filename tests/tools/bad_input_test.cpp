@@ -104,6 +104,12 @@ const Case kCases[] = {
     {"menu icons into a path below a file", {"menu_icons_gen.py", "damaged.mif/icons"}, 1,
      "cannot write damaged.mif/icons: Not a directory"},
     {"menu icons with two folders", {"menu_icons_gen.py", "out", "more"}, 2, "usage: tools/menu_icons_gen.py"},
+
+    // The headless runner refuses a card folder that is not there, as the window does.
+    {"the runner with a missing card folder", {"efis-headless", "--card", "nocard", "-"}, 2,
+     "efis-headless: --card nocard: not a folder"},
+    {"the runner with a card that is a file", {"efis-headless", "--card", "damaged.mif", "-"}, 2,
+     "efis-headless: --card damaged.mif: not a folder"},
 };
 
 std::string replace_all(std::string s, const std::string &from, const std::string &to)
