@@ -186,9 +186,10 @@ protected:
             fs::copy_file(fs::path(EFIS_SOURCE_DIR) / "tools/navdbgen" / list, scratch_ / "lists" / list);
         std::ofstream(scratch_ / "damaged.mif", std::ios::binary) << std::string("\x02\x00\x01\x00\x85", 5);
         if (c.list_line) {
-            const std::string spec = c.list_line;
-            const size_t colon = spec.find(": ");
-            std::ofstream(scratch_ / "lists" / spec.substr(0, colon), std::ios::app) << spec.substr(colon + 2) << "\n";
+            const std::string appended = c.list_line;   // "LIST: LINE"
+            const size_t colon = appended.find(": ");
+            std::ofstream(scratch_ / "lists" / appended.substr(0, colon), std::ios::app)
+                << appended.substr(colon + 2) << "\n";
         }
         if (c.seed) {
             const std::string seed = c.seed;
