@@ -1,6 +1,17 @@
 # Shared by the power-cut tests, sourced: the headless runner killed while it works on the card
 # of the working folder.
 
+# kill_test_start EFIS_HEADLESS WORK_DIR [KILLS]: sets runner, work and kills (default 20) from
+# the test's arguments and moves into WORK_DIR, made afresh with an empty card.
+kill_test_start() {
+    runner=$1
+    work=$2
+    kills=${3:-20}
+    rm -rf "$work"
+    mkdir -p "$work/SDCARD"
+    cd "$work" || exit 1
+}
+
 # fail MESSAGE: says why, shows the card and ends the test.
 fail() {
     echo "FAIL: $*"

@@ -6,13 +6,7 @@
 # usage: power_cut_while_renaming.sh EFIS_HEADLESS WORK_DIR [KILLS]
 set -u
 . "$(dirname "$0")/kill_runner.sh"
-runner=$1
-work=$2
-kills=${3:-20}
-
-rm -rf "$work"
-mkdir -p "$work/SDCARD"
-cd "$work" || exit 1
+kill_test_start "$@"
 
 # Three records' worth of bytes; a rename never reads them.
 printf '%048d%048d%048d' 1 2 3 > route.bin
