@@ -50,9 +50,7 @@ void TComLed::SetComPort(TComPort *Value)
 {
     if (Value == FComPort)
         return;
-    TCustomComPort *port = FComPort;
-    ComRelinkPort(this, port, FComLink.get(), Value);
-    FComPort = Value;
+    ComRelinkPort(this, FComPort, FComLink.get(), Value);
     if (FComPort) {
         if (FComPort->Connected() && !Designing() && !Loading())
             SetStateInternal(IsStateOn() ? lsOn : lsOff);

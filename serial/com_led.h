@@ -21,7 +21,7 @@ public:
     explicit TComLed(QWidget *parent = nullptr);
     ~TComLed() override;
 
-    TComPort *ComPort() const { return FComPort; }
+    TComPort *ComPort() const { return static_cast<TComPort *>(FComPort); }
     void SetComPort(TComPort *Value);
     TComLedSignal LedSignal() const { return FLedSignal; }
     void SetLedSignal(TComLedSignal Value);
@@ -54,7 +54,7 @@ private:
     void SetStateInternal(TLedState Value);
     void LoadGlyphs();
 
-    TComPort *FComPort = nullptr;
+    TCustomComPort *FComPort = nullptr;
     TComLedSignal FLedSignal = lsConn;
     TLedKind FKind = lkRedLight;
     TLedState FState = lsOff;

@@ -91,6 +91,7 @@ int32_t TComSelect::UpdateSettings()
     SetPending(*it);
     return int32_t(it - FItems.begin());
 }
+
 void TComSelectControl::SetComPort(TCustomComPort *Value)
 {
     TCustomComPort *old = FComSelect.ComPort();

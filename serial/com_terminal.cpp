@@ -413,26 +413,32 @@ void TCustomComTerminal::PaintTerminal(QPainter &Canvas, QRect Cells)
         bottom--;
     if (right + FTopLeft.x() - 1 > FColumns)
         right--;
-    // The two fonts and the baseline are the same for every cell: made once a paint.
+    // The two fonts and the baseline are the same for every cell: made once a paint, and the
+    // painter's font changes only where underlining does.
     const QFont plain = Canvas.font();
     QFont underlined = plain;
     underlined.setUnderline(true);
+    bool underlining = false;
     const int ascent = QFontMetrics(plain).ascent();
     for (int y = Cells.top(); y <= bottom; y++)
         for (int x = Cells.left(); x <= right; x++) {
             const TComTermChar ch = FBuffer.GetChar(x + FTopLeft.x() - 1, y + FTopLeft.y() - 1);
-            if (ch.Ch != 0)
-                DrawChar(Canvas, x, y, ch, ch.Underline ? underlined : plain, ascent);
+            if (ch.Ch == 0)
+                continue;
+            if (ch.Underline != underlining) {
+                underlining = ch.Underline;
+                Canvas.setFont(underlining ? underlined : plain);
+            }
+            DrawChar(Canvas, x, y, ch, ascent);
         }
-    Canvas.setFont(plain);
+    if (underlining)
+        Canvas.setFont(plain);
 }
 
-void TCustomComTerminal::DrawChar(QPainter &Canvas, int32_t AX, int32_t AY, const TComTermChar &Ch,
-                                  const QFont &Font, int Ascent)
+void TCustomComTerminal::DrawChar(QPainter &Canvas, int32_t AX, int32_t AY, const TComTermChar &Ch, int Ascent)
 {
     const QRect cell((AX - 1) * FTmWidth, (AY - 1) * FTmHeight, FTmWidth, FTmHeight);
     Canvas.fillRect(cell, qcolor(Ch.BackColor));
-    Canvas.setFont(Font);
     Canvas.setPen(qcolor(Ch.FrontColor));
     Canvas.drawText(cell.left(), cell.top() + Ascent, QString(QChar(char16_t(Ch.Ch))));
 }

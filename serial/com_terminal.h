@@ -147,7 +147,7 @@ private:
     void SetAttributes(const TStringList &AParams);
     void SetMode(const TStringList &AParams, bool OnOff);
     TComTermChar NewCell(char Ch) const;
-    void DrawChar(QPainter &Canvas, int32_t AX, int32_t AY, const TComTermChar &Ch, const QFont &Font, int Ascent);
+    void DrawChar(QPainter &Canvas, int32_t AX, int32_t AY, const TComTermChar &Ch, int Ascent);
     void PaintTerminal(QPainter &Canvas, QRect Cells);
     void FontChanged();
     void AdjustControlSize();

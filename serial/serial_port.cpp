@@ -3,6 +3,7 @@
 #include <errno.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 
@@ -999,25 +1000,11 @@ void TCustomComPort::DoEvents(TComEvents Events)
 
 void TCustomComPort::WindowMethod(int32_t Code)
 {
-    if (!FConnected)
+    // A message carries one event code; anything else stands for no event.
+    if (!std::has_single_bit(uint32_t(Code)))
         return;
     try {
-        switch (Code) {
-        case 1: CallRxChar(); break;
-        case 2: CallRxFlag(); break;
-        case 4: CallTxEmpty(); break;
-        case 8: CallCTSChange(); break;
-        case 16: CallDSRChange(); break;
-        case 32: CallRLSDChange(); break;
-        case 64: CallBreak(); break;
-        case 128: CallError(); break;
-        case 256: CallRing(); break;
-        case 1024: CallRx80Full(); break;
-        default: break;
-        }
-    } catch (const EComPort &e) {
-        if (!serial_vanished(e.OSErrorCode()))   // a vanished device: as in DoEvents
-            ComReportException(e);
+        DoEvents(MaskToComEvents(uint32_t(Code)));
     } catch (const std::exception &e) {
         ComReportException(e);
     }

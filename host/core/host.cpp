@@ -16,6 +16,7 @@
 #include "host/core/card.h"
 #include "host/core/controls.h"
 #include "host/core/serial_link.h"
+#include "host/core/timer_tick.h"
 #include "menus/menu_framework.h"
 #include "menus/settings_file.h"
 #include "nav/nav_state.h"
@@ -59,9 +60,13 @@ void process_messages(bool waiting)
         s_front->process_messages(waiting);
 }
 
+// A firmware wait of a closing program gets a tick a call, so that it ends at once whatever it
+// counts.
 void firmware_process_messages()
 {
     process_messages(true);
+    if (s_closing)
+        host_timer_tick();
 }
 
 // Present, swap and let the window's events in: the end of every shown frame.

@@ -62,12 +62,9 @@ void front_present()
         s_form->PresentFrame();
 }
 
-void front_process_messages(bool waiting)
+void front_process_messages(bool)
 {
     QCoreApplication::processEvents();
-    // Once the program is closing, a firmware wait gets a tick a call so that it ends at once.
-    if (waiting && host_closing())
-        host_timer_tick();
 }
 
 const HostFrontEnd kFront = {front_present, front_process_messages};

@@ -19,6 +19,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "gfx/colours.h"
+#include "host/core/palette.h"
+
 namespace {
 
 // Generous bounds: the tests run beside everything else under one virtual X server.
@@ -50,14 +53,14 @@ const char *phase_name(Phase p)
 
 Phase phase_of(uint32_t left, uint32_t middle)
 {
-    constexpr uint32_t BLACK = 0, RED = 0xff0000, SKY = 0x0000ff;
-    if (left == BLACK && middle == BLACK)
+    const uint32_t black = palette_colour(BLACK), red = palette_colour(RED), sky = palette_colour(SKY);
+    if (left == black && middle == black)
         return Phase::SPLASH;
-    if (left == RED && middle == RED)
+    if (left == red && middle == red)
         return Phase::MAINTENANCE;
-    if (left == BLACK && middle == RED)
+    if (left == black && middle == red)
         return Phase::AIRFRAME;
-    if (left == SKY && middle == SKY)
+    if (left == sky && middle == sky)
         return Phase::MAIN_LOOP;
     return Phase::OTHER;
 }
@@ -369,7 +372,7 @@ TEST_F(Simulator, AtScaleTwoThePanelShowsTheFrameOnItsWholePlace)
     for (int x : {0, 479 * 2 + 1})
         for (int y : {272 * 2, 272 * 2 + 1})
             EXPECT_TRUE(shows(x, y, 0)) << "the row below the frame is black at (" << x << ", " << y << ")";
-    EXPECT_TRUE(shows(240 * 2 + 1, 100 * 2 + 1, 0x0000ff)) << "a frame pixel covers 2 x 2";
+    EXPECT_TRUE(shows(240 * 2 + 1, 100 * 2 + 1, palette_colour(SKY))) << "a frame pixel covers 2 x 2";
     x_.request_close(form_);
     EXPECT_TRUE(ends_soon());
 }

@@ -62,6 +62,11 @@ TEST_F(EventTest, BatchIsDeliveredInTheFixedOrder)
     for (int32_t code : {32, 256, 1024})
         port.WindowMethod(code);
     EXPECT_EQ(port.log, (std::vector<std::string>{"rlsd", "ring", "rx-80-full"}));
+    // A code that is not one event's reaches no handler.
+    port.log.clear();
+    for (int32_t code : {0, 3, 512, 2048, -1})
+        port.WindowMethod(code);
+    EXPECT_TRUE(port.log.empty());
     port.Close();
     port.log.clear();
     port.WindowMethod(32);

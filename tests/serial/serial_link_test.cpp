@@ -456,9 +456,7 @@ TEST_F(PtyTest, ConnectButtonsOpenTheDeviceAtTheirRatesAndBytesFlowBothWays)
 }
 
 namespace {
-void nothing_to_show() {}
-void no_messages(bool) {}
-const HostFrontEnd kQuietFrontEnd = {nothing_to_show, no_messages};
+const HostFrontEnd kQuietFrontEnd = {nullptr, nullptr};   // shows nothing, lets no events in
 } // namespace
 
 TEST_F(PtyTest, PassTakesTheSimulatedAttitudeUnlessAnAttitudeUnitIsOnThePort)
