@@ -375,11 +375,6 @@ void host_request_quit()
     s_closing = true;
 }
 
-bool host_closing()
-{
-    return s_closing;
-}
-
 void host_key_click(uint8_t key)
 {
     if (g_key_event == 0)

@@ -29,7 +29,6 @@ void host_request_power_off();   // "&Off"
 // The program is closing ("&Exit", closing the window): power-off, and the power-on pictures
 // end at once instead of running to their key or frame limit.
 void host_request_quit();
-bool host_closing();
 
 // Pictured keys and the rotary buttons: stored only while no other event is pending.
 void host_key_click(uint8_t key);
