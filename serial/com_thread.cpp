@@ -10,17 +10,6 @@ namespace {
 constexpr int kCounterPollMs = 50;
 constexpr int kTxPollMs = 10;
 
-// Window-message codes of the single events (smWindowSync).
-struct EventCode {
-    TComEvent event;
-    int32_t code;
-};
-// The fixed delivery order of a batch.
-const EventCode kOrder[] = {
-    {evError, 128}, {evRxChar, 1}, {evTxEmpty, 4}, {evBreak, 64},   {evRing, 256},
-    {evCTS, 8},     {evDSR, 16},   {evRxFlag, 2},  {evRLSD, 32},    {evRx80Full, 1024},
-};
-
 } // namespace
 
 TComThread::TComThread(TCustomComPort *AComPort, TComEvents AEvents) : FComPort(AComPort), FMask(AEvents)
@@ -130,10 +119,11 @@ void TComThread::DispatchComMsg(TComEvents Events)
         ComSyncCall(port, FStop, [port, Events] { port->DoEvents(Events); }, srAfterRun);
         break;
     case smWindowSync:
-        for (const auto &e : kOrder) {
-            if (!Events.Contains(e.event))
+        // One window message an event, its code the event's mask bit.
+        for (TComEvent event : kComEventOrder) {
+            if (!Events.Contains(event))
                 continue;
-            int32_t code = e.code;
+            const int32_t code = int32_t(ComEventsToMask({event}));
             if (!ComSyncCall(port, FStop, [port, code] { port->WindowMethod(code); }, srAtStart))
                 break;
         }

@@ -974,21 +974,19 @@ void TCustomComPort::WaitForEvent(TComEvents &Events, int StopEvent, int32_t Tim
 void TCustomComPort::DoEvents(TComEvents Events)
 {
     using Call = void (TCustomComPort::*)();
-    static const struct {
-        TComEvent event;
-        Call call;
-    } order[] = {
-        {evError, &TCustomComPort::CallError},        {evRxChar, &TCustomComPort::CallRxChar},
-        {evTxEmpty, &TCustomComPort::CallTxEmpty},    {evBreak, &TCustomComPort::CallBreak},
-        {evRing, &TCustomComPort::CallRing},          {evCTS, &TCustomComPort::CallCTSChange},
-        {evDSR, &TCustomComPort::CallDSRChange},      {evRxFlag, &TCustomComPort::CallRxFlag},
-        {evRLSD, &TCustomComPort::CallRLSDChange},    {evRx80Full, &TCustomComPort::CallRx80Full},
+    // In the order of TComEvent.
+    static const Call calls[] = {
+        &TCustomComPort::CallRxChar,     &TCustomComPort::CallTxEmpty,   &TCustomComPort::CallRxFlag,
+        &TCustomComPort::CallRing,       &TCustomComPort::CallBreak,     &TCustomComPort::CallCTSChange,
+        &TCustomComPort::CallDSRChange,  &TCustomComPort::CallError,     &TCustomComPort::CallRLSDChange,
+        &TCustomComPort::CallRx80Full,
     };
-    for (const auto &o : order) {
-        if (!Events.Contains(o.event) || !FConnected)
+    static_assert(std::size(calls) == std::size(kComEventOrder));
+    for (TComEvent event : kComEventOrder) {
+        if (!Events.Contains(event) || !FConnected)
             continue;
         try {
-            (this->*o.call)();
+            (this->*calls[event])();
         } catch (const EComPort &e) {
             // A device that vanished under a handler is the event thread's to report, as the
             // lost connection (OnError with ceIO, the carrier off); it is nobody's exception.

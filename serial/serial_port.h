@@ -420,3 +420,7 @@ void ComRelinkPort(TComponent *Owner, TCustomComPort *&Port, TComLink *Link, TCu
 // The event-mask bits of the device interface, for TComEvents.
 uint32_t ComEventsToMask(TComEvents Events);
 TComEvents MaskToComEvents(uint32_t Mask);
+
+// The fixed order in which the events of one batch are delivered, whatever the sync method.
+inline constexpr TComEvent kComEventOrder[] = {evError, evRxChar, evTxEmpty, evBreak, evRing,
+                                               evCTS,   evDSR,    evRxFlag,  evRLSD,  evRx80Full};
