@@ -215,6 +215,13 @@ void menu_char_entry(const char *chars, uint8_t count)
     }
 }
 
+char menu_char_step(char c, bool up)
+{
+    if (up)
+        return c >= '~' || c < ' ' ? ' ' : char(c + 1);
+    return c <= ' ' || c > '~' ? '~' : char(c - 1);
+}
+
 void menu_step_label(const char *text)
 {
     gfx_text(186, MENU_SOFTKEY_TEXT_Y, text, 0, 8, 0, WHITE);

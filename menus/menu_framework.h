@@ -72,6 +72,9 @@ bool menu_value_key();
 void menu_cursor_keys(uint8_t count);
 // The characters of a text being entered, the one at g_menu_pos in red; a blank shows as a line.
 void menu_char_entry(const char *chars, uint8_t count);
+// A character of such a text stepped to the next (up) or previous printable character ' '..'~',
+// wrapping; any other character (a damaged record) goes to ' ' (up) or '~' (down).
+char menu_char_step(char c, bool up);
 // The step multiplier in soft key 3's cell.
 void menu_step_label(const char *text);
 // The same for a row whose value moves by the step itself: "X1", "X10", "X100"...

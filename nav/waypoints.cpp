@@ -234,13 +234,6 @@ void nav_wpt_desc(const WaypointRecord &r, char *text)
     text[n] = 0;
 }
 
-char nav_char_step(char c, bool up)
-{
-    if (up)
-        return c >= '~' || c < ' ' ? ' ' : char(c + 1);
-    return c <= ' ' || c > '~' ? '~' : char(c - 1);
-}
-
 bool nav_wpt_file_write()
 {
     build_record();
