@@ -105,7 +105,7 @@ void draw_selected()
     label_value(RIGHT_X, 15, "CB: ", text);
     tenths(text, sizeof text, c.current, 'A');
     label_value(RIGHT_X, 30, "CURRENT: ", text);
-    label_value(RIGHT_X, 45, "STATUS: ", c.status_code < ELEC_STATUS_NAMES ? ELEC_STATUS_NAME[c.status_code] : "?");
+    label_value(RIGHT_X, 45, "STATUS: ", menu_choice(ELEC_STATUS_NAME, c.status_code));
     label_value(RIGHT_X, 60, "LOCATION: ", ELEC_BUILTIN_NAMES[g_elec_selected]);
 }
 
