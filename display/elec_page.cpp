@@ -199,7 +199,7 @@ void scr_elec_page()
     draw_softkeys();
     gfx_text(400, 230, scr_elec_status_text(), 0, 8, GFX_ALIGN_CENTRE, WHITE);
     if (g_elec_link_ok == 0)
-        ins_red_cross(50, 50, 429, 221);
+        ins_page_red_cross();
 }
 
 void scr_elec_select_step(bool forward)
