@@ -498,12 +498,6 @@ void ems_engine_strip()
         ins_red_cross(370, 25, 450, 246);
 }
 
-bool ems_fuel_has_endurance()
-{
-    const uint8_t type = g_fuel_system_type;
-    return type == 0 || type == 1 || (type >= 10 && type <= 14);
-}
-
 void ems_endurance_rows(int16_t label_x, int16_t y0, const char *endurance_label, int16_t endurance_x, int16_t y1,
                         const char *range_label, int16_t range_x)
 {
