@@ -9,15 +9,11 @@
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "nav/nav_state.h"
+#include "unitdata/autopilot.h"
 #include "unitdata/gps.h"
 #include "unitdata/settings.h"
 
 namespace {
-
-int wrap360(int v)
-{
-    return ((v % 360) + 360) % 360;
-}
 
 struct Point {
     int16_t x, y;
@@ -25,7 +21,7 @@ struct Point {
 
 Point on_dial(int16_t a, int16_t b, int angle, int radius)
 {
-    angle = wrap360(angle);
+    angle = nav_wrap_degrees(angle);
     return {int16_t(a + int(radius * gfx_cos_deg(angle))), int16_t(b + int(radius * gfx_sin_deg(angle)))};
 }
 
@@ -50,7 +46,7 @@ constexpr float DEVIATION_FACTORS[4] = {-1.0f, -0.5f, -0.2f, -0.1f};
 
 void ins_rose_tick(int16_t a, int16_t b, int card_degree, uint8_t large)
 {
-    const int d = wrap360(360 - card_degree - ins_display_heading());
+    const int d = nav_wrap_degrees(360 - card_degree - ins_display_heading());
     const bool major = card_degree % 30 == 0;
     const int inner = large ? (major ? 95 : 100) : (major ? 45 : 50);
     radial(a, b, d, inner, large ? 105 : 54, LABEL_GREY, large);
@@ -91,9 +87,9 @@ void ins_compass_rose(int16_t a, int16_t b)
         r = g_heading_bug - g_gps_track;
     else
         r = g_heading_bug - h;
-    r = wrap360(r);
+    r = nav_wrap_degrees(r);
     const uint8_t pointer = fix ? MAGENTA : YELLOW;
-    const int s = wrap360(r - 90);
+    const int s = nav_wrap_degrees(r - 90);
 
     for (int radius : {10, 20, 30}) {
         ins_rose_dot(a, b, s + 90, radius);
@@ -109,12 +105,12 @@ void ins_compass_rose(int16_t a, int16_t b)
     float devf = float(g_nav_xtrack) * factor;
     devf = devf < -35 ? -35 : devf > 35 ? 35 : devf;
     const int dev = int(devf);
-    const int ox = int(dev * gfx_cos_deg(wrap360(s - 90))), oy = int(dev * gfx_sin_deg(wrap360(s - 90)));
+    const int ox = int(dev * gfx_cos_deg(nav_wrap_degrees(s - 90))), oy = int(dev * gfx_sin_deg(nav_wrap_degrees(s - 90)));
     Point p = on_dial(a, b, s, 13), e = on_dial(a, b, s + 180, 13);
     thick({int16_t(p.x + ox), int16_t(p.y + oy)}, {int16_t(e.x + ox), int16_t(e.y + oy)}, pointer);
 
     if (g_settings.heading_bug_on == 1) {
-        const int bug = wrap360(g_heading_bug - 90);
+        const int bug = nav_wrap_degrees(g_heading_bug - 90);
         for (int dp = -6; dp <= 6; dp++) {
             if (dp >= -2 && dp <= 2)
                 continue;
@@ -122,7 +118,7 @@ void ins_compass_rose(int16_t a, int16_t b)
         }
     }
     if (fix) {
-        const int t = wrap360(ins_display_track() - 90);
+        const int t = nav_wrap_degrees(ins_display_track() - 90);
         for (int dp = -2; dp <= 2; dp++)
             radial(a, b, q + dp - (360 - t), 47, 54, pointer, false);
     }

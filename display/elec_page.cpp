@@ -1,7 +1,6 @@
 #include "display/elec_page.h"
 
 #include <cstdio>
-#include <initializer_list>
 
 #include "display/flight_boxes.h"
 #include "display/screen.h"
@@ -20,7 +19,6 @@ constexpr int16_t LIST_Y = 82;
 constexpr int LIST_ROWS = 11;
 constexpr int16_t LIST_COLUMN_X[] = {0, 157, 314};
 constexpr int16_t RIGHT_X = 235;
-constexpr int16_t KEY2_X = 112, KEY3_X = 186, KEY4_X = 260;
 
 constexpr uint8_t FAULT_A_WIGWAG_OFF = 0x40;
 constexpr uint8_t FAULT_B_CONFIG = 0x08;
@@ -107,7 +105,7 @@ void draw_selected()
     label_value(RIGHT_X, 15, "CB: ", text);
     tenths(text, sizeof text, c.current, 'A');
     label_value(RIGHT_X, 30, "CURRENT: ", text);
-    label_value(RIGHT_X, 45, "STATUS: ", c.status_code < ELEC_STATUS_NAMES ? ELEC_STATUS_NAME[c.status_code] : "?");
+    label_value(RIGHT_X, 45, "STATUS: ", menu_choice(ELEC_STATUS_NAME, c.status_code));
     label_value(RIGHT_X, 60, "LOCATION: ", ELEC_BUILTIN_NAMES[g_elec_selected]);
 }
 
@@ -141,22 +139,20 @@ void draw_softkeys()
 {
     const ElecCircuit &c = selected();
     if (c.resettable) {
-        softkey(KEY4_X, "RESET");
+        softkey(MENU_KEY4_X, "RESET");
     } else if (g_elec_selected == FLAPS || g_elec_selected == PITCH_TRIM) {
-        softkey(KEY2_X, "UP");
-        softkey(KEY3_X, "DOWN");
+        softkey(MENU_KEY2_X, "UP");
+        softkey(MENU_KEY3_X, "DOWN");
     } else if (g_elec_selected == ROLL_TRIM) {
-        softkey(KEY2_X, "LEFT");
-        softkey(KEY3_X, "RIGHT");
+        softkey(MENU_KEY2_X, "LEFT");
+        softkey(MENU_KEY3_X, "RIGHT");
     } else if (g_elec_selected != STARTER) {
         if (c.on)
-            softkey(KEY3_X, "OFF");
+            softkey(MENU_KEY3_X, "OFF");
         else
-            softkey(KEY2_X, "ON");
+            softkey(MENU_KEY2_X, "ON");
     }
-    gfx_hline(0, 479, MENU_SOFTKEY_Y, WHITE);
-    for (int16_t x : {74, 148, 222, 296, 371})
-        gfx_vline(MENU_SOFTKEY_Y, 271, x, WHITE);
+    menu_softkey_grid();
     menu_arrow_icon_at(18);   // keys 1 and 5 turn the page
     menu_arrow_right_icon();
     menu_knob_icons();
@@ -203,7 +199,7 @@ void scr_elec_page()
     draw_softkeys();
     gfx_text(400, 230, scr_elec_status_text(), 0, 8, GFX_ALIGN_CENTRE, WHITE);
     if (g_elec_link_ok == 0)
-        ins_red_cross(50, 50, 429, 221);
+        ins_page_red_cross();
 }
 
 void scr_elec_select_step(bool forward)

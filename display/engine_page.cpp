@@ -29,11 +29,6 @@ constexpr uint16_t STRIP_BAR_WIDTH = 57;
 constexpr int16_t STRIP_BAR_HEIGHT = 10;
 constexpr int16_t STRIP_VALUE_X = 459;
 
-bool expired(uint16_t hours, uint8_t minutes)
-{
-    return hours == 0 && minutes == 0;
-}
-
 bool map_shown()
 {
     return g_settings.map_display == 1;
@@ -88,9 +83,9 @@ void top_line()
     ins_format_hobbs(text);
     top_value(270, text, false);
     snprintf(text, sizeof text, "%d", g_maint_timer);
-    top_value(354, text, expired(g_maint_timer, g_maint_minutes));
+    top_value(354, text, ins_timer_expired(g_maint_timer, g_maint_minutes));
     snprintf(text, sizeof text, "%d", g_airframe_timer);
-    top_value(441, text, expired(g_airframe_timer, g_airframe_minutes));
+    top_value(441, text, ins_timer_expired(g_airframe_timer, g_airframe_minutes));
 }
 
 enum Layout { LAYOUT_A, LAYOUT_B, LAYOUT_C };
@@ -245,7 +240,7 @@ void strip_top_block()
             // the red box runs one row further down on the airframe line
             int16_t bottom = int16_t(r.y == 18 ? 33 : 52);
             ems_value_box(430, r.y, text, 8, GFX_ALIGN_LEFT, int16_t(r.y + 1), bottom, 2,
-                          expired(r.hours, r.minutes), false);
+                          ins_timer_expired(r.hours, r.minutes), false);
         }
     }
 }
@@ -449,7 +444,7 @@ void scr_engine_page()
     gfx_hline(0, 479, 145, LABEL_GREY);
     gfx_vline(146, 271, 280, LABEL_GREY);
     if (g_kova_on == 0)
-        ins_red_cross(50, 50, 429, 221);
+        ins_page_red_cross();
 }
 
 void ems_engine_strip()
@@ -501,12 +496,6 @@ void ems_engine_strip()
     }
     if (g_kova_on == 0)
         ins_red_cross(370, 25, 450, 246);
-}
-
-bool ems_fuel_has_endurance()
-{
-    const uint8_t type = g_fuel_system_type;
-    return type == 0 || type == 1 || (type >= 10 && type <= 14);
 }
 
 void ems_endurance_rows(int16_t label_x, int16_t y0, const char *endurance_label, int16_t endurance_x, int16_t y1,

@@ -16,7 +16,6 @@ void ems_rpm_value_strip(int16_t x, int16_t y, int32_t low_alarm, int32_t high_a
 void ems_rpm_map_strip();
 
 // Fuel endurance and range lines, shown only for the fuel systems that compute them
-// (types 0, 1 and 10 to 14): "?:??" and "?" while not available, the range with its unit.
-bool ems_fuel_has_endurance();
+// (ems_fuel_has_endurance): "?:??" and "?" while not available, the range with its unit.
 void ems_endurance_rows(int16_t label_x, int16_t y0, const char *endurance_label, int16_t endurance_x, int16_t y1,
                         const char *range_label, int16_t range_x);

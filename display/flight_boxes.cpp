@@ -118,6 +118,11 @@ void ins_red_cross(int16_t x0, int16_t y0, int16_t x1, int16_t y1)
     gfx_draw_thick_line(x0, y1, x1, y0, RED);
 }
 
+void ins_page_red_cross()
+{
+    ins_red_cross(50, 50, 429, 221);
+}
+
 void ins_format_oat(char *buffer)
 {
     if (g_oat >= (g_settings.oat_unit == 1 ? 301 : 151))
@@ -129,7 +134,7 @@ void ins_format_oat(char *buffer)
 bool ins_oat_alarm()
 {
     const SettingsRecord &s = g_settings;
-    return (s.oat_low_alarm_on == 1 && g_oat < s.oat_low_alarm) || (s.oat_high_alarm_on == 1 && g_oat > s.oat_high_alarm);
+    return alarm_outside(g_oat, s.oat_low_alarm, s.oat_low_alarm_on, s.oat_high_alarm, s.oat_high_alarm_on);
 }
 
 void ins_pfd_oat_box(int16_t x, int16_t y)
@@ -174,6 +179,11 @@ void ins_format_flight_time(char *buffer)
 void ins_format_hobbs(char *buffer)
 {
     std::snprintf(buffer, 16, "%d.%d", g_hobbs_time, g_hobbs_hundredths / 10);
+}
+
+bool ins_timer_expired(uint16_t hours, uint8_t minutes)
+{
+    return hours == 0 && minutes == 0;
 }
 
 void ins_pfd_timers()

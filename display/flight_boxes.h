@@ -22,12 +22,16 @@ void ins_format_stopwatch(char *buffer);   // at least 16 bytes
 void ins_format_flight_time(char *buffer);
 // Hobbs hours with their tenth, "h.t"; at least 16 bytes.
 void ins_format_hobbs(char *buffer);
+// A maintenance or airframe timer that has run down to 0 h 0 min.
+bool ins_timer_expired(uint16_t hours, uint8_t minutes);
 // OAT in its unit, "---" past what the sensor reads; at least 16 bytes.
 void ins_format_oat(char *buffer);
 // The OAT outside an alarm that is switched on.
 bool ins_oat_alarm();
 // Two thick red diagonals over x0..x1, y0..y1: the readout or page has no data.
 void ins_red_cross(int16_t x0, int16_t y0, int16_t x1, int16_t y1);
+// The same over the middle of a whole page.
+void ins_page_red_cross();
 void ins_pfd_timers();
 void ins_wind_calc(int16_t x, int16_t y);
 void ins_wind_draw(int16_t x, int16_t y, uint8_t large);

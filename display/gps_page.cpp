@@ -285,5 +285,5 @@ void scr_gps_page()
     gps_sky_view();
     gps_signal_quality();
     if (g_gps_rx_seen == 0)
-        ins_red_cross(50, 50, 429, 221);
+        ins_page_red_cross();
 }

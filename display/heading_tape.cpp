@@ -8,6 +8,7 @@
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "nav/nav_state.h"
+#include "unitdata/autopilot.h"
 #include "unitdata/gps.h"
 #include "unitdata/sensor_inputs.h"
 #include "unitdata/settings.h"
@@ -18,11 +19,6 @@ int16_t g_heading_bug;
 namespace {
 
 constexpr int16_t TAPE_END = 416;   // the full layout's tape stops short of the baro box
-
-int16_t wrap360(int v)
-{
-    return int16_t(((v % 360) + 360) % 360);
-}
 
 // Compass letters that replace the number at a multiple of 30 degrees, or nullptr.
 const char *tape_letters(int d)
@@ -44,12 +40,12 @@ const char *tape_letters(int d)
 
 int16_t ins_display_heading()
 {
-    return wrap360(g_settings.heading_mode == 1 ? g_heading : g_heading_mag);
+    return nav_wrap_degrees(g_settings.heading_mode == 1 ? g_heading : g_heading_mag);
 }
 
 int16_t ins_display_track()
 {
-    return wrap360(g_settings.heading_mode == 1 ? g_gps_track : g_gps_track_mag);
+    return nav_wrap_degrees(g_settings.heading_mode == 1 ? g_gps_track : g_gps_track_mag);
 }
 
 void ins_tape_tick(int16_t y0, int16_t y1, int16_t x, int16_t x_right)
@@ -90,7 +86,7 @@ void ins_heading_tape(int16_t cx, int16_t x_left, int16_t x_right, int16_t degre
     if (step <= 0)
         return;
 
-    int d = wrap360(h - left_degrees);
+    int d = nav_wrap_degrees(h - left_degrees);
     bool bug_drawn = false;
     char text[16];
     for (int16_t x = x_left; x < x_right && x < TAPE_END; x = int16_t(x + step)) {
@@ -118,7 +114,7 @@ void ins_heading_tape(int16_t cx, int16_t x_left, int16_t x_right, int16_t degre
 
     // A bug off the tape parks at the end it is nearer to turning toward.
     if (bug_on && !bug_drawn) {
-        const int delta = wrap360(bug - h);
+        const int delta = nav_wrap_degrees(bug - h);
         ins_tape_bug(delta >= 1 && delta <= 179 ? int16_t(x_right - 18) : int16_t(x_left + 15), CYAN);
     }
     ins_tape_heading_box(cx, h);
@@ -135,7 +131,7 @@ void ins_tape_heading_box(int16_t cx, int16_t h)
 
     const bool gps_track_mode = g_settings.compass_display == 2;
     char text[16];
-    std::snprintf(text, sizeof text, "%03d", wrap360(h));
+    std::snprintf(text, sizeof text, "%03d", nav_wrap_degrees(h));
     gfx_text_fixed(int16_t(cx - 23), 2, text, 0, 20, gps_track_mode ? MAGENTA : WHITE);
 
     const bool failed = gps_track_mode ? g_gps_valid == 0 : g_compass_present == 0;

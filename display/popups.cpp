@@ -70,11 +70,6 @@ int16_t present_heading()
     return g_settings.heading_mode == 1 ? g_heading : g_heading_mag;
 }
 
-int32_t wrap_degrees(int32_t v)
-{
-    return ((v % 360) + 360) % 360;
-}
-
 // One decimal digit of v counted from the right (0 = units).
 uint8_t digit_of(uint32_t v, int place)
 {
@@ -95,7 +90,7 @@ void pop_heading_bug()
 {
     g_popup_timeout = OPEN_TIME;
     rotary_frame("THE HEADING BUG");
-    uint32_t bug = uint32_t(wrap_degrees(g_heading_bug));
+    uint32_t bug = uint32_t(nav_wrap_degrees(g_heading_bug));
     char tens[3] = {char('0' + digit_of(bug, 2)), char('0' + digit_of(bug, 1)), 0};
     draw_digit_text(214, tens, 1, g_menu_pos == 0);
     draw_digit(248, digit_of(bug, 0), 1, g_menu_pos == 1);
@@ -119,7 +114,7 @@ void pop_heading_bug()
     case KEY_PLUS:
     case KEY_MINUS: {
         int32_t step = g_menu_pos == 0 ? 10 : 1;
-        g_heading_bug = int16_t(wrap_degrees(g_heading_bug + (g_key_event == KEY_PLUS ? step : -step)));
+        g_heading_bug = nav_wrap_degrees(g_heading_bug + (g_key_event == KEY_PLUS ? step : -step));
         break;
     }
     default:

@@ -2,7 +2,6 @@
 
 #include "display/alarm_banner.h"
 #include "display/autopilot_popup.h"
-#include "display/engine_page.h"
 #include "display/fuel_popups.h"
 #include "display/main_display.h"
 #include "display/minmax_page.h"
@@ -127,7 +126,6 @@ bool ap_preflight_shown()
 // Manual level entry only exists for the fuel systems that keep tank contents.
 bool fuel_refill_shown()
 {
-    // The fuel systems that keep an endurance are the ones that keep their tanks.
     return ems_fuel_has_endurance() && (g_settings.tank1_mode == TANK_CALCULATED || g_settings.tank2_mode == TANK_CALCULATED);
 }
 

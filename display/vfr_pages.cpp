@@ -12,6 +12,7 @@
 #include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
+#include "unitdata/fuel_system.h"
 #include "unitdata/settings.h"
 
 namespace {

@@ -37,11 +37,6 @@ void label(int16_t y, const char *text)
     ems_label(LABEL_X, y, text, GFX_ALIGN_LEFT, LABEL_GREY);
 }
 
-bool timer_expired(uint16_t hours, uint8_t minutes)
-{
-    return hours == 0 && minutes == 0;
-}
-
 } // namespace
 
 void ins_gps_fix_label(int16_t x, int16_t y)
@@ -154,11 +149,11 @@ void ins_times_panel()
 
     label(240, "Maintenance:");
     std::snprintf(text, sizeof text, "%d", g_maint_timer);
-    value(VALUE_X, 240, text, timer_expired(g_maint_timer, g_maint_minutes));
+    value(VALUE_X, 240, text, ins_timer_expired(g_maint_timer, g_maint_minutes));
 
     label(255, "Airframe:");
     std::snprintf(text, sizeof text, "%d", g_airframe_timer);
-    value(VALUE_X, 255, text, timer_expired(g_airframe_timer, g_airframe_minutes));
+    value(VALUE_X, 255, text, ins_timer_expired(g_airframe_timer, g_airframe_minutes));
 }
 
 void ins_data_panel()

@@ -327,7 +327,7 @@ void menu_asi_setup()
     menu_softkeys(MENU_KEYS_BACK);
     bool step_row = g_menu_pos >= ASI_FIRST_STEP_ROW && g_menu_pos <= ASI_LAST_STEP_ROW;
     if (step_row)
-        menu_step_label(g_menu_step == 10 ? "X10" : "X1");
+        menu_step_multiplier();
 
     if (!calibration_page_leaves(ASI_ENTRY)) {
         if (g_key_event == KEY_SOFT3) {

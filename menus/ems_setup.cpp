@@ -153,7 +153,7 @@ void menu_rotax912is_data()
 
     // Crossed out unless an engine control unit is linked and its coolant input in use.
     if (g_kova_on == 0 || g_aux_alt_input == 0) {
-        ins_red_cross(50, 50, 429, 221);
+        ins_page_red_cross();
     }
     menu_softkeys(MENU_KEYS_BACK);
 

@@ -112,10 +112,10 @@ void menu_flight_log()
     }
     menu_softkeys(MENU_KEYS_BACK);
     // The RPM row moves in tens, so its step reads ten times the multiplier.
-    if (g_menu_pos == ROW_MIN_RPM || g_menu_pos == ROW_MIN_ASI) {
-        bool fine = g_menu_step == 1;
-        menu_step_label(g_menu_pos == ROW_MIN_RPM ? (fine ? "X10" : "X100") : (fine ? "X1" : "X10"));
-    }
+    if (g_menu_pos == ROW_MIN_RPM)
+        menu_step_label(g_menu_step == 1 ? "X10" : "X100");
+    else if (g_menu_pos == ROW_MIN_ASI)
+        menu_step_multiplier();
 
     switch (g_key_event) {
     case KEY_SOFT1:

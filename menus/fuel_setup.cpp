@@ -96,8 +96,7 @@ void menu_fuel_setup_item(uint8_t kind, uint8_t row)
             g_cur_pressure_channel = &g_settings.fuel_pressure;
             menu_open(menu_fuel_pressure_setup);
         } else {
-            g_menu_pos = 0;
-            g_current_screen = kind == FUEL_ITEM_TANK1 ? menu_tank1_setup : menu_tank2_setup;
+            menu_show(kind == FUEL_ITEM_TANK1 ? menu_tank1_setup : menu_tank2_setup, 0);
         }
         g_key_event = KEY_NONE;
         return;

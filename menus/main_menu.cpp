@@ -1,5 +1,6 @@
 #include "menus/main_menu.h"
 
+#include "display/flight_boxes.h"
 #include "display/screen.h"
 #include "gfx/colours.h"
 #include "gfx/draw.h"
@@ -77,8 +78,7 @@ void draw_elec_picture()
 void draw_co_picture()
 {
     gfx_text(304, 60, "CO", 0, 20, 0, GREEN);
-    gfx_draw_thick_line(284, 60, 324, 100, RED);
-    gfx_draw_thick_line(324, 60, 284, 100, RED);
+    ins_red_cross(284, 60, 324, 100);
 }
 
 void draw_entry(uint8_t entry)

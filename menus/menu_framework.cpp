@@ -44,15 +44,20 @@ void menu_header(const char *title, const char *subtitle)
 
 void menu_softkeys(uint8_t flags)
 {
-    gfx_hline(0, 479, MENU_SOFTKEY_Y, WHITE);
-    for (int16_t x : {74, 148, 222, 296, 371})
-        gfx_vline(MENU_SOFTKEY_Y, 271, x, WHITE);
+    menu_softkey_grid();
     gfx_text(36, MENU_SOFTKEY_TEXT_Y, "EXIT", 0, 8, 0, WHITE);
     menu_knob_icons();
     if (flags & MENU_KEYS_BACK)
-        gfx_text(112, MENU_SOFTKEY_TEXT_Y, "BACK", 0, 8, 0, WHITE);
+        gfx_text(MENU_KEY2_X, MENU_SOFTKEY_TEXT_Y, "BACK", 0, 8, 0, WHITE);
     if (flags & MENU_KEYS_SAVE)
-        gfx_text(186, MENU_SOFTKEY_TEXT_Y, "SAVE", 0, 8, 0, WHITE);
+        gfx_text(MENU_KEY3_X, MENU_SOFTKEY_TEXT_Y, "SAVE", 0, 8, 0, WHITE);
+}
+
+void menu_softkey_grid()
+{
+    gfx_hline(0, 479, MENU_SOFTKEY_Y, WHITE);
+    for (int16_t x : {74, 148, 222, 296, 371})
+        gfx_vline(MENU_SOFTKEY_Y, 271, x, WHITE);
 }
 
 void menu_knob_icons()
@@ -215,9 +220,16 @@ void menu_char_entry(const char *chars, uint8_t count)
     }
 }
 
+char menu_char_step(char c, bool up)
+{
+    if (up)
+        return c >= '~' || c < ' ' ? ' ' : char(c + 1);
+    return c <= ' ' || c > '~' ? '~' : char(c - 1);
+}
+
 void menu_step_label(const char *text)
 {
-    gfx_text(186, MENU_SOFTKEY_TEXT_Y, text, 0, 8, 0, WHITE);
+    gfx_text(MENU_KEY3_X, MENU_SOFTKEY_TEXT_Y, text, 0, 8, 0, WHITE);
 }
 
 void menu_step_multiplier()
@@ -229,8 +241,8 @@ void menu_step_multiplier()
 
 void menu_page_labels()
 {
-    gfx_text(260, MENU_SOFTKEY_TEXT_Y, "PG DN", 0, 8, GFX_ALIGN_CENTRE, WHITE);
-    gfx_text(334, MENU_SOFTKEY_TEXT_Y, "PG UP", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(MENU_KEY4_X, MENU_SOFTKEY_TEXT_Y, "PG DN", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(MENU_KEY5_X, MENU_SOFTKEY_TEXT_Y, "PG UP", 0, 8, GFX_ALIGN_CENTRE, WHITE);
 }
 
 void menu_leave()
@@ -294,7 +306,7 @@ void menu_softkeys5(const char *title, const char *label1, const char *label2, c
     gfx_vline(230, 271, 148, WHITE);
     gfx_text(74, 231, title, 0, 8, 0, RED);
     const char *labels[5] = {label1, label2, label3, label4, label5};
-    const int16_t xs[5] = {37, 112, 186, 260, 334};
+    const int16_t xs[5] = {37, MENU_KEY2_X, MENU_KEY3_X, MENU_KEY4_X, MENU_KEY5_X};
     for (int i = 0; i < 5; i++)
         gfx_text(xs[i], MENU_SOFTKEY_TEXT_Y, labels[i], 0, 8, 0, WHITE);
 }

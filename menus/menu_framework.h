@@ -18,6 +18,8 @@ constexpr int16_t MENU_LABEL_X = 100;
 constexpr int16_t menu_row_y(int row) { return int16_t(50 + 18 * row); }
 constexpr int16_t MENU_SOFTKEY_Y = 250;        // top line of the soft-key bar
 constexpr int16_t MENU_SOFTKEY_TEXT_Y = 254;   // its labels
+// Centres of the labels of soft keys 2 to 5 ("EXIT" on key 1 sits at 36).
+constexpr int16_t MENU_KEY2_X = 112, MENU_KEY3_X = 186, MENU_KEY4_X = 260, MENU_KEY5_X = 334;
 
 // Soft-key bar flags of menu_softkeys.
 constexpr uint8_t MENU_KEYS_BACK = 1;
@@ -25,6 +27,8 @@ constexpr uint8_t MENU_KEYS_SAVE = 2;
 
 void menu_header(const char *title, const char *subtitle);
 void menu_softkeys(uint8_t flags);
+// The soft-key bar's top line and the borders of its five cells.
+void menu_softkey_grid();
 void menu_knob_icons();
 void menu_arrow_right_icon();
 void menu_arrow_icon_at(int16_t x);
@@ -72,6 +76,9 @@ bool menu_value_key();
 void menu_cursor_keys(uint8_t count);
 // The characters of a text being entered, the one at g_menu_pos in red; a blank shows as a line.
 void menu_char_entry(const char *chars, uint8_t count);
+// A character of such a text stepped to the next (up) or previous printable character ' '..'~',
+// wrapping; any other character (a damaged record) goes to ' ' (up) or '~' (down).
+char menu_char_step(char c, bool up);
 // The step multiplier in soft key 3's cell.
 void menu_step_label(const char *text);
 // The same for a row whose value moves by the step itself: "X1", "X10", "X100"...

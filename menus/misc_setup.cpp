@@ -19,8 +19,6 @@ constexpr uint8_t ROW_REGISTRATION = 2;
 constexpr uint8_t ROW_SAVE = 3;
 constexpr uint8_t ROW_RECALL = 4;
 constexpr uint8_t REGISTRATION_CHARS = 8;
-constexpr char FIRST_CHAR = ' ';
-constexpr char LAST_CHAR = '~';
 
 const char *const kKovaProtocols[] = {"NORMAL", "EXTENDED"};
 const char *const kNavGforce[] = {"NAV", "G-FORCE"};
@@ -128,11 +126,8 @@ void menu_registration_entry()
         }
         break;
     case KEY_PLUS:
-        // A character outside the printable range (a damaged record) comes back as the blank.
-        c = c >= FIRST_CHAR && c < LAST_CHAR ? char(c + 1) : FIRST_CHAR;
-        break;
     case KEY_MINUS:
-        c = c > FIRST_CHAR && c <= LAST_CHAR ? char(c - 1) : LAST_CHAR;
+        c = menu_char_step(c, g_key_event == KEY_PLUS);
         break;
     default:
         break;

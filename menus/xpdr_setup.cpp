@@ -217,14 +217,12 @@ void menu_xpdr_setup()
     case KEY_PUSH:
         if (g_menu_pos == ROW_SQUAWK) {
             load_digits(s.vfr_squawk % 10000u, SQUAWK_DIGITS);
-            g_menu_pos = 0;
-            g_current_screen = menu_xpdr_vfr_squawk;
+            menu_show(menu_xpdr_vfr_squawk, 0);
         } else if (g_menu_pos == ROW_CALLSIGN) {
             menu_show(menu_xpdr_aircraft_id, 0);
         } else if (g_menu_pos == ROW_ICAO) {
             load_digits(s.icao_id % 100000000u, ICAO_DIGITS);
-            g_menu_pos = 0;
-            g_current_screen = menu_xpdr_icao_id;
+            menu_show(menu_xpdr_icao_id, 0);
         } else {
             g_menu_edit = menu_toggle(g_menu_edit);
         }

@@ -301,7 +301,7 @@ void scr_waypoint_search()
                 g_menu_pos = menu_cycle(g_menu_pos, matches, up);
         } else {
             const uint8_t i = g_search_cursor < SEARCH_TEXT_SIZE ? g_search_cursor : 0;
-            g_search_text[i] = nav_char_step(g_search_text[i], up);
+            g_search_text[i] = menu_char_step(g_search_text[i], up);
             g_search_pending = SEARCH_DUE;
         }
         break;

@@ -185,7 +185,7 @@ void route_message(const char *line1, const char *line2)
 char nav_route_name_char_step(char c, bool up)
 {
     for (int i = 0; i < 0x60; i++) {
-        c = nav_char_step(c, up);
+        c = menu_char_step(c, up);
         if (name_char_allowed(c))
             break;
     }

@@ -210,7 +210,7 @@ void edit_step(bool up)
         return;
     char &c = row_text(row)[g_wpt_edit_field];
     if (row <= 2) {
-        c = nav_char_step(c, up);
+        c = menu_char_step(c, up);
     } else if (g_wpt_edit_field == 0) {
         const char a = row == 3 ? 'N' : 'E', b = row == 3 ? 'S' : 'W';
         c = c == a ? b : a;

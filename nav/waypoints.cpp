@@ -64,7 +64,7 @@ struct Opened {
     char lon[WPT_POS_TEXT_SIZE];
     int32_t alt_entry;
 };
-Opened opened;
+Opened s_opened;
 
 // Positions of a latitude (degree_digits 2) or longitude (3) text by the position format: the
 // text in the last digit of its format, then once to the nearest stored unit.
@@ -129,22 +129,22 @@ void build_record()
     r.altitude = stored_altitude(g_wpt_alt_entry);
     put_text(g_wpt_short_name, r.name, r.name_len, WPT_NAME_SIZE);
     put_text(g_wpt_long_name, r.desc, r.desc_len, WPT_DESC_SIZE);
-    const bool keep = g_wpt_edit_mode == WPT_MODE_EDIT && opened.valid;
-    opened.valid = false;   // the opened record serves one save
+    const bool keep = g_wpt_edit_mode == WPT_MODE_EDIT && s_opened.valid;
+    s_opened.valid = false;   // the opened record serves one save
     if (!keep)
         return;
-    const WaypointRecord &was = opened.record;
-    if (std::strcmp(g_wpt_lat_text, opened.lat) == 0)
+    const WaypointRecord &was = s_opened.record;
+    if (std::strcmp(g_wpt_lat_text, s_opened.lat) == 0)
         r.lat = was.lat;
-    if (std::strcmp(g_wpt_lon_text, opened.lon) == 0)
+    if (std::strcmp(g_wpt_lon_text, s_opened.lon) == 0)
         r.lon = was.lon;
-    if (g_wpt_alt_entry == opened.alt_entry)
+    if (g_wpt_alt_entry == s_opened.alt_entry)
         r.altitude = was.altitude;
-    if (std::strcmp(g_wpt_short_name, opened.short_name) == 0) {
+    if (std::strcmp(g_wpt_short_name, s_opened.short_name) == 0) {
         r.name_len = was.name_len;
         std::memcpy(r.name, was.name, sizeof r.name);
     }
-    if (std::strcmp(g_wpt_long_name, opened.long_name) == 0) {
+    if (std::strcmp(g_wpt_long_name, s_opened.long_name) == 0) {
         r.desc_len = was.desc_len;
         std::memcpy(r.desc, was.desc, sizeof r.desc);
     }
@@ -180,13 +180,13 @@ int32_t nav_alt_entry_of(int32_t stored)
 
 void nav_wpt_editor_opened(const WaypointRecord &r)
 {
-    opened.valid = true;
-    opened.record = r;
-    std::memcpy(opened.short_name, g_wpt_short_name, sizeof opened.short_name);
-    std::memcpy(opened.long_name, g_wpt_long_name, sizeof opened.long_name);
-    std::memcpy(opened.lat, g_wpt_lat_text, sizeof opened.lat);
-    std::memcpy(opened.lon, g_wpt_lon_text, sizeof opened.lon);
-    opened.alt_entry = g_wpt_alt_entry;
+    s_opened.valid = true;
+    s_opened.record = r;
+    std::memcpy(s_opened.short_name, g_wpt_short_name, sizeof s_opened.short_name);
+    std::memcpy(s_opened.long_name, g_wpt_long_name, sizeof s_opened.long_name);
+    std::memcpy(s_opened.lat, g_wpt_lat_text, sizeof s_opened.lat);
+    std::memcpy(s_opened.lon, g_wpt_lon_text, sizeof s_opened.lon);
+    s_opened.alt_entry = g_wpt_alt_entry;
 }
 
 uint32_t nav_wpt_records_in(FILE *f)
@@ -232,13 +232,6 @@ void nav_wpt_desc(const WaypointRecord &r, char *text)
     const int n = r.desc_len < WPT_DESC_SIZE ? r.desc_len : WPT_DESC_SIZE;
     std::memcpy(text, r.desc, size_t(n));
     text[n] = 0;
-}
-
-char nav_char_step(char c, bool up)
-{
-    if (up)
-        return c >= '~' || c < ' ' ? ' ' : char(c + 1);
-    return c <= ' ' || c > '~' ? '~' : char(c - 1);
 }
 
 bool nav_wpt_file_write()

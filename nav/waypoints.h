@@ -71,10 +71,6 @@ void nav_wpt_editor_opened(const WaypointRecord &r);
 void nav_wpt_name(const WaypointRecord &r, char *text);   // at least 7 bytes
 void nav_wpt_desc(const WaypointRecord &r, char *text);   // at least 28 bytes
 
-// A name character stepped to the next (up) or previous printable character ' '..'~', wrapping;
-// any other character goes to ' ' (up) or '~' (down).
-char nav_char_step(char c, bool up);
-
 // Saves the editor's waypoint: appended in NEW and MARK, record g_wpt_edit_index otherwise.
 // False when the card refused it; the file is then as it was.
 bool nav_wpt_file_write();

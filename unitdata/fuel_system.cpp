@@ -149,6 +149,12 @@ void range_and_endurance()
 
 } // namespace
 
+bool ems_fuel_has_endurance()
+{
+    const uint8_t type = g_fuel_system_type;
+    return type == 0 || type == 1 || (type >= 10 && type <= 14);
+}
+
 bool ems_fuel_in_gallons()
 {
     return g_settings.fuel_unit % 2 == 1;

@@ -26,6 +26,9 @@ constexpr uint32_t FUEL_REFERENCE_PERIOD_MS = 4000;
 constexpr uint32_t FUEL_TICK_MS = 50;   // period of g_tick_count
 
 void ems_fuel_system_type_update();
+// The fuel systems that compute range and endurance, types 0, 1 and 10 to 14, which are the
+// ones that keep their tanks' contents.
+bool ems_fuel_has_endurance();
 // Odd fuel units are gallons, even ones litres.
 bool ems_fuel_in_gallons();
 // Levels, sizes and totals are in tenths for gallons and for litres with litre resolution.
