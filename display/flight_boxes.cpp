@@ -11,6 +11,7 @@
 #include "nav/nav_state.h"
 #include "unitdata/air_data.h"
 #include "unitdata/alarm_words.h"
+#include "unitdata/autopilot.h"
 #include "unitdata/flight_log.h"
 #include "unitdata/gps.h"
 #include "unitdata/hal.h"
@@ -245,7 +246,7 @@ void ins_wind_draw(int16_t x, int16_t y, uint8_t large)
     const int angle = int(w);
     const int length = large ? 20 : 13, barb = large ? 15 : 9;
     auto at = [x, y](int a, int radius) {
-        a = ((a % 360) + 360) % 360;
+        a = nav_wrap_degrees(a);
         return GfxPoint{int16_t(x + int(radius * gfx_cos_deg(a))), int16_t(y + int(radius * gfx_sin_deg(a)))};
     };
     const GfxPoint head = at(angle, length), tail = at(angle - 180, length);

@@ -191,10 +191,10 @@ void scr_waypoint_select()
     }
     menu_softkeys(0);
     if (picking_for_route())
-        gfx_text(112, MENU_SOFTKEY_TEXT_Y, "BACK", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+        gfx_text(MENU_KEY2_X, MENU_SOFTKEY_TEXT_Y, "BACK", 0, 8, GFX_ALIGN_CENTRE, WHITE);
     else if (g_goto_active == 1)
-        gfx_text(112, MENU_SOFTKEY_TEXT_Y, "CANCEL", 0, 8, GFX_ALIGN_CENTRE, WHITE);
-    gfx_text(186, MENU_SOFTKEY_TEXT_Y, "SEARCH", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+        gfx_text(MENU_KEY2_X, MENU_SOFTKEY_TEXT_Y, "CANCEL", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(MENU_KEY3_X, MENU_SOFTKEY_TEXT_Y, "SEARCH", 0, 8, GFX_ALIGN_CENTRE, WHITE);
     menu_page_labels();
 
     switch (g_key_event) {
@@ -261,8 +261,8 @@ void scr_waypoint_search()
         }
     }
     menu_softkeys(0);
-    gfx_text(112, MENU_SOFTKEY_TEXT_Y, "BACK", 0, 8, GFX_ALIGN_CENTRE, WHITE);
-    gfx_text(186, MENU_SOFTKEY_TEXT_Y, g_search_list_mode ? "NAME" : "LIST", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(MENU_KEY2_X, MENU_SOFTKEY_TEXT_Y, "BACK", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    gfx_text(MENU_KEY3_X, MENU_SOFTKEY_TEXT_Y, g_search_list_mode ? "NAME" : "LIST", 0, 8, GFX_ALIGN_CENTRE, WHITE);
 
     const bool list = g_search_list_mode == 1;
     const uint8_t matches = g_search_match_count;
