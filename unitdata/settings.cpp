@@ -653,8 +653,14 @@ void factory_record(SettingsRecord &s)
 void cfg_set_defaults()
 {
     factory_record(g_settings);
+    cfg_settings_applied();
+}
+
+void cfg_settings_applied()
+{
     ems_rpm_constant_update();
     ems_fuel_system_type_update();
+    // Last, so that the record it would persist holds what the fuel-system type clears.
     hal_settings_changed();
 }
 

@@ -387,6 +387,9 @@ template <typename T> void cfg_set_field(size_t offset, T value)
 // Factory defaults, written over an all-zero record at every power-on.
 void cfg_calibration_defaults();
 void cfg_set_defaults();
+// After the whole record has changed (the defaults, a recall): the RPM constant and the
+// fuel-system type follow it, and the record is marked changed.
+void cfg_settings_applied();
 
 // One description of every field of the settings record, in record order: the layout checks
 // of the file format and the check of a recalled image both come from it, so a field cannot be
