@@ -582,7 +582,7 @@ void factory_record(SettingsRecord &s)
     s.flow1_on = 1;
     s.flow1_kfactor = 7000;
     s.flow2_kfactor = 7000;
-    s.tank2_mode = 2;
+    s.tank2_mode = TANK_OFF;
     s.tank1_size = 45;
     s.tank1_low_alarm_on = 1;
     s.tank1_low_alarm = 10;
