@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "nav/nav_state.h"
-#include "unitdata/autopilot.h"
 #include "unitdata/gps.h"
 #include "unitdata/hal.h"
 #include "unitdata/sd_card.h"
