@@ -164,7 +164,7 @@ int32_t flow2_level2_flow()
 
 int level_tank()
 {
-    return g_settings.tank1_mode == 0 ? 1 : 2;
+    return g_settings.tank1_mode == TANK_SENDER ? 1 : 2;
 }
 
 void fuel_pressure_only()

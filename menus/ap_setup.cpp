@@ -40,7 +40,6 @@ constexpr int32_t TORQUE_MAX = 100;                         // percent
 constexpr int32_t BANK_MAGNITUDE_STEP = 3;
 constexpr int32_t BANK_MAGNITUDE_MIN = 2, BANK_MAGNITUDE_MAX = 60;
 constexpr int32_t PITCH_MAGNITUDE_MIN = 1, PITCH_MAGNITUDE_MAX = 40;
-constexpr int32_t LIMIT_ASI_MIN = 10, LIMIT_ASI_MAX = 450;
 constexpr int32_t TARGET_VSI_MAX = 2000;
 
 constexpr int16_t SERVO_POS_Y = 230;
@@ -70,8 +69,8 @@ uint16_t limit_asi_step(uint16_t value, bool up)
 {
     int32_t v = value + menu_step_delta(up);
     if (up)
-        return uint16_t(v < LIMIT_ASI_MAX ? v : LIMIT_ASI_MIN);
-    return uint16_t(v < LIMIT_ASI_MIN + 1 ? LIMIT_ASI_MAX : v);
+        return uint16_t(v < ASI_SPEED_MAX ? v : ASI_SPEED_MIN);
+    return uint16_t(v < ASI_SPEED_MIN + 1 ? ASI_SPEED_MAX : v);
 }
 
 // Target climb and descent rates: past 2000 they start again at 0, and 0 steps down to 2000.

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int16_t VARIATION_LIMIT = 180;   // degrees either way
-
 // Commands to the compass.
 constexpr uint8_t CMD_DEVIATION_CLEAR = 0;
 constexpr uint8_t CMD_DEVIATION_START = 1;

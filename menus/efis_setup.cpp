@@ -28,8 +28,6 @@ namespace {
 constexpr uint8_t CAL_MIN = 50;    // percent calibration factors
 constexpr uint8_t CAL_MAX = 150;
 constexpr int8_t ALTITUDE_CAL_LIMIT = 126;
-constexpr uint16_t ASI_SPAN_MIN = 10;
-constexpr uint16_t ASI_SPAN_MAX = 450;
 constexpr uint8_t ASI_IN_VIEW_MIN = 10;
 constexpr uint8_t ASI_IN_VIEW_MAX = 100;
 constexpr uint16_t SPEED_MIN = 10;
@@ -121,7 +119,7 @@ void asi_edit(uint8_t row, bool up)
     switch (row) {
     case 1: s.speed_unit = menu_cycle(s.speed_unit, 3, up); break;
     case 2: s.asi_filter = menu_cycle(s.asi_filter, 3, up); break;
-    case 3: s.asi_span = uint16_t(menu_step_wrap(s.asi_span, step, ASI_SPAN_MIN, ASI_SPAN_MAX)); break;
+    case 3: s.asi_span = uint16_t(menu_step_wrap(s.asi_span, step, ASI_SPEED_MIN, ASI_SPEED_MAX)); break;
     case 4: s.asi_in_view = uint8_t(menu_step_wrap(s.asi_in_view, step, ASI_IN_VIEW_MIN, ASI_IN_VIEW_MAX)); break;
     case 5: s.vne = uint16_t(menu_step_wrap(s.vne, step, s.vno, s.asi_span)); break;
     case 6: s.vno = uint16_t(menu_step_wrap(s.vno, step, s.vfe, s.vne)); break;

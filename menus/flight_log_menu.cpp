@@ -28,8 +28,6 @@ constexpr uint8_t ROW_PILOT = 4;
 constexpr uint8_t ROW_DETECT = 5;
 constexpr uint8_t ROW_MIN_RPM = 6;
 constexpr uint8_t ROW_MIN_ASI = 7;
-constexpr int32_t MIN_RPM_LOW = 100;
-constexpr int32_t MIN_RPM_HIGH = 99000;
 constexpr int32_t MIN_ASI_LOW = 10;
 constexpr int32_t MIN_ASI_HIGH = 250;
 
@@ -77,7 +75,7 @@ void edit(uint8_t row, bool up)
     case ROW_PILOT: s.pilot_number = uint8_t(s.pilot_number + (up ? 1 : -1)); break;
     case ROW_DETECT: s.flight_detect_auto = menu_toggle(s.flight_detect_auto); break;
     case ROW_MIN_RPM:
-        s.flight_detect_rpm = uint32_t(menu_step_wrap(s.flight_detect_rpm, 10 * step, MIN_RPM_LOW, MIN_RPM_HIGH));
+        s.flight_detect_rpm = uint32_t(menu_step_wrap(s.flight_detect_rpm, 10 * step, RPM_FLOOR, RPM_TOP));
         break;
     case ROW_MIN_ASI:
         s.flight_detect_asi = uint16_t(menu_step_wrap(s.flight_detect_asi, step, MIN_ASI_LOW, MIN_ASI_HIGH));

@@ -10,9 +10,6 @@ enum FuelSetupItem : uint8_t {
     FUEL_ITEM_TANK2, FUEL_ITEM_PRESSURE
 };
 
-constexpr uint16_t KFACTOR_MIN = 10;
-constexpr uint16_t KFACTOR_MAX = 60000;
-
 extern uint8_t g_fuel_setup_row;   // the row a tank or fuel-pressure page was opened from
 
 void menu_fuel_setup();

@@ -16,10 +16,6 @@ namespace {
 
 enum : uint8_t { DISPLAY_RPM, DISPLAY_PERCENT, DISPLAY_OFF };
 
-constexpr uint32_t RPM_TOP = 99000;
-constexpr uint32_t RPM_FLOOR = 100;      // lowest maximum, 100 % value, high alarm and caution
-constexpr uint16_t PULSES_TOP = 5000;    // tenths of a pulse a revolution
-
 const char *const kDisplayForms[] = {"RPM", "PERCENT", "OFF"};
 const char kRpmLabels[9][7] = {"ENGINE", "ROTOR", "PROP", "LEFT", "RIGHT", "FRONT", "REAR", "RPM 1", "RPM 2"};
 const char *const kResolutions[] = {"1 RPM", "5 RPM", "10 RPM", "50 RPM"};
@@ -136,7 +132,7 @@ void rpm_item(const RpmPage &p, uint8_t kind, uint8_t row)
     case RPM_ITEM_PULSES:
         // never 0: the RPM processing divides by it
         cfg_set_field<uint16_t>(p.pulses, uint16_t(menu_step_wrap(cfg_field<uint16_t>(p.pulses),
-                                                                   menu_step_delta(up), 1, PULSES_TOP)));
+                                                                   menu_step_delta(up), 1, RPM_PULSES_TOP)));
         break;
     case RPM_ITEM_RESOLUTION: menu_cycle_setting(p.resolution, 4, up); break;
     case RPM_ITEM_LABEL: menu_cycle_setting(p.label, 9, up); break;

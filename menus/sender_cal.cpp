@@ -10,6 +10,7 @@
 #include "menus/volts_oat_setup.h"
 #include "unitdata/aux_inputs.h"
 #include "unitdata/sensor_inputs.h"
+#include "unitdata/settings.h"
 
 SenderCalTable g_cal_points_work;
 uint8_t g_cal_channel_kind;
@@ -18,7 +19,6 @@ namespace {
 
 constexpr uint8_t ROWS_VISIBLE = 10;
 constexpr int16_t VALUE_TOP = 999;
-constexpr int16_t READING_TOP = 4095;
 constexpr uint8_t PRESSURE_CAL_ROW = 3;      // CALIBRATE SENDER on the pressure pages
 constexpr uint8_t TEMPERATURE_CAL_ROW = 2;   // and on a temperature channel page
 
@@ -66,8 +66,8 @@ int16_t value_stepped(int16_t v, bool up)
 int16_t reading_stepped(int16_t v, bool up)
 {
     if (up)
-        return v < READING_TOP ? int16_t(v + g_menu_step) : 0;
-    return v < 1 ? READING_TOP : int16_t(v - g_menu_step);
+        return v < SENDER_READING_TOP ? int16_t(v + g_menu_step) : 0;
+    return v < 1 ? SENDER_READING_TOP : int16_t(v - g_menu_step);
 }
 
 void step_label(uint8_t pos)

@@ -4,8 +4,6 @@
 
 #include "display/screen.h"
 #include "menus/menu_framework.h"
-#include "unitdata/engine.h"
-#include "unitdata/fuel_system.h"
 #include "unitdata/hal.h"
 #include "unitdata/sd_card.h"
 #include "unitdata/settings.h"
@@ -64,11 +62,8 @@ void cfg_recall_settings_file()
         return;
     }
 
-    cfg_check(image);
-    image.version = SETTINGS_VERSION;
+    cfg_check(image);   // which also writes this firmware's version word
     g_settings = image;
-    hal_settings_changed();
-    ems_fuel_system_type_update();
-    ems_rpm_constant_update();
+    cfg_settings_applied();
     g_current_screen = scr_msg_done;
 }

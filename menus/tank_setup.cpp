@@ -19,7 +19,6 @@ ScreenFn g_slope_error_return;
 
 namespace {
 
-constexpr uint16_t SIZE_TOP = 999;
 constexpr int16_t CAL_TOP = 4096;
 constexpr uint8_t CAL_ROWS = 1 + TANK_CAL_POINTS;
 constexpr uint8_t CAL_ROW = 6;   // CALIBRATE TANK on the set-up page
@@ -42,17 +41,18 @@ const char *const kCalModes[] = {"SENDER", "MANUAL"};
 // one page.
 #define FIELD(f) offsetof(SettingsRecord, f)
 struct Tank {
+    uint8_t number;   // 1 or 2
     const char *setup_title, *calibrate_title, *mode_label, *filter_label, *adc_label;
     size_t mode, size, alarm_on, alarm, caution, add_to_range, filter, cal;
     const uint16_t &adc;
     ScreenFn setup, calibrate;
 };
 
-const Tank kTank1 = {"TANK 1 SETUP", "TANK 1 CALIBRATE", "TANK 1: ", "TANK FILTER: ", "TANK 1 ADC: %u ",
+const Tank kTank1 = {1, "TANK 1 SETUP", "TANK 1 CALIBRATE", "TANK 1: ", "TANK FILTER: ", "TANK 1 ADC: %u ",
                      FIELD(tank1_mode), FIELD(tank1_size), FIELD(tank1_low_alarm_on), FIELD(tank1_low_alarm),
                      FIELD(tank1_low_caution), FIELD(tank1_add_to_range), FIELD(tank1_filter), FIELD(tank1_cal),
                      g_tank1_adc, menu_tank1_setup, menu_tank1_calibrate};
-const Tank kTank2 = {"TANK 2 SETUP", "TANK 2 CALIBRATE", "TANK 2: ", "FILTER: ", "TANK 2 ADC: %u ",
+const Tank kTank2 = {2, "TANK 2 SETUP", "TANK 2 CALIBRATE", "TANK 2: ", "FILTER: ", "TANK 2 ADC: %u ",
                      FIELD(tank2_mode), FIELD(tank2_size), FIELD(tank2_low_alarm_on), FIELD(tank2_low_alarm),
                      FIELD(tank2_low_caution), FIELD(tank2_add_to_range), FIELD(tank2_filter), FIELD(tank2_cal),
                      g_tank2_adc, menu_tank2_setup, menu_tank2_calibrate};
@@ -147,12 +147,9 @@ void edit_setup_row(const Tank &t, uint8_t kind, bool up)
     switch (kind) {
     case ITEM_MODE: cfg_set_field<uint8_t>(t.mode, menu_cycle(get8(t.mode), 3, up)); break;
     case ITEM_SIZE:
-        size = uint16_t(menu_step_wrap(size, step, 0, SIZE_TOP));
+        size = uint16_t(menu_step_wrap(size, step, 0, TANK_SIZE_TOP));
         cfg_set_field<uint16_t>(t.size, size);
-        // Low levels above the size would alarm with the tank full.
-        for (size_t level : {t.alarm, t.caution})
-            if (get16(level) > size)
-                cfg_set_field<uint16_t>(level, size);
+        cfg_tank_levels_fit(g_settings, t.number);
         break;
     case ITEM_ALARM_ON: cfg_set_field<uint8_t>(t.alarm_on, menu_toggle(get8(t.alarm_on))); break;
     case ITEM_ALARM: cfg_set_field<uint16_t>(t.alarm, uint16_t(menu_step_wrap(get16(t.alarm), step, 0, size))); break;

@@ -28,10 +28,7 @@ constexpr uint8_t ROW_UTC_OFFSET = 6;
 constexpr uint8_t ROW_RTC_SOURCE = 7;
 constexpr uint8_t ROW_SET_TIME = 8;
 
-constexpr int64_t MIN_RPM_LO = 100;
-constexpr int64_t MIN_RPM_HI = 99000;
 constexpr int UTC_OFFSET_STEP = 30;     // minutes
-constexpr int UTC_OFFSET_LIMIT = 780;
 
 const char *const kRtcSources[] = {"INTERNAL RTC", "GPS"};
 
@@ -242,7 +239,7 @@ void timers_edit(uint8_t row, bool up)
     switch (row) {
     case ROW_MIN_RPM:
         s.hobbs_min_rpm =
-            uint32_t(menu_step_wrap(s.hobbs_min_rpm, 10 * int64_t(menu_step_delta(up)), MIN_RPM_LO, MIN_RPM_HI));
+            uint32_t(menu_step_wrap(s.hobbs_min_rpm, 10 * int64_t(menu_step_delta(up)), RPM_FLOOR, RPM_TOP));
         break;
     case ROW_FLIGHT_TIMER: s.flight_timer_display = menu_toggle(s.flight_timer_display); break;
     case ROW_UTC_OFFSET:

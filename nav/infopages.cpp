@@ -11,8 +11,8 @@
 #include "gfx/mif.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
-#include "unitdata/autopilot.h"
 #include "unitdata/hal.h"
+#include "unitdata/sd_card.h"
 #include "unitdata/settings.h"
 #include "unitdata/unit_state.h"
 
@@ -41,23 +41,12 @@ const char *list_dir()
     return g_infolist_kind == INFOLIST_CHECKLISTS ? CHECKLIST_DIR : INFOPAGE_DIR;
 }
 
-bool ends_in(const char *name, const char *suffix3)
-{
-    size_t n = std::strlen(name);
-    if (n < 3)
-        return false;
-    for (size_t i = 0; i < 3; i++)
-        if (sd_char_upper(name[n - 3 + i]) != suffix3[i])
-            return false;
-    return true;
-}
-
 // A name longer than a list slot could not be opened again from the slot, so it is not offered.
 bool matches(const char *name)
 {
     if (std::strlen(name) >= INFOLIST_NAME_SIZE)
         return false;
-    return ends_in(name, g_infolist_kind == INFOLIST_CHECKLISTS ? "ECL" : "MIF");
+    return sd_name_ends_in(name, g_infolist_kind == INFOLIST_CHECKLISTS ? "ECL" : "MIF");
 }
 
 void count_entry(const char *name, void *)
@@ -91,7 +80,7 @@ void fill_entry(const char *name, void *ctx)
 void choose(const char *name)
 {
     char path[sizeof g_settings.doc_file] = {};
-    if (ends_in(name, "MIF")) {
+    if (sd_name_ends_in(name, "MIF")) {
         gfx_clear_background();
         std::snprintf(path, sizeof path, "%s%s", INFOPAGE_DIR, name);
         gfx_load_mif_background(0, 0, path);

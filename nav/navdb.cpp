@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "nav/nav_state.h"
-#include "unitdata/autopilot.h"
 #include "unitdata/gps.h"
 #include "unitdata/hal.h"
 #include "unitdata/sd_card.h"
@@ -74,12 +73,12 @@ bool read_bin_records(int bin, Visit visit)
     return true;
 }
 
-int wrap_bin(int b)
-{
-    return ((b % NAVDATA_BINS) + NAVDATA_BINS) % NAVDATA_BINS;
-}
-
 } // namespace
+
+int nav_wrap_bin(int bin)
+{
+    return ((bin % NAVDATA_BINS) + NAVDATA_BINS) % NAVDATA_BINS;
+}
 
 uint32_t nav_wpt_distance_km(const WaypointRecord &r)
 {
@@ -132,10 +131,8 @@ void nav_nearest_navdata()
 
     const int32_t plat = int32_t(float(g_gps_lat * WPT_UNITS_PER_DEGREE));
     const int plon = int(g_gps_lon);
-    // The aircraft's bin first, then its neighbours east and west, across the antimeridian.
-    static const int BIN_STEPS[5] = {180, 181, 179, 182, 178};
-    for (int step : BIN_STEPS)
-        read_bin_records(wrap_bin(plon + step), [plat](const WaypointRecord &r, int64_t pos) {
+    for (int step : NAVDATA_BIN_STEPS)
+        read_bin_records(nav_wrap_bin(plon + step), [plat](const WaypointRecord &r, int64_t pos) {
             if (nav_type_admitted(r.type) && int64_t(plat) - NAVDATA_LAT_WINDOW < r.lat &&
                 r.lat < int64_t(plat) + NAVDATA_LAT_WINDOW)
                 nav_nearest_insert(nav_wpt_distance_km(r), int32_t(pos), NEAREST_NAVDATA);

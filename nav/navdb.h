@@ -33,6 +33,9 @@ struct NavDataRecord {
 static_assert(sizeof(NavDataRecord) == 52);
 
 constexpr int NAVDATA_BINS = 360;
+// The nearest scan's bins from the aircraft's whole longitude: its own bin first, then its
+// neighbours east and west; nav_wrap_bin carries them across the antimeridian.
+constexpr int NAVDATA_BIN_STEPS[5] = {180, 181, 179, 182, 178};
 // The nearest scan skips records this far north or south of the aircraft, or farther.
 constexpr int32_t NAVDATA_LAT_WINDOW = 5 * WPT_UNITS_PER_DEGREE;
 constexpr uint16_t NAVDATA_MIN_VERSION = 5;
@@ -50,6 +53,8 @@ extern char g_search_text[SEARCH_TEXT_SIZE + 1];
 extern uint8_t g_search_len;           // 1..6
 extern uint8_t g_search_match_count;   // 0..9
 
+// Any bin number brought into 0..359.
+int nav_wrap_bin(int bin);
 // Whole km from the present position to a record.
 uint32_t nav_wpt_distance_km(const WaypointRecord &r);
 // True when the display-type settings let waypoints of this type into the lists.

@@ -7,7 +7,6 @@
 #include "menus/menu_framework.h"
 #include "nav/route_screens.h"
 #include "nav/routes.h"
-#include "unitdata/autopilot.h"
 #include "unitdata/hal.h"
 #include "unitdata/sd_card.h"
 
@@ -90,17 +89,11 @@ bool rewrite_route(Plan plan)
 
 bool nav_is_route_file(const char *name)
 {
-    const size_t n = std::strlen(name);
-    if (n < 3 || sd_char_upper(name[n - 3]) != 'E' || sd_char_upper(name[n - 2]) != 'R' ||
-        sd_char_upper(name[n - 1]) != 'T')
+    if (!sd_name_ends_in(name, "ERT"))
         return false;
     // The rewrites' scratch copy is no route, even when a power loss has left it behind; a
     // route's name has eight characters, so no route is ever called that.
-    const char *scratch = ROUTE_TEMP_PATH + std::strlen(ROUTE_DIR);
-    size_t i = 0;
-    while (name[i] && sd_char_upper(name[i]) == scratch[i])
-        i++;
-    return name[i] != scratch[i];
+    return !sd_name_equal(name, ROUTE_TEMP_PATH + std::strlen(ROUTE_DIR));
 }
 
 void nav_route_full_path(char *path, const char *name)

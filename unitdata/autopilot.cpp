@@ -212,8 +212,3 @@ int16_t nav_wrap_degrees(int32_t degrees)
     int32_t d = nav_wrap_range(degrees, 0, 360);
     return int16_t(d == 360 ? 0 : d);
 }
-
-char sd_char_upper(char c)
-{
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}

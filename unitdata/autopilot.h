@@ -69,6 +69,3 @@ void ap_targets_changed();
 int32_t nav_wrap_range(int32_t v, int32_t low, int32_t span);
 // A heading or track in 0..359.
 int16_t nav_wrap_degrees(int32_t degrees);
-
-// Letters a..z in upper case, every other character unchanged.
-char sd_char_upper(char c);

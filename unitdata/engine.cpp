@@ -3,6 +3,7 @@
 #include "unitdata/air_data.h"
 #include "unitdata/alarm_words.h"
 #include "unitdata/aux_inputs.h"
+#include "unitdata/fuel_system.h"
 #include "unitdata/hal.h"
 #include "unitdata/minmax.h"
 #include "unitdata/sensor_inputs.h"
@@ -140,7 +141,7 @@ void tank_level(const TankIo &t)
 {
     t.adc = t.counts;
     t.fault = 0;
-    if (t.mode == 0) {
+    if (t.mode == TANK_SENDER) {
         uint32_t c = t.counts;
         t.fault = c > 4000;
         uint32_t v = c;
@@ -153,7 +154,7 @@ void tank_level(const TankIo &t)
         t.level = tank_level_from_counts(int32_t(v), t.cal, t.size);
     }
     if (g_alarm_holdoff == 0)
-        alarm_follow(t.alarm_bit, t.mode != 2 && t.low_alarm_on == 1 && t.level < t.low_alarm);
+        alarm_follow(t.alarm_bit, t.mode != TANK_OFF && t.low_alarm_on == 1 && t.level < t.low_alarm);
 }
 
 } // namespace

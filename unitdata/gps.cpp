@@ -299,12 +299,17 @@ uint16_t gps_hex_value(const char *text)
     }
 }
 
-int16_t gps_variation()
+int16_t gps_variation_with(bool fix)
 {
     const float v = g_gps_variation;
-    if (g_gps_valid == 1 && g_settings.variation_mode == 0 && std::isfinite(v) && std::fabs(v) <= 360.0f)
+    if (fix && g_settings.variation_mode == 0 && std::isfinite(v) && std::fabs(v) <= 360.0f)
         return int16_t(v);
     return g_settings.variation_manual;
+}
+
+int16_t gps_variation()
+{
+    return gps_variation_with(g_gps_valid == 1);
 }
 
 // GPRMC: time, status, latitude, N/S, longitude, E/W, speed (knots), track, date, ...

@@ -43,14 +43,15 @@ extern int32_t g_gps_raw_vspeed;
 extern int32_t g_gps_raw_speed;                // cm/s
 extern uint32_t g_gps_raw_track;               // 1e-5 degree
 
+// Magnetic variation in use, whole degrees east: the receiver's while its fix is valid and the
+// variation is automatic, else the manual one (also for an automatic value that is no number or
+// more than a turn). The _with form takes the fix from the caller.
+int16_t gps_variation();
+int16_t gps_variation_with(bool fix);
+
 // Parsers of the sentences the serial receiver has framed (unitdata/nmea_buffers.h); each reads
 // its own buffer. Every field is range-checked: a field out of range or not a number leaves the
 // value it feeds as it was, and a satellite field out of range reads as empty.
-// Magnetic variation in use, whole degrees east: the receiver's while its fix is valid and the
-// variation is automatic, else the manual one (also for an automatic value that is no number or
-// more than a turn).
-int16_t gps_variation();
-
 void gps_parse_rmc();
 void gps_parse_gga();
 void gps_parse_gsa();

@@ -1,6 +1,7 @@
 #include "unitdata/sd_card.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "unitdata/hal.h"
 
@@ -36,4 +37,23 @@ long sd_file_length(FILE *f)
     const long end = std::ftell(f);
     std::fseek(f, here, SEEK_SET);
     return end > 0 ? end : 0;
+}
+
+char sd_char_upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+bool sd_name_equal(const char *a, const char *b)
+{
+    for (; *a || *b; a++, b++)
+        if (sd_char_upper(*a) != sd_char_upper(*b))
+            return false;
+    return true;
+}
+
+bool sd_name_ends_in(const char *name, const char *suffix)
+{
+    const size_t n = std::strlen(name), k = std::strlen(suffix);
+    return n >= k && sd_name_equal(name + n - k, suffix);
 }

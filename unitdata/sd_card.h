@@ -1,4 +1,5 @@
-// Card file steps that several of the unit's files share, on top of the hal_card_* calls.
+// Card file steps and name comparisons that several of the unit's files share, on top of the
+// hal_card_* calls.
 #pragma once
 #include <cstdio>
 
@@ -16,3 +17,9 @@ void sd_file_restore(const char *aside, const char *path);
 
 // Length of an open file in bytes (0 when it cannot be told); the position is kept.
 long sd_file_length(FILE *f);
+
+// The card finds names in any letter case, so the unit compares them so too: letters a..z in
+// upper case, every other character unchanged.
+char sd_char_upper(char c);
+bool sd_name_equal(const char *a, const char *b);
+bool sd_name_ends_in(const char *name, const char *suffix);

@@ -44,7 +44,7 @@ constexpr SettingsField describe(const char *name, size_t offset, size_t at, Fie
 #define REC SenderCalPoint
 constexpr SettingsField SENDER_CAL_POINT_FIELDS[] = {
     FREE(value, 0),
-    RANGE(reading, 2, 0, 4095),
+    RANGE(reading, 2, 0, SENDER_READING_TOP),
 };
 #undef REC
 
@@ -110,8 +110,6 @@ constexpr SettingsField CURRENT_CHANNEL_FIELDS[] = {
 };
 #undef REC
 
-constexpr int32_t RPM_MAX = 99000;
-
 // Ranges and choices as the settings table and the set-up pages give them. Values without one
 // there (the gauges' alarm limits, the V-speeds, the autopilot's spare bytes) are FREE.
 #define REC SettingsRecord
@@ -153,7 +151,7 @@ constexpr SettingsField SETTINGS_FIELDS[] = {
     CHOICE(vsi_scale, 0x028, 2),
     CHOICE(speed_unit, 0x029, 2),
     CHOICE(asi_filter, 0x02a, 2),
-    RANGE(asi_span, 0x02b, 10, 450),
+    RANGE(asi_span, 0x02b, ASI_SPEED_MIN, ASI_SPEED_MAX),
     RANGE(asi_in_view, 0x02d, 10, 100),
     FREE(vne, 0x02e),
     FREE(vno, 0x030),
@@ -183,33 +181,33 @@ constexpr SettingsField SETTINGS_FIELDS[] = {
     CHOICE(map_filter, 0x058, 2),
     FLAG(map_unit, 0x059),
     CHOICE(rpm1_display, 0x05a, 2),
-    RANGE(rpm1_100pct, 0x05b, 100, RPM_MAX),
-    RANGE(rpm1_display_max, 0x05f, 100, RPM_MAX),
-    RANGE(rpm1_display_min, 0x063, 0, RPM_MAX),
-    RANGE(rpm1_low_alarm, 0x067, 0, RPM_MAX),
+    RANGE(rpm1_100pct, 0x05b, RPM_FLOOR, RPM_TOP),
+    RANGE(rpm1_display_max, 0x05f, RPM_FLOOR, RPM_TOP),
+    RANGE(rpm1_display_min, 0x063, 0, RPM_TOP),
+    RANGE(rpm1_low_alarm, 0x067, 0, RPM_TOP),
     FLAG(rpm1_low_alarm_on, 0x06b),
-    RANGE(rpm1_high_alarm, 0x06c, 100, RPM_MAX),
+    RANGE(rpm1_high_alarm, 0x06c, RPM_FLOOR, RPM_TOP),
     FLAG(rpm1_high_alarm_on, 0x070),
-    RANGE(rpm1_low_caution, 0x071, 0, RPM_MAX),
-    RANGE(rpm1_high_caution, 0x075, 100, RPM_MAX),
-    RANGE(rpm1_pulses_per_rev, 0x079, 1, 5000),
+    RANGE(rpm1_low_caution, 0x071, 0, RPM_TOP),
+    RANGE(rpm1_high_caution, 0x075, RPM_FLOOR, RPM_TOP),
+    RANGE(rpm1_pulses_per_rev, 0x079, 1, RPM_PULSES_TOP),
     CHOICE(rpm1_resolution, 0x07b, 3),
     CHOICE(rpm2_display, 0x07c, 2),
-    RANGE(rpm2_100pct, 0x07d, 100, RPM_MAX),
-    RANGE(rpm2_display_max, 0x081, 100, RPM_MAX),
-    RANGE(rpm2_display_min, 0x085, 0, RPM_MAX),
-    RANGE(rpm2_low_alarm, 0x089, 0, RPM_MAX),
+    RANGE(rpm2_100pct, 0x07d, RPM_FLOOR, RPM_TOP),
+    RANGE(rpm2_display_max, 0x081, RPM_FLOOR, RPM_TOP),
+    RANGE(rpm2_display_min, 0x085, 0, RPM_TOP),
+    RANGE(rpm2_low_alarm, 0x089, 0, RPM_TOP),
     FLAG(rpm2_low_alarm_on, 0x08d),
-    RANGE(rpm2_high_alarm, 0x08e, 100, RPM_MAX),
+    RANGE(rpm2_high_alarm, 0x08e, RPM_FLOOR, RPM_TOP),
     FLAG(rpm2_high_alarm_on, 0x092),
-    RANGE(rpm2_low_caution, 0x093, 0, RPM_MAX),
-    RANGE(rpm2_high_caution, 0x097, 100, RPM_MAX),
-    RANGE(rpm2_pulses_per_rev, 0x09b, 1, 5000),
+    RANGE(rpm2_low_caution, 0x093, 0, RPM_TOP),
+    RANGE(rpm2_high_caution, 0x097, RPM_FLOOR, RPM_TOP),
+    RANGE(rpm2_pulses_per_rev, 0x09b, 1, RPM_PULSES_TOP),
     CHOICE(rpm2_resolution, 0x09d, 3),
     CHOICE(latlon_format, 0x09e, 2),
     FLAG(heading_mode, 0x09f),
     FLAG(variation_mode, 0x0a0),
-    RANGE(variation_manual, 0x0a1, -180, 180),
+    RANGE(variation_manual, 0x0a1, -VARIATION_LIMIT, VARIATION_LIMIT),
     FLAG(cdi_display, 0x0a3),
     CHOICE(cdi_scale, 0x0a4, 3),
     FLAG(gps_source, 0x0a5),
@@ -218,7 +216,7 @@ constexpr SettingsField SETTINGS_FIELDS[] = {
     FLAG(gforce_display, 0x0a8),
     TEXT(registration, 0x0a9, 0x20, 0x7E),
     FLAG(flight_detect_auto, 0x0b2),
-    RANGE(flight_detect_rpm, 0x0b3, 100, RPM_MAX),
+    RANGE(flight_detect_rpm, 0x0b3, RPM_FLOOR, RPM_TOP),
     RANGE(flight_detect_asi, 0x0b7, 10, 250),
     RANGE(pilot_number, 0x0b9, 0, 255),
     FLAG(flight_timer_display, 0x0ba),
@@ -226,9 +224,9 @@ constexpr SettingsField SETTINGS_FIELDS[] = {
     RECORD(aux_pressure, 0x0bf, PRESSURE_CHANNEL_FIELDS),
     RECORD(aux_temperature, 0x223, TEMP_CHANNEL_FIELDS),
     RECORD(aux_current, 0x36b, CURRENT_CHANNEL_FIELDS),
-    RANGE(hobbs_min_rpm, 0x3ab, 100, RPM_MAX),
+    RANGE(hobbs_min_rpm, 0x3ab, RPM_FLOOR, RPM_TOP),
     RANGE(hobbs_code, 0x3af, 0, 9999),
-    RANGE(utc_offset, 0x3b1, -780, 780),
+    RANGE(utc_offset, 0x3b1, -UTC_OFFSET_LIMIT, UTC_OFFSET_LIMIT),
     FLAG(rtc_source, 0x3b3),
     RANGE(egt_channels, 0x3b4, 0, TC_CHANNELS),
     FLAG(egt_mode, 0x3b5),
@@ -252,26 +250,26 @@ constexpr SettingsField SETTINGS_FIELDS[] = {
     FLAG(speed_source, 0x3cf),
     CHOICE(fuel_unit, 0x3d0, 5),
     FLAG(flow1_on, 0x3d1),
-    RANGE(flow1_kfactor, 0x3d2, 10, 60000),
+    RANGE(flow1_kfactor, 0x3d2, KFACTOR_MIN, KFACTOR_MAX),
     FLAG(flow2_on, 0x3d4),
-    RANGE(flow2_kfactor, 0x3d5, 10, 60000),
+    RANGE(flow2_kfactor, 0x3d5, KFACTOR_MIN, KFACTOR_MAX),
     CHOICE(flow_mode, 0x3d7, 2),   // DUAL, DIFFERENTIAL, SUMMATION
     CHOICE(tank1_mode, 0x3d8, 2),
     CHOICE(tank2_mode, 0x3d9, 2),
     FLAG(injector, 0x3da),
-    RANGE(tank1_size, 0x3db, 0, 999),
+    RANGE(tank1_size, 0x3db, 0, TANK_SIZE_TOP),
     FLAG(tank1_low_alarm_on, 0x3dd),
     FREE(tank1_low_alarm, 0x3de),
     FREE(tank1_low_caution, 0x3e0),
     RANGE(tank1_cal, 0x3e2, 0, 4096),
     CHOICE(tank1_filter, 0x3ee, 3),
-    RANGE(tank2_size, 0x3ef, 0, 999),
+    RANGE(tank2_size, 0x3ef, 0, TANK_SIZE_TOP),
     FLAG(tank2_low_alarm_on, 0x3f1),
     FREE(tank2_low_alarm, 0x3f2),
     FREE(tank2_low_caution, 0x3f4),
     RANGE(tank2_cal, 0x3f6, 0, 4096),
     CHOICE(tank2_filter, 0x402, 3),
-    RANGE(backlight, 0x403, 2, 31),
+    RANGE(backlight, 0x403, BACKLIGHT_BOTTOM, BACKLIGHT_TOP),
     FLAG(page_enabled, 0x404),
     FLAG(wpt_show_airports, 0x40d),
     FLAG(wpt_class_filter_a, 0x40e),
@@ -306,8 +304,8 @@ constexpr SettingsField SETTINGS_FIELDS[] = {
     CHOICE(compass_filter, 0x4d2, 3),
     FLAG(nmea_out_enabled, 0x4d3),
     CHOICE(nmea_out_baud, 0x4d4, 9),
-    RANGE(ap_low_asi, 0x4d5, 10, 450),
-    RANGE(ap_high_asi, 0x4d7, 10, 450),
+    RANGE(ap_low_asi, 0x4d5, ASI_SPEED_MIN, ASI_SPEED_MAX),
+    RANGE(ap_high_asi, 0x4d7, ASI_SPEED_MIN, ASI_SPEED_MAX),
     RANGE(ap_vsi_descent, 0x4d9, 0, 2000),
     RANGE(ap_vsi_ascent, 0x4db, 0, 2000),
     FREE(ap_spare_a, 0x4dd),
@@ -584,7 +582,7 @@ void factory_record(SettingsRecord &s)
     s.flow1_on = 1;
     s.flow1_kfactor = 7000;
     s.flow2_kfactor = 7000;
-    s.tank2_mode = 2;
+    s.tank2_mode = TANK_OFF;
     s.tank1_size = 45;
     s.tank1_low_alarm_on = 1;
     s.tank1_low_alarm = 10;
@@ -655,8 +653,14 @@ void factory_record(SettingsRecord &s)
 void cfg_set_defaults()
 {
     factory_record(g_settings);
+    cfg_settings_applied();
+}
+
+void cfg_settings_applied()
+{
     ems_rpm_constant_update();
     ems_fuel_system_type_update();
+    // Last, so that the record it would persist holds what the fuel-system type clears.
     hal_settings_changed();
 }
 
@@ -794,6 +798,19 @@ void cfg_pressure_sender_pair(PressureChannelSettings &c)
         c.sender = PRESS_SENDER_VDO;
 }
 
+void cfg_tank_levels_fit(SettingsRecord &s, uint8_t tank)
+{
+    // The fields are packed: they go by value, never by reference.
+    auto fit = [](uint16_t level, uint16_t size) { return level > size ? size : level; };
+    if (tank == 1) {
+        s.tank1_low_alarm = fit(s.tank1_low_alarm, s.tank1_size);
+        s.tank1_low_caution = fit(s.tank1_low_caution, s.tank1_size);
+    } else {
+        s.tank2_low_alarm = fit(s.tank2_low_alarm, s.tank2_size);
+        s.tank2_low_caution = fit(s.tank2_low_caution, s.tank2_size);
+    }
+}
+
 void cfg_check(SettingsRecord &s)
 {
     SettingsRecord factory;
@@ -807,11 +824,8 @@ void cfg_check(SettingsRecord &s)
 
     // EGT and CHT share the twelve thermocouple inputs; the EGT channels keep theirs.
     s.cht_channels = std::min(s.cht_channels, uint8_t(TC_CHANNELS - s.egt_channels));
-    // A low level above its tank's size would alarm with the tank full, as TANK SETUP never allows.
-    if (s.tank1_low_alarm > s.tank1_size) s.tank1_low_alarm = s.tank1_size;
-    if (s.tank1_low_caution > s.tank1_size) s.tank1_low_caution = s.tank1_size;
-    if (s.tank2_low_alarm > s.tank2_size) s.tank2_low_alarm = s.tank2_size;
-    if (s.tank2_low_caution > s.tank2_size) s.tank2_low_caution = s.tank2_size;
+    cfg_tank_levels_fit(s, 1);
+    cfg_tank_levels_fit(s, 2);
 
     keep_one_port_user(s);
     // As ELEC SYSTEM SETUP leaves it: the page is there exactly while the system is.

@@ -387,6 +387,9 @@ template <typename T> void cfg_set_field(size_t offset, T value)
 // Factory defaults, written over an all-zero record at every power-on.
 void cfg_calibration_defaults();
 void cfg_set_defaults();
+// After the whole record has changed (the defaults, a recall): the RPM constant and the
+// fuel-system type follow it, and the record is marked changed.
+void cfg_settings_applied();
 
 // One description of every field of the settings record, in record order: the layout checks
 // of the file format and the check of a recalled image both come from it, so a field cannot be
@@ -437,9 +440,28 @@ constexpr int16_t cfg_temp_top(uint8_t temp_unit)
     return temp_unit == 1 ? 570 : 300;
 }
 
+// Ranges of the other settings a set-up page steps through and a recall brings back.
+constexpr uint32_t RPM_TOP = 99000;
+constexpr uint32_t RPM_FLOOR = 100;   // of every RPM setting but the display minimum and low levels
+constexpr uint16_t RPM_PULSES_TOP = 5000;   // tenths of a pulse a revolution, from 1
+constexpr uint16_t KFACTOR_MIN = 10;
+constexpr uint16_t KFACTOR_MAX = 60000;
+constexpr uint16_t ASI_SPEED_MIN = 10;   // the ASI span and the autopilot's speed limits
+constexpr uint16_t ASI_SPEED_MAX = 450;
+constexpr int16_t UTC_OFFSET_LIMIT = 780;   // minutes either way
+constexpr int16_t VARIATION_LIMIT = 180;    // degrees either way
+constexpr uint16_t TANK_SIZE_TOP = 999;
+constexpr int16_t SENDER_READING_TOP = 4095;   // ADC counts, from 0
+constexpr uint8_t BACKLIGHT_BOTTOM = 2;
+constexpr uint8_t BACKLIGHT_TOP = 31;
+
 // A VDO sender is resistive and the others are not: after a change of type, or in a record from
 // the card, a VDO sender on another type becomes OTHER and OTHER on the resistive type VDO.
 void cfg_pressure_sender_pair(PressureChannelSettings &c);
+
+// A low level above its tank's size would alarm with the tank full: the low alarm and caution of
+// tank 1 or 2 come down to the size, as TANK SETUP keeps them and a recall brings them back.
+void cfg_tank_levels_fit(SettingsRecord &s, uint8_t tank);
 
 // Makes a settings image read from the card safe to use: every field of the description in its
 // range or list of choices, every pressure sender paired with its type, the EGT and CHT channels

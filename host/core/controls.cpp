@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstring>
 
 #include "host/core/host.h"
@@ -219,13 +218,8 @@ void show_label(const ControlDef &c, int32_t position)
 
 int16_t host_true_heading(int magnetic)
 {
-    int variation = g_settings.variation_manual;
-    // The bar reads the fix itself, not the validity the GPS sentences keep; a variation that is
-    // no number or more than a turn leaves the manual value.
-    if ((g_gps_fix == 2 || g_gps_fix == 3) && g_settings.variation_mode == 0 && std::isfinite(g_gps_variation) &&
-        std::fabs(g_gps_variation) <= 360.0f)
-        variation = int(g_gps_variation);
-    return nav_wrap_degrees(magnetic + variation);
+    // The bar reads the fix itself, not the validity the GPS sentences keep.
+    return nav_wrap_degrees(magnetic + gps_variation_with(g_gps_fix == 2 || g_gps_fix == 3));
 }
 
 std::span<const ControlDef> host_controls()

@@ -147,11 +147,6 @@ FILE *open_checked(NavDataHeader &h)
     return f;
 }
 
-int wrap_bin(int b)
-{
-    return b >= NAVDATA_BINS ? b - NAVDATA_BINS : b < 0 ? b + NAVDATA_BINS : b;
-}
-
 } // namespace
 
 void navdb_tool_all()
@@ -174,11 +169,8 @@ void navdb_tool_in_long()
     const int32_t lon = int32_t(g_gps_lon * double(WPT_UNITS_PER_DEGREE));
     g_nearest_count = 0;
     const int whole = int(g_gps_lon);
-    // The aircraft's bin, then its neighbours east and west; bins 0..359, one past the last
-    // wraps to the first.
-    static const int BIN_STEPS[5] = {180, 181, 179, 182, 178};
-    for (int step : BIN_STEPS) {
-        const int bin = wrap_bin(whole + step);
+    for (int step : NAVDATA_BIN_STEPS) {
+        const int bin = nav_wrap_bin(whole + step);
         host_memo_add("Tile Number");
         host_memo_add(format("%d", int(lat)));
         host_memo_add(format("%d", int(lon)));
@@ -199,8 +191,7 @@ void navdb_tool_in_long()
                     int64_t(r.wpt.lat) <= int64_t(lat) - NAVDATA_LAT_WINDOW) {
                     verdict = "Rejected - ";
                 } else {
-                    distance = int32_t(
-                        nav_distance_km(g_gps_lat, g_gps_lon, nav_wpt_degrees(r.wpt.lat), nav_wpt_degrees(r.wpt.lon)));
+                    distance = int32_t(nav_wpt_distance_km(r.wpt));
                     verdict = "Accepted - ";
                     nav_nearest_insert(uint32_t(distance), int32_t(offset), NEAREST_NAVDATA);
                 }

@@ -1,4 +1,4 @@
-// Servo commands, servo test positions and the shared wrap and upper-case helpers.
+// Servo commands, servo test positions and the shared wrap helpers.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -120,15 +120,6 @@ TEST(WrapRange, ServoPositionsWrapOnTheirCircle)
     EXPECT_EQ(nav_wrap_range(-1, 0, 4096), 4095);
     EXPECT_EQ(nav_wrap_range(4100, 0, 4096), 4);
     EXPECT_EQ(nav_wrap_range(5, 0, 0), 5) << "an empty span changes nothing";
-}
-
-TEST(CardNames, LettersBecomeUpperCaseOnly)
-{
-    const char *in = "route-07.ert az{`@[~";
-    const char *want = "ROUTE-07.ERT AZ{`@[~";
-    for (int i = 0; in[i]; i++)
-        EXPECT_EQ(sd_char_upper(in[i]), want[i]) << "character " << in[i];
-    EXPECT_EQ(sd_char_upper(char(0xE9)), char(0xE9));
 }
 
 namespace {

@@ -30,15 +30,6 @@ protected:
         g_rotor_rpm = g_rotor_percent = 0;
     }
 
-    static int count(uint8_t colour, int x0, int y0, int x1, int y1)
-    {
-        int n = 0;
-        for (int y = y0; y <= y1; y++)
-            for (int x = x0; x <= x1; x++)
-                n += at(x, y) == colour;
-        return n;
-    }
-
     static void bar(int32_t value, int32_t max, int32_t min, int32_t la, int32_t lc, int32_t hc, int32_t ha)
     {
         std::memset(g_frame_buffer, 0, GFX_PIXELS);
@@ -138,12 +129,12 @@ TEST_F(EngineDisplayTest, FailedTankSenderBlinksFailInARedBox)
     g_tank1_level = 5;   // below the alarm: the failure wins
     g_blink = 1;
     ems_fuel_flow_level();
-    EXPECT_GT(count(RED, 400, 194, 479, 212), 100);
+    EXPECT_GT(count(400, 194, 479, 212, RED), 100);
     std::memset(g_frame_buffer, 0, GFX_PIXELS);
     g_blink = 0;
     ems_fuel_flow_level();
-    EXPECT_EQ(count(RED, 400, 185, 479, 216), 0);
-    EXPECT_EQ(count(WHITE, 400, 185, 479, 194), 0);   // nothing where the contents go
+    EXPECT_EQ(count(400, 185, 479, 216, RED), 0);
+    EXPECT_EQ(count(400, 185, 479, 194, WHITE), 0);   // nothing where the contents go
 }
 
 TEST_F(EngineDisplayTest, TankContentsAtTheAlarmLevelAreOnlyACaution)
@@ -155,7 +146,7 @@ TEST_F(EngineDisplayTest, TankContentsAtTheAlarmLevelAreOnlyACaution)
         g_tank1_level = c.level;
         ems_fuel_flow_level();
         // the box row just above the digits
-        int red = count(RED, 410, 189, 479, 190), yellow = count(YELLOW, 410, 189, 479, 190);
+        int red = count(410, 189, 479, 190, RED), yellow = count(410, 189, 479, 190, YELLOW);
         EXPECT_EQ(red > 0, c.box == RED) << "level " << c.level;
         EXPECT_EQ(yellow > 0, c.box == YELLOW) << "level " << c.level;
     }
@@ -166,14 +157,14 @@ TEST_F(EngineDisplayTest, PressureOnlySystemDrawsNothingInTheStrip)
     g_fuel_system_type = 9;
     g_main_page_index = 1;
     ems_fuel_widgets();
-    EXPECT_EQ(count(0, 0, 0, 479, 271), GFX_PIXELS);
+    EXPECT_EQ(count(0, 0, 479, 271, 0), GFX_PIXELS);
     g_main_page_index = 5;
     ems_fuel_widgets();
-    EXPECT_GT(count(GREY, 280, 180, 479, 200), 0);   // "FUEL PRESSURE"
+    EXPECT_GT(count(280, 180, 479, 200, GREY), 0);   // "FUEL PRESSURE"
     std::memset(g_frame_buffer, 0, GFX_PIXELS);
     g_settings.fuel_press_display = 0;
     ems_fuel_widgets();
-    EXPECT_EQ(count(0, 0, 0, 479, 271), GFX_PIXELS);
+    EXPECT_EQ(count(0, 0, 479, 271, 0), GFX_PIXELS);
 }
 
 TEST_F(EngineDisplayTest, EveryFuelSystemTypeDrawsInsideItsBlock)

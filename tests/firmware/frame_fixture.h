@@ -25,6 +25,16 @@ protected:
 
     static uint8_t at(int x, int y) { return g_frame_buffer[x + GFX_WIDTH * y]; }
 
+    // Pixels of a colour inside a rectangle, corners included.
+    static int count(int x0, int y0, int x1, int y1, uint8_t colour)
+    {
+        int n = 0;
+        for (int y = y0; y <= y1; y++)
+            for (int x = x0; x <= x1; x++)
+                n += at(x, y) == colour;
+        return n;
+    }
+
     // True when the frame shows `text` as gfx_text would draw it: every pixel of its glyphs in
     // `colour`. The extents of the last text drawn stay as they were.
     static bool shows_text(int16_t x, int16_t y, const char *text, uint8_t font, uint8_t align, uint8_t colour)

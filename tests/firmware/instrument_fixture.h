@@ -53,14 +53,4 @@ protected:
                 return false;
         return true;
     }
-
-    // Pixels of a colour inside a rectangle.
-    static int count(int x0, int y0, int x1, int y1, uint8_t colour)
-    {
-        int n = 0;
-        for (int y = y0; y <= y1; y++)
-            for (int x = x0; x <= x1; x++)
-                n += at(x, y) == colour;
-        return n;
-    }
 };

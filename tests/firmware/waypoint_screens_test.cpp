@@ -57,7 +57,8 @@ protected:
     }
 };
 
-// Counts the card files opened for writing and the renames, whatever the screen does.
+// Counts every change to the card, whatever the screen does: files opened for writing, a
+// finished copy replacing its original (the way saves go), removals and renames.
 int g_card_writes;
 HalHost g_card_before_counting;
 
@@ -66,6 +67,18 @@ FILE *counting_open(const char *path, const char *mode)
     if (std::strcmp(mode, "rb") != 0)
         g_card_writes++;
     return g_card_before_counting.card_open(path, mode);
+}
+
+int counting_replace(const char *temp, const char *path)
+{
+    g_card_writes++;
+    return g_card_before_counting.card_replace(temp, path);
+}
+
+int counting_remove(const char *path)
+{
+    g_card_writes++;
+    return g_card_before_counting.card_remove(path);
 }
 
 int counting_rename(const char *from, const char *to)
@@ -289,6 +302,8 @@ TEST_F(WaypointScreensTest, ViewingAWaypointNeverWritesTheCard)
     g_settings.altitude_unit = 1;
     g_card_before_counting = g_hal_host;
     g_hal_host.card_open = counting_open;
+    g_hal_host.card_replace = counting_replace;
+    g_hal_host.card_remove = counting_remove;
     g_hal_host.card_rename = counting_rename;
     g_card_writes = 0;
     open_record(WPT_MODE_VIEW, 0);
