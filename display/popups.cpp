@@ -293,10 +293,9 @@ void pop_timer()
 
 void pop_backlight()
 {
-    constexpr uint8_t BACKLIGHT_MAX = 31;
     g_popup_timeout = OPEN_TIME;
     rotary_frame("THE BACKLIGHT");
-    uint8_t level = g_settings.backlight > BACKLIGHT_MAX ? BACKLIGHT_MAX : g_settings.backlight;
+    uint8_t level = g_settings.backlight > BACKLIGHT_TOP ? BACKLIGHT_TOP : g_settings.backlight;
     gfx_fill_rect(162, 155, int16_t(162 + 5 * level), 170, RED);
     gfx_draw_rect(162, 155, 317, 170, WHITE);
 
@@ -307,10 +306,10 @@ void pop_backlight()
         hal_settings_changed();
         break;
     case KEY_PLUS:
-        g_settings.backlight = g_settings.backlight + 2 > BACKLIGHT_MAX ? BACKLIGHT_MAX : uint8_t(g_settings.backlight + 2);
+        g_settings.backlight = g_settings.backlight + 2 > BACKLIGHT_TOP ? BACKLIGHT_TOP : uint8_t(g_settings.backlight + 2);
         break;
     case KEY_MINUS:
-        g_settings.backlight = g_settings.backlight < 5 ? 2 : uint8_t(g_settings.backlight - 2);
+        g_settings.backlight = g_settings.backlight - 2 < BACKLIGHT_BOTTOM ? BACKLIGHT_BOTTOM : uint8_t(g_settings.backlight - 2);
         break;
     default:
         break;

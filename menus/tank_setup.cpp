@@ -23,7 +23,6 @@ constexpr int16_t CAL_TOP = 4096;
 constexpr uint8_t CAL_ROWS = 1 + TANK_CAL_POINTS;
 constexpr uint8_t CAL_ROW = 6;   // CALIBRATE TANK on the set-up page
 
-enum : uint8_t { MODE_SENDER, MODE_CALCULATED, MODE_OFF };
 enum : uint8_t { CAL_SENDER, CAL_MANUAL };
 
 enum TankItem : uint8_t {
@@ -87,11 +86,11 @@ uint8_t setup_rows(const Tank &t, uint8_t *kinds)
 {
     uint8_t n = 0;
     kinds[n++] = ITEM_MODE;
-    if (get8(t.mode) == MODE_OFF)
+    if (get8(t.mode) == TANK_OFF)
         return n;
     for (uint8_t k : {ITEM_SIZE, ITEM_ALARM_ON, ITEM_ALARM, ITEM_CAUTION, ITEM_ADD_TO_RANGE})
         kinds[n++] = k;
-    if (get8(t.mode) == MODE_SENDER) {
+    if (get8(t.mode) == TANK_SENDER) {
         kinds[n++] = ITEM_CALIBRATE;
         kinds[n++] = ITEM_FILTER;
     }
