@@ -35,12 +35,7 @@ constexpr uint8_t PITCH_ROWS_IN_FLIGHT = PITCH_ROW_DOWN_LIMIT;
 
 constexpr uint8_t TEST_ROWS = 5;
 
-constexpr int32_t TURN_RATE_MIN = 10, TURN_RATE_MAX = 40;   // 0.1 deg/s
-constexpr int32_t TORQUE_MAX = 100;                         // percent
 constexpr int32_t BANK_MAGNITUDE_STEP = 3;
-constexpr int32_t BANK_MAGNITUDE_MIN = 2, BANK_MAGNITUDE_MAX = 60;
-constexpr int32_t PITCH_MAGNITUDE_MIN = 1, PITCH_MAGNITUDE_MAX = 40;
-constexpr int32_t TARGET_VSI_MAX = 2000;
 
 constexpr int16_t SERVO_POS_Y = 230;
 
@@ -51,7 +46,7 @@ bool on_ground()
 
 uint8_t percent_step(uint8_t value, bool up)
 {
-    return uint8_t(menu_step_wrap(value, up ? 1 : -1, 0, TORQUE_MAX));
+    return uint8_t(menu_step_wrap(value, up ? 1 : -1, 0, AP_TORQUE_MAX));
 }
 
 // The magnitude goes in steps of 3 and shows a third of the stored value; from the top it
@@ -60,8 +55,8 @@ uint8_t bank_magnitude_step(uint8_t value, bool up)
 {
     int32_t v = value;
     if (up)
-        return uint8_t(v + BANK_MAGNITUDE_STEP < BANK_MAGNITUDE_MAX ? v + BANK_MAGNITUDE_STEP : BANK_MAGNITUDE_MIN);
-    return uint8_t(v - BANK_MAGNITUDE_STEP >= BANK_MAGNITUDE_MIN ? v - BANK_MAGNITUDE_STEP : BANK_MAGNITUDE_MAX);
+        return uint8_t(v + BANK_MAGNITUDE_STEP < AP_BANK_MAGNITUDE_MAX ? v + BANK_MAGNITUDE_STEP : AP_BANK_MAGNITUDE_MIN);
+    return uint8_t(v - BANK_MAGNITUDE_STEP >= AP_BANK_MAGNITUDE_MIN ? v - BANK_MAGNITUDE_STEP : AP_BANK_MAGNITUDE_MAX);
 }
 
 // The speeds that force the nose down or up: past 450 they start again at 10, below 11 at 450.
@@ -78,8 +73,8 @@ uint16_t target_vsi_step(uint16_t value, bool up)
 {
     int32_t v = value + menu_step_delta(up);
     if (up)
-        return uint16_t(v < TARGET_VSI_MAX ? v : 0);
-    return uint16_t(value == g_menu_step || v < 0 ? TARGET_VSI_MAX : v);
+        return uint16_t(v < AP_VSI_MAX ? v : 0);
+    return uint16_t(value == g_menu_step || v < 0 ? AP_VSI_MAX : v);
 }
 
 // The servo pages from their first row; the knob keeps its step for the way back.
@@ -115,7 +110,7 @@ void bank_edit(bool up)
     SettingsRecord &s = g_settings;
     switch (g_menu_pos) {
     case BANK_ROW_TURN_RATE:
-        s.ap_turn_rate = uint16_t(menu_step_wrap(s.ap_turn_rate, up ? 1 : -1, TURN_RATE_MIN, TURN_RATE_MAX));
+        s.ap_turn_rate = uint16_t(menu_step_wrap(s.ap_turn_rate, up ? 1 : -1, AP_TURN_RATE_MIN, AP_TURN_RATE_MAX));
         break;
     case BANK_ROW_TORQUE: s.ap_bank_torque = percent_step(s.ap_bank_torque, up); break;
     case BANK_ROW_MAGNITUDE: s.ap_bank_magnitude = bank_magnitude_step(s.ap_bank_magnitude, up); break;
@@ -136,7 +131,7 @@ void pitch_edit(bool up)
     case PITCH_ROW_ALTITUDE: s.ap_altitude_control = menu_cycle(s.ap_altitude_control, CONTROL_SPEEDS, up); break;
     case PITCH_ROW_MAGNITUDE:
         s.ap_pitch_magnitude =
-            uint8_t(menu_step_wrap(s.ap_pitch_magnitude, up ? 1 : -1, PITCH_MAGNITUDE_MIN, PITCH_MAGNITUDE_MAX));
+            uint8_t(menu_step_wrap(s.ap_pitch_magnitude, up ? 1 : -1, AP_PITCH_MAGNITUDE_MIN, AP_PITCH_MAGNITUDE_MAX));
         break;
     case PITCH_ROW_VSI_REACTION:
         s.ap_pitch_vsi_reaction = menu_cycle(s.ap_pitch_vsi_reaction, CONTROL_SPEEDS, up);

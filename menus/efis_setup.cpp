@@ -28,8 +28,6 @@ namespace {
 constexpr uint8_t CAL_MIN = 50;    // percent calibration factors
 constexpr uint8_t CAL_MAX = 150;
 constexpr int8_t ALTITUDE_CAL_LIMIT = 126;
-constexpr uint8_t ASI_IN_VIEW_MIN = 10;
-constexpr uint8_t ASI_IN_VIEW_MAX = 100;
 constexpr uint16_t SPEED_MIN = 10;
 constexpr uint8_t AHRS_RESOLUTION_COMMAND = 17;
 

@@ -28,8 +28,6 @@ constexpr uint8_t ROW_PILOT = 4;
 constexpr uint8_t ROW_DETECT = 5;
 constexpr uint8_t ROW_MIN_RPM = 6;
 constexpr uint8_t ROW_MIN_ASI = 7;
-constexpr int32_t MIN_ASI_LOW = 10;
-constexpr int32_t MIN_ASI_HIGH = 250;
 
 const char *const kDetectModes[] = {"MANUAL", "AUTOMATIC"};
 
@@ -78,7 +76,7 @@ void edit(uint8_t row, bool up)
         s.flight_detect_rpm = uint32_t(menu_step_wrap(s.flight_detect_rpm, 10 * step, RPM_FLOOR, RPM_TOP));
         break;
     case ROW_MIN_ASI:
-        s.flight_detect_asi = uint16_t(menu_step_wrap(s.flight_detect_asi, step, MIN_ASI_LOW, MIN_ASI_HIGH));
+        s.flight_detect_asi = uint16_t(menu_step_wrap(s.flight_detect_asi, step, FLIGHT_DETECT_ASI_MIN, FLIGHT_DETECT_ASI_MAX));
         break;
     default: break;
     }

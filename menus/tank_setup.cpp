@@ -19,7 +19,6 @@ ScreenFn g_slope_error_return;
 
 namespace {
 
-constexpr int16_t CAL_TOP = 4096;
 constexpr uint8_t CAL_ROWS = 1 + TANK_CAL_POINTS;
 constexpr uint8_t CAL_ROW = 6;   // CALIBRATE TANK on the set-up page
 
@@ -274,7 +273,7 @@ void calibrate_page(const Tank &t, void (*check)(uint8_t))
         else if (manual)
             cfg_set_field<int16_t>(cal_point(t, g_menu_pos - 1),
                                    int16_t(menu_step_wrap(cal_value(t, g_menu_pos - 1),
-                                                          menu_step_delta(up), 0, CAL_TOP)));
+                                                          menu_step_delta(up), 0, TANK_CAL_TOP)));
         break;
     }
     default: break;

@@ -5,7 +5,6 @@
 
 constexpr uint8_t MAIN_MENU_XPDR_ENTRY = 14;
 constexpr uint8_t XPDR_TYPES = 3;
-constexpr uint16_t AIRCRAFT_SIZE_MAX = 1000;   // tenths of a metre
 
 void menu_xpdr_setup();
 void menu_xpdr_vfr_squawk();

@@ -454,6 +454,17 @@ constexpr uint16_t TANK_SIZE_TOP = 999;
 constexpr int16_t SENDER_READING_TOP = 4095;   // ADC counts, from 0
 constexpr uint8_t BACKLIGHT_BOTTOM = 2;
 constexpr uint8_t BACKLIGHT_TOP = 31;
+constexpr uint8_t ASI_IN_VIEW_MIN = 10;   // speed-unit span of the tape
+constexpr uint8_t ASI_IN_VIEW_MAX = 100;
+constexpr int32_t FLIGHT_DETECT_ASI_MIN = 10;
+constexpr int32_t FLIGHT_DETECT_ASI_MAX = 250;
+constexpr int16_t TANK_CAL_TOP = 4096;
+constexpr uint16_t AIRCRAFT_SIZE_MAX = 1000;   // tenths of a metre
+constexpr int32_t AP_VSI_MAX = 2000;
+constexpr int32_t AP_TURN_RATE_MIN = 10, AP_TURN_RATE_MAX = 40;   // 0.1 deg/s
+constexpr int32_t AP_TORQUE_MAX = 100;                            // percent
+constexpr int32_t AP_BANK_MAGNITUDE_MIN = 2, AP_BANK_MAGNITUDE_MAX = 60;
+constexpr int32_t AP_PITCH_MAGNITUDE_MIN = 1, AP_PITCH_MAGNITUDE_MAX = 40;
 
 // A VDO sender is resistive and the others are not: after a change of type, or in a record from
 // the card, a VDO sender on another type becomes OTHER and OTHER on the resistive type VDO.
