@@ -28,7 +28,6 @@ namespace {
 constexpr uint8_t CAL_MIN = 50;    // percent calibration factors
 constexpr uint8_t CAL_MAX = 150;
 constexpr int8_t ALTITUDE_CAL_LIMIT = 126;
-constexpr uint16_t SPEED_MIN = 10;
 constexpr uint8_t AHRS_RESOLUTION_COMMAND = 17;
 
 const char *const kVsiScalesFtMin[] = {"1000ft/min", "2000ft/min", "4000ft/min"};
@@ -112,18 +111,18 @@ void asi_edit(uint8_t row, bool up)
 {
     SettingsRecord &s = g_settings;
     int32_t step = menu_step_delta(up);
-    // Each V-speed stays between its neighbours, so the order Vs0 <= Vs1 <= Vfe <= Vno <= Vne
-    // <= span holds once it held.
+    // The span and each V-speed stay between their neighbours, so the order Vs0 <= Vs1 <= Vfe
+    // <= Vno <= Vne <= span holds once it held.
     switch (row) {
     case 1: s.speed_unit = menu_cycle(s.speed_unit, 3, up); break;
     case 2: s.asi_filter = menu_cycle(s.asi_filter, 3, up); break;
-    case 3: s.asi_span = uint16_t(menu_step_wrap(s.asi_span, step, ASI_SPEED_MIN, ASI_SPEED_MAX)); break;
+    case 3: s.asi_span = uint16_t(menu_step_wrap(s.asi_span, step, s.vne, ASI_SPEED_MAX)); break;
     case 4: s.asi_in_view = uint8_t(menu_step_wrap(s.asi_in_view, step, ASI_IN_VIEW_MIN, ASI_IN_VIEW_MAX)); break;
     case 5: s.vne = uint16_t(menu_step_wrap(s.vne, step, s.vno, s.asi_span)); break;
     case 6: s.vno = uint16_t(menu_step_wrap(s.vno, step, s.vfe, s.vne)); break;
     case 7: s.vfe = uint16_t(menu_step_wrap(s.vfe, step, s.vs1, s.vno)); break;
     case 8: s.vs1 = uint16_t(menu_step_wrap(s.vs1, step, s.vs0, s.vfe)); break;
-    case 9: s.vs0 = uint16_t(menu_step_wrap(s.vs0, step, SPEED_MIN, s.vs1)); break;
+    case 9: s.vs0 = uint16_t(menu_step_wrap(s.vs0, step, ASI_SPEED_MIN, s.vs1)); break;
     case 10: s.vs_alarm_on = menu_toggle(s.vs_alarm_on); break;
     case 11: s.vne_alarm_on = menu_toggle(s.vne_alarm_on); break;
     case 12: g_calibration.asi_cal = uint8_t(menu_step_clamp(g_calibration.asi_cal, up ? 1 : -1, CAL_MIN, CAL_MAX)); break;

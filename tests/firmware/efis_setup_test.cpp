@@ -66,8 +66,11 @@ TEST_F(EfisSetupTest, ValuesStepWithinTheirLimits)
         {"VSI factor stops at 50", menu_vsi_setup, 2, 1, FIELD(g_calibration.vsi_cal, uint8_t), 51, KEY_MINUS, {50, 50}},
         {"speed unit wraps", menu_asi_setup, 1, 1, FIELD(g_settings.speed_unit, uint8_t), 2, KEY_PLUS, {0, 1}},
         {"filter wraps down", menu_asi_setup, 2, 1, FIELD(g_settings.asi_filter, uint8_t), 0, KEY_MINUS, {2}},
-        {"span past 450 gives 10", menu_asi_setup, 3, 10, FIELD(g_settings.asi_span, uint16_t), 445, KEY_PLUS, {10, 20}},
-        {"span below 10 gives 450", menu_asi_setup, 3, 10, FIELD(g_settings.asi_span, uint16_t), 10, KEY_MINUS, {450, 440}},
+        // Vne stays 220: the span steps between it and 450.
+        {"span past 450 gives Vne", menu_asi_setup, 3, 10, FIELD(g_settings.asi_span, uint16_t), 445, KEY_PLUS, {220, 230}},
+        {"span below Vne gives 450", menu_asi_setup, 3, 10, FIELD(g_settings.asi_span, uint16_t), 225, KEY_MINUS, {450, 440}},
+        {"span at Vne steps down to 450", menu_asi_setup, 3, 1, FIELD(g_settings.asi_span, uint16_t), 220, KEY_MINUS, {450}},
+        {"span of 450 steps up to Vne", menu_asi_setup, 3, 1, FIELD(g_settings.asi_span, uint16_t), 450, KEY_PLUS, {220}},
         {"in view past 100 gives 10", menu_asi_setup, 4, 1, FIELD(g_settings.asi_in_view, uint8_t), 100, KEY_PLUS, {10}},
         {"in view below 10 gives 100", menu_asi_setup, 4, 10, FIELD(g_settings.asi_in_view, uint8_t), 15, KEY_MINUS, {100}},
         {"ASI factor stops at 150", menu_asi_setup, 12, 1, FIELD(g_calibration.asi_cal, uint8_t), 150, KEY_PLUS, {150}},
