@@ -59,13 +59,6 @@ uint8_t tc_rows(const TcPage &p)
     return cfg_field<uint8_t>(p.mode) == 1 ? TC_SETUP_ROWS_SCANNING : TC_SETUP_ROWS_HIGHEST;
 }
 
-// Whole degrees in the engine temperature unit.
-void tc_range(int &low, int &high)
-{
-    low = g_settings.temp_unit == 1 ? 30 : 0;
-    high = g_settings.temp_unit == 1 ? 2190 : 1200;
-}
-
 uint8_t egt_count()
 {
     return g_settings.egt_channels < TC_CHANNELS ? g_settings.egt_channels : uint8_t(TC_CHANNELS);
@@ -112,9 +105,9 @@ void tc_edit(const TcPage &p, uint8_t row, bool up)
 {
     SettingsRecord &s = g_settings;
     auto temperature = [&](size_t field) {
-        int low, high;
-        tc_range(low, high);
-        cfg_set_field<uint16_t>(field, uint16_t(menu_step_wrap(cfg_field<uint16_t>(field), menu_step_delta(up), low, high)));
+        const SettingRange range = cfg_tc_range(g_settings.temp_unit);
+        cfg_set_field<uint16_t>(field, uint16_t(menu_step_wrap(cfg_field<uint16_t>(field), menu_step_delta(up),
+                                                               range.lo, range.hi)));
     };
     switch (row) {
     case TC_CHANNELS_ROW:
@@ -211,13 +204,6 @@ bool map_in_hg()
     return g_settings.map_unit != 0;
 }
 
-// Whole millibars, or tenths of an inch of mercury.
-void map_range(int &low, int &high)
-{
-    low = map_in_hg() ? 73 : 250;
-    high = map_in_hg() ? 738 : 2500;
-}
-
 void map_value(const MapRow &row, char *text, size_t size)
 {
     switch (row.kind) {
@@ -241,10 +227,9 @@ void map_edit(const MapRow &row, bool up)
 {
     switch (row.kind) {
     case MAP_VALUE: {
-        int low, high;
-        map_range(low, high);
-        cfg_set_field<uint16_t>(row.field,
-                                uint16_t(menu_step_wrap(cfg_field<uint16_t>(row.field), menu_step_delta(up), low, high)));
+        const SettingRange range = cfg_map_range(g_settings.map_unit);
+        cfg_set_field<uint16_t>(row.field, uint16_t(menu_step_wrap(cfg_field<uint16_t>(row.field),
+                                                                   menu_step_delta(up), range.lo, range.hi)));
         break;
     }
     case MAP_FILTER: g_settings.map_filter = menu_cycle(g_settings.map_filter, 3, up); break;

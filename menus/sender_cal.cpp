@@ -18,7 +18,6 @@ uint8_t g_cal_channel_kind;
 namespace {
 
 constexpr uint8_t ROWS_VISIBLE = 10;
-constexpr int16_t VALUE_TOP = 999;
 constexpr uint8_t PRESSURE_CAL_ROW = 3;      // CALIBRATE SENDER on the pressure pages
 constexpr uint8_t TEMPERATURE_CAL_ROW = 2;   // and on a temperature channel page
 
@@ -59,8 +58,8 @@ int16_t value_stepped(int16_t v, bool up)
 {
     // The bound is tested before the step: 998 + 10 gives 1008.
     if (up)
-        return v < VALUE_TOP ? int16_t(v + g_menu_step) : 0;
-    return v < 1 ? VALUE_TOP : int16_t(v - g_menu_step);
+        return v < SENDER_VALUE_TOP ? int16_t(v + g_menu_step) : 0;
+    return v < 1 ? SENDER_VALUE_TOP : int16_t(v - g_menu_step);
 }
 
 int16_t reading_stepped(int16_t v, bool up)
@@ -76,15 +75,15 @@ void step_label(uint8_t pos)
         return;
     if (pos % 2 == 1) {
         // Display values take X1 and X10 only.
-        if (g_menu_step != 10)
+        if (g_menu_step != SENDER_VALUE_STEP_MAX)
             g_menu_step = 1;
-        bool ten = g_menu_step == 10;
+        bool ten = g_menu_step == SENDER_VALUE_STEP_MAX;
         if (whole_units())
             menu_step_label(ten ? "X10" : "X1");
         else
             menu_step_label(ten ? "X1" : "X0.1");
     } else {
-        if (g_menu_step != 10 && g_menu_step != 100)
+        if (g_menu_step != 10 && g_menu_step != SENDER_READING_STEP_MAX)
             g_menu_step = 1;
         menu_step_multiplier();
     }
@@ -172,9 +171,9 @@ void menu_sender_calibrate()
         if (pos == 0)
             break;
         if (display_row)
-            menu_step_next(10);
+            menu_step_next(SENDER_VALUE_STEP_MAX);
         else
-            menu_step_next(100);
+            menu_step_next(SENDER_READING_STEP_MAX);
         break;
     case KEY_PUSH: g_menu_edit = menu_toggle(g_menu_edit); break;
     case KEY_PLUS:

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int VOLTS_LOW = 80, VOLTS_HIGH = 300;     // 0.1 V
 constexpr int VOLTS_CAL_LOW = 50, VOLTS_CAL_HIGH = 150;   // percent
 constexpr int OAT_CAL_LIMIT = 20;                   // degrees either way
 
@@ -95,7 +94,7 @@ void volts_edit(const Row &row, bool up)
     switch (row.kind) {
     case ROW_VALUE:
         cfg_set_field<uint16_t>(row.field, uint16_t(menu_step_wrap(cfg_field<uint16_t>(row.field), menu_step_delta(up),
-                                                                   VOLTS_LOW, VOLTS_HIGH)));
+                                                                   VOLTS_RANGE.lo, VOLTS_RANGE.hi)));
         break;
     case ROW_CAL:
         g_calibration.volts_cal = uint8_t(menu_step_clamp(g_calibration.volts_cal, up ? 1 : -1, VOLTS_CAL_LOW,
@@ -103,13 +102,6 @@ void volts_edit(const Row &row, bool up)
         break;
     default: menu_toggle_setting(row.field); break;
     }
-}
-
-// The OAT range is the same span in either unit.
-void oat_range(int &low, int &high)
-{
-    low = g_settings.oat_unit == 1 ? -58 : -50;
-    high = g_settings.oat_unit == 1 ? 302 : 150;
 }
 
 void oat_format(const Row &row, char *text, size_t size)
@@ -132,10 +124,9 @@ void oat_edit(const Row &row, bool up)
 {
     switch (row.kind) {
     case ROW_VALUE: {
-        int low, high;
-        oat_range(low, high);
+        const SettingRange range = cfg_oat_range(g_settings.oat_unit);
         cfg_set_field<int16_t>(row.field, int16_t(menu_step_wrap(cfg_field<int16_t>(row.field), menu_step_delta(up),
-                                                                 low, high)));
+                                                                 range.lo, range.hi)));
         break;
     }
     case ROW_CAL:

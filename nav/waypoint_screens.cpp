@@ -322,7 +322,8 @@ void menu_waypoint_setup()
         const bool up = g_key_event == KEY_PLUS;
         if (g_menu_edit == 1 && g_menu_pos == ROW_ALERT) {
             const uint16_t step = g_menu_step == 10 ? 10 : 1;
-            g_settings.wpt_alert = uint8_t(menu_step_wrap(g_settings.wpt_alert, up ? step : -step, 1, 100));
+            g_settings.wpt_alert = uint8_t(
+                menu_step_wrap(g_settings.wpt_alert, up ? step : -step, WPT_ALERT_RANGE.lo, WPT_ALERT_RANGE.hi));
         } else {
             g_menu_pos = menu_cycle(g_menu_pos, SETUP_ROWS, up);
         }

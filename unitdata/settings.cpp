@@ -29,13 +29,14 @@ constexpr SettingsField describe(const char *name, size_t offset, size_t at, Fie
 }
 
 // REC names the record a table describes. An array is one entry whose rule holds for each
-// element. Out of range, FLAG and CHOICE fields go back to their factory value, RANGE and
+// element. Out of range, FLAG and CHOICE fields go back to their factory value, RANGE, SPAN and
 // LIMITED fields to the nearest bound.
 #define FIELD(f, at, ...) describe<decltype(REC::f)>(#f, offsetof(REC, f), at, __VA_ARGS__)
 #define FREE(f, at) FIELD(f, at, FieldCheck::FREE, 0, 0)
 #define FLAG(f, at) FIELD(f, at, FieldCheck::CHOICE, 0, 1)
 #define CHOICE(f, at, last) FIELD(f, at, FieldCheck::CHOICE, 0, last)
 #define RANGE(f, at, lo, hi) FIELD(f, at, FieldCheck::RANGE, lo, hi)
+#define SPAN(f, at, range) RANGE(f, at, (range).lo, (range).hi)
 #define LIMITED(f, at, limit) FIELD(f, at, FieldCheck::RANGE, 0, 0, FieldLimit::limit)
 #define OCTAL(f, at, hi) FIELD(f, at, FieldCheck::OCTAL, 0, hi)
 #define TEXT(f, at, lo, hi) FIELD(f, at, FieldCheck::TEXT, lo, hi)
@@ -43,8 +44,8 @@ constexpr SettingsField describe(const char *name, size_t offset, size_t at, Fie
 
 #define REC SenderCalPoint
 constexpr SettingsField SENDER_CAL_POINT_FIELDS[] = {
-    FREE(value, 0),
-    RANGE(reading, 2, 0, SENDER_READING_TOP),
+    SPAN(value, 0, cfg_stepped_reach(SENDER_VALUE_TOP, SENDER_VALUE_STEP_MAX)),
+    SPAN(reading, 2, cfg_stepped_reach(SENDER_READING_TOP, SENDER_READING_STEP_MAX)),
 };
 #undef REC
 
@@ -55,15 +56,26 @@ constexpr SettingsField SENDER_CAL_FIELDS[] = {
 };
 #undef REC
 
+// The values of every unit: a change of unit leaves the stored numbers as they are.
+constexpr SettingRange PRESSURE_ANY_UNIT = cfg_either_unit({0, cfg_pressure_top(0)},
+                                                           cfg_either_unit({0, cfg_pressure_top(1)},
+                                                                           {0, cfg_pressure_top(2)}));
+constexpr SettingRange CHANNEL_TEMP_ANY_UNIT = cfg_either_unit({CHANNEL_TEMP_BOTTOM, cfg_temp_top(0)},
+                                                               {CHANNEL_TEMP_BOTTOM, cfg_temp_top(1)});
+constexpr SettingRange OAT_ANY_UNIT = cfg_either_unit(cfg_oat_range(0), cfg_oat_range(1));
+constexpr SettingRange TC_ANY_UNIT = cfg_either_unit(cfg_tc_range(0), cfg_tc_range(1));
+constexpr SettingRange MAP_ANY_UNIT = cfg_either_unit(cfg_map_range(0), cfg_map_range(1));
+
 // The pressure, temperature and current values take the ranges their set-up pages step through,
-// except that a pressure display minimum of 0 stays: the factory record holds it.
+// except that a pressure display minimum of 0 stays: the factory record holds it. A change of a
+// pressure unit brings the channel's limits within the new unit's, but not its 4 and 20 mA values.
 #define REC PressureChannelSettings
 constexpr SettingsField PRESSURE_CHANNEL_FIELDS[] = {
     CHOICE(sender_type, 0, 2),
     CHOICE(sender, 1, 2),
     CHOICE(unit, 2, 2),
-    LIMITED(press_at_4ma, 3, PRESSURE_UNIT),
-    LIMITED(press_at_20ma, 5, PRESSURE_UNIT),
+    SPAN(press_at_4ma, 3, PRESSURE_ANY_UNIT),
+    SPAN(press_at_20ma, 5, PRESSURE_ANY_UNIT),
     CHOICE(label, 7, 4),
     LIMITED(display_max, 8, PRESSURE_UNIT),
     LIMITED(display_min, 10, PRESSURE_UNIT),
@@ -82,13 +94,13 @@ constexpr SettingsField PRESSURE_CHANNEL_FIELDS[] = {
 #define REC TempChannelSettings
 constexpr SettingsField TEMP_CHANNEL_FIELDS[] = {
     CHOICE(label, 0, 3),
-    LIMITED(display_max, 1, TEMP_UNIT),
-    LIMITED(display_min, 3, TEMP_UNIT),
-    LIMITED(low_alarm, 5, TEMP_UNIT),
+    SPAN(display_max, 1, CHANNEL_TEMP_ANY_UNIT),
+    SPAN(display_min, 3, CHANNEL_TEMP_ANY_UNIT),
+    SPAN(low_alarm, 5, CHANNEL_TEMP_ANY_UNIT),
     FLAG(low_alarm_on, 7),
-    LIMITED(high_alarm, 8, TEMP_UNIT),
-    LIMITED(low_caution, 10, TEMP_UNIT),
-    LIMITED(high_caution, 12, TEMP_UNIT),
+    SPAN(high_alarm, 8, CHANNEL_TEMP_ANY_UNIT),
+    SPAN(low_caution, 10, CHANNEL_TEMP_ANY_UNIT),
+    SPAN(high_caution, 12, CHANNEL_TEMP_ANY_UNIT),
     FLAG(high_alarm_on, 14),
     CHOICE(sender, 15, 5),
     RANGE(lm335_offset, 16, -CHANNEL_LM335_LIMIT, CHANNEL_LM335_LIMIT),
@@ -110,8 +122,10 @@ constexpr SettingsField CURRENT_CHANNEL_FIELDS[] = {
 };
 #undef REC
 
-// Ranges and choices as the settings table and the set-up pages give them. Values without one
-// there (the gauges' alarm limits, the V-speeds, the autopilot's spare bytes) are FREE.
+// Ranges and choices as the settings table and the set-up pages give them. The V-speeds then
+// keep their order below the span, and the tanks' low levels come down to their tank's size.
+// FREE are the live slip reading the horizon page stores and the autopilot's spare bytes, which
+// no page edits.
 #define REC SettingsRecord
 constexpr SettingsField SETTINGS_FIELDS[] = {
     RANGE(version, 0x000, SETTINGS_VERSION, SETTINGS_VERSION),
@@ -132,10 +146,10 @@ constexpr SettingsField SETTINGS_FIELDS[] = {
     CHOICE(compass_tape, 0x011, 2),
     FLAG(heading_bug_on, 0x012),
     FLAG(oat_display, 0x013),
-    FREE(oat_display_max, 0x014),
-    FREE(oat_display_min, 0x016),
-    FREE(oat_low_alarm, 0x018),
-    FREE(oat_high_alarm, 0x01a),
+    SPAN(oat_display_max, 0x014, OAT_ANY_UNIT),
+    SPAN(oat_display_min, 0x016, OAT_ANY_UNIT),
+    SPAN(oat_low_alarm, 0x018, OAT_ANY_UNIT),
+    SPAN(oat_high_alarm, 0x01a, OAT_ANY_UNIT),
     FLAG(oat_low_alarm_on, 0x01c),
     FLAG(oat_high_alarm_on, 0x01d),
     FLAG(temp_unit, 0x01e),
@@ -153,30 +167,30 @@ constexpr SettingsField SETTINGS_FIELDS[] = {
     CHOICE(asi_filter, 0x02a, 2),
     RANGE(asi_span, 0x02b, ASI_SPEED_MIN, ASI_SPEED_MAX),
     RANGE(asi_in_view, 0x02d, ASI_IN_VIEW_MIN, ASI_IN_VIEW_MAX),
-    FREE(vne, 0x02e),
-    FREE(vno, 0x030),
-    FREE(vfe, 0x032),
-    FREE(vs1, 0x034),
-    FREE(vs0, 0x036),
+    RANGE(vne, 0x02e, ASI_SPEED_MIN, ASI_SPEED_MAX),
+    RANGE(vno, 0x030, ASI_SPEED_MIN, ASI_SPEED_MAX),
+    RANGE(vfe, 0x032, ASI_SPEED_MIN, ASI_SPEED_MAX),
+    RANGE(vs1, 0x034, ASI_SPEED_MIN, ASI_SPEED_MAX),
+    RANGE(vs0, 0x036, ASI_SPEED_MIN, ASI_SPEED_MAX),
     FLAG(vne_alarm_on, 0x038),
     FLAG(vs_alarm_on, 0x039),
     FLAG(volts_display, 0x03a),
-    RANGE(volts_display_max, 0x03b, 80, 300),
-    FREE(volts_display_min, 0x03d),
-    FREE(volts_low_alarm, 0x03f),
-    FREE(volts_high_alarm, 0x041),
+    SPAN(volts_display_max, 0x03b, VOLTS_RANGE),
+    SPAN(volts_display_min, 0x03d, VOLTS_RANGE),
+    SPAN(volts_low_alarm, 0x03f, VOLTS_RANGE),
+    SPAN(volts_high_alarm, 0x041, VOLTS_RANGE),
     FLAG(volts_low_alarm_on, 0x043),
     FLAG(volts_high_alarm_on, 0x044),
-    FREE(volts_low_caution, 0x045),
-    FREE(volts_high_caution, 0x047),
+    SPAN(volts_low_caution, 0x045, VOLTS_RANGE),
+    SPAN(volts_high_caution, 0x047, VOLTS_RANGE),
     FLAG(map_display, 0x049),
-    FREE(map_display_max, 0x04a),
-    FREE(map_display_min, 0x04c),
-    FREE(map_low_alarm, 0x04e),
+    SPAN(map_display_max, 0x04a, MAP_ANY_UNIT),
+    SPAN(map_display_min, 0x04c, MAP_ANY_UNIT),
+    SPAN(map_low_alarm, 0x04e, MAP_ANY_UNIT),
     FLAG(map_low_alarm_on, 0x050),
-    FREE(map_high_alarm, 0x051),
-    FREE(map_low_caution, 0x053),
-    FREE(map_high_caution, 0x055),
+    SPAN(map_high_alarm, 0x051, MAP_ANY_UNIT),
+    SPAN(map_low_caution, 0x053, MAP_ANY_UNIT),
+    SPAN(map_high_caution, 0x055, MAP_ANY_UNIT),
     FLAG(map_high_alarm_on, 0x057),
     CHOICE(map_filter, 0x058, 2),
     FLAG(map_unit, 0x059),
@@ -230,19 +244,19 @@ constexpr SettingsField SETTINGS_FIELDS[] = {
     FLAG(rtc_source, 0x3b3),
     RANGE(egt_channels, 0x3b4, 0, TC_CHANNELS),
     FLAG(egt_mode, 0x3b5),
-    FREE(egt_display_max, 0x3b6),
-    FREE(egt_display_min, 0x3b8),
-    FREE(egt_high_alarm, 0x3ba),
-    FREE(egt_high_caution, 0x3bc),
+    SPAN(egt_display_max, 0x3b6, TC_ANY_UNIT),
+    SPAN(egt_display_min, 0x3b8, TC_ANY_UNIT),
+    SPAN(egt_high_alarm, 0x3ba, TC_ANY_UNIT),
+    SPAN(egt_high_caution, 0x3bc, TC_ANY_UNIT),
     FLAG(egt_high_alarm_on, 0x3be),
     CHOICE(egt_probe, 0x3bf, 2),
     CHOICE(egt_scan_time, 0x3c0, SCAN_TIMES - 1),
     RANGE(cht_channels, 0x3c1, 0, TC_CHANNELS),
     FLAG(cht_mode, 0x3c2),
-    FREE(cht_display_max, 0x3c3),
-    FREE(cht_display_min, 0x3c5),
-    FREE(cht_high_alarm, 0x3c7),
-    FREE(cht_high_caution, 0x3c9),
+    SPAN(cht_display_max, 0x3c3, TC_ANY_UNIT),
+    SPAN(cht_display_min, 0x3c5, TC_ANY_UNIT),
+    SPAN(cht_high_alarm, 0x3c7, TC_ANY_UNIT),
+    SPAN(cht_high_caution, 0x3c9, TC_ANY_UNIT),
     FLAG(cht_high_alarm_on, 0x3cb),
     CHOICE(cht_probe, 0x3cc, 3),
     CHOICE(cht_scan_time, 0x3cd, SCAN_TIMES - 1),
@@ -259,14 +273,14 @@ constexpr SettingsField SETTINGS_FIELDS[] = {
     FLAG(injector, 0x3da),
     RANGE(tank1_size, 0x3db, 0, TANK_SIZE_TOP),
     FLAG(tank1_low_alarm_on, 0x3dd),
-    FREE(tank1_low_alarm, 0x3de),
-    FREE(tank1_low_caution, 0x3e0),
+    RANGE(tank1_low_alarm, 0x3de, 0, TANK_SIZE_TOP),
+    RANGE(tank1_low_caution, 0x3e0, 0, TANK_SIZE_TOP),
     RANGE(tank1_cal, 0x3e2, 0, TANK_CAL_TOP),
     CHOICE(tank1_filter, 0x3ee, 3),
     RANGE(tank2_size, 0x3ef, 0, TANK_SIZE_TOP),
     FLAG(tank2_low_alarm_on, 0x3f1),
-    FREE(tank2_low_alarm, 0x3f2),
-    FREE(tank2_low_caution, 0x3f4),
+    RANGE(tank2_low_alarm, 0x3f2, 0, TANK_SIZE_TOP),
+    RANGE(tank2_low_caution, 0x3f4, 0, TANK_SIZE_TOP),
     RANGE(tank2_cal, 0x3f6, 0, TANK_CAL_TOP),
     CHOICE(tank2_filter, 0x402, 3),
     RANGE(backlight, 0x403, BACKLIGHT_BOTTOM, BACKLIGHT_TOP),
@@ -277,7 +291,7 @@ constexpr SettingsField SETTINGS_FIELDS[] = {
     FLAG(wpt_show_waypoints, 0x410),
     FLAG(wpt_show_heliports, 0x411),
     FLAG(wpt_show_seaplane, 0x412),
-    FREE(wpt_alert, 0x413),
+    SPAN(wpt_alert, 0x413, WPT_ALERT_RANGE),
     FLAG(elec_system, 0x414),
     FLAG(co_monitor, 0x415),
     FLAG(tank1_add_to_range, 0x416),
@@ -340,6 +354,7 @@ constexpr SettingsField SETTINGS_FIELDS[] = {
 #undef FLAG
 #undef CHOICE
 #undef RANGE
+#undef SPAN
 #undef LIMITED
 #undef OCTAL
 #undef TEXT
@@ -691,10 +706,6 @@ void field_bounds(const SettingsField &f, const uint8_t *record, size_t base, in
         lo = 0;
         hi = cfg_pressure_top(record[base + offsetof(PressureChannelSettings, unit)]);
         break;
-    case FieldLimit::TEMP_UNIT:
-        lo = CHANNEL_TEMP_BOTTOM;
-        hi = cfg_temp_top(record[offsetof(SettingsRecord, temp_unit)]);
-        break;
     case FieldLimit::FIXED:
         lo = f.lo;
         hi = f.hi;
@@ -783,6 +794,19 @@ void keep_one_port_user(SettingsRecord &s)
         }
 }
 
+// The span and the V-speeds in the order ASI SETUP keeps them: from the span down, each mark no
+// higher than the one above it.
+void airspeeds_fit(SettingsRecord &s)
+{
+    // The fields are packed: they go by value, never by reference.
+    auto fit = [](uint16_t mark, uint16_t above) { return std::clamp<uint16_t>(mark, ASI_SPEED_MIN, above); };
+    s.vne = fit(s.vne, s.asi_span);
+    s.vno = fit(s.vno, s.vne);
+    s.vfe = fit(s.vfe, s.vno);
+    s.vs1 = fit(s.vs1, s.vfe);
+    s.vs0 = fit(s.vs0, s.vs1);
+}
+
 } // namespace
 
 std::span<const SettingsField> cfg_settings_fields()
@@ -826,6 +850,7 @@ void cfg_check(SettingsRecord &s)
     s.cht_channels = std::min(s.cht_channels, uint8_t(TC_CHANNELS - s.egt_channels));
     cfg_tank_levels_fit(s, 1);
     cfg_tank_levels_fit(s, 2);
+    airspeeds_fit(s);
 
     keep_one_port_user(s);
     // As ELEC SYSTEM SETUP leaves it: the page is there exactly while the system is.

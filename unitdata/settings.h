@@ -406,7 +406,6 @@ enum class FieldCheck : uint8_t {
 enum class FieldLimit : uint8_t {
     FIXED,           // lo..hi
     PRESSURE_UNIT,   // 0 .. the limit of the channel's unit: bar 100, psi 150, psi(0.1) 999
-    TEMP_UNIT,       // -40 .. 300 in C or 570 in F, by the engine temperature unit
 };
 
 struct SettingsField {
@@ -423,6 +422,17 @@ struct SettingsField {
 };
 
 std::span<const SettingsField> cfg_settings_fields();
+
+// The values a setting may take, lo..hi.
+struct SettingRange {
+    int32_t lo, hi;
+};
+// A change of unit converts no stored value, so a value a page set in one unit stays in the
+// record under the other: a recall keeps whatever either unit's range holds.
+constexpr SettingRange cfg_either_unit(SettingRange a, SettingRange b)
+{
+    return {a.lo < b.lo ? a.lo : b.lo, a.hi > b.hi ? a.hi : b.hi};
+}
 
 // Channel value ranges, as the channel set-up pages step through them and a recall brings them back.
 constexpr int16_t CHANNEL_TEMP_BOTTOM = -40;
@@ -446,7 +456,7 @@ constexpr uint32_t RPM_FLOOR = 100;   // of every RPM setting but the display mi
 constexpr uint16_t RPM_PULSES_TOP = 5000;   // tenths of a pulse a revolution, from 1
 constexpr uint16_t KFACTOR_MIN = 10;
 constexpr uint16_t KFACTOR_MAX = 60000;
-constexpr uint16_t ASI_SPEED_MIN = 10;   // the ASI span and the autopilot's speed limits
+constexpr uint16_t ASI_SPEED_MIN = 10;   // the ASI span, the V-speeds and the autopilot's speed limits
 constexpr uint16_t ASI_SPEED_MAX = 450;
 constexpr int16_t UTC_OFFSET_LIMIT = 780;   // minutes either way
 constexpr int16_t VARIATION_LIMIT = 180;    // degrees either way
@@ -465,6 +475,35 @@ constexpr int32_t AP_TURN_RATE_MIN = 10, AP_TURN_RATE_MAX = 40;   // 0.1 deg/s
 constexpr int32_t AP_TORQUE_MAX = 100;                            // percent
 constexpr int32_t AP_BANK_MAGNITUDE_MIN = 2, AP_BANK_MAGNITUDE_MAX = 60;
 constexpr int32_t AP_PITCH_MAGNITUDE_MIN = 1, AP_PITCH_MAGNITUDE_MAX = 40;
+constexpr SettingRange VOLTS_RANGE{80, 300};   // 0.1 V: display limits, alarms and cautions
+constexpr SettingRange WPT_ALERT_RANGE{1, 100};   // in the distance unit
+
+// The OAT limits in whole degrees of the OAT unit: the same span in C and F.
+constexpr SettingRange cfg_oat_range(uint8_t oat_unit)
+{
+    return oat_unit == 1 ? SettingRange{-58, 302} : SettingRange{-50, 150};
+}
+// The EGT and CHT limits in whole degrees of the engine temperature unit.
+constexpr SettingRange cfg_tc_range(uint8_t temp_unit)
+{
+    return temp_unit == 1 ? SettingRange{30, 2190} : SettingRange{0, 1200};
+}
+// The MAP limits in whole millibars, or tenths of an inch of mercury.
+constexpr SettingRange cfg_map_range(uint8_t map_unit)
+{
+    return map_unit != 0 ? SettingRange{73, 738} : SettingRange{250, 2500};
+}
+
+// A sender curve's display values run up to SENDER_VALUE_TOP and its readings up to
+// SENDER_READING_TOP. The curve editor tests a bound before it steps, so a value can pass
+// either end by less than the largest step of its row.
+constexpr int16_t SENDER_VALUE_TOP = 999;
+constexpr int16_t SENDER_VALUE_STEP_MAX = 10;
+constexpr int16_t SENDER_READING_STEP_MAX = 100;
+constexpr SettingRange cfg_stepped_reach(int32_t top, int32_t step_max)
+{
+    return {1 - step_max, top - 1 + step_max};
+}
 
 // A VDO sender is resistive and the others are not: after a change of type, or in a record from
 // the card, a VDO sender on another type becomes OTHER and OTHER on the resistive type VDO.

@@ -103,6 +103,26 @@ TEST_F(MiscSetupTest, SaveThenRecallGivesBackTheRecordByteForByte)
     EXPECT_EQ(g_current_screen, menu_misc_setup);
 }
 
+// A file written elsewhere with marks no page could set: the recall brings each back within what
+// its page allows, and the airspeed marks into their order below the span.
+TEST_F(MiscSetupTest, RecallHoldsAFilesValuesToWhatThePagesAllow)
+{
+    SettingsRecord file = g_settings;
+    file.vne = 60000;
+    file.vs0 = 0;
+    file.wpt_alert = 200;
+    file.volts_low_alarm = 5000;
+    file.oat_display_max = -1000;
+    write_file(Bytes(reinterpret_cast<const uint8_t *>(&file), reinterpret_cast<const uint8_t *>(&file) + SETTINGS_SIZE));
+    card_row(ROW_RECALL);
+    EXPECT_EQ(g_current_screen, scr_msg_done);
+    EXPECT_EQ(+g_settings.vne, 250) << "Vne comes down to the span";
+    EXPECT_EQ(+g_settings.vs0, 10);
+    EXPECT_EQ(+g_settings.wpt_alert, 100);
+    EXPECT_EQ(+g_settings.volts_low_alarm, 300);
+    EXPECT_EQ(+g_settings.oat_display_max, -58);
+}
+
 TEST_F(MiscSetupTest, SaveReplacesAnEarlierFile)
 {
     write_file(Bytes(SETTINGS_SIZE, 0x55));

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "unitdata/engine.h"
@@ -466,8 +468,8 @@ bool octal_digits(int64_t v)
     return v == 0;
 }
 
-// Fields that the port rule, the thermocouple total, a tank's size or a sender's type may change
-// after their own check.
+// Fields that the port rule, the thermocouple total, a tank's size, the airspeed order or a
+// sender's type may change after their own check.
 bool follows_another_field(size_t at)
 {
     const size_t dependent[] = {offsetof(SettingsRecord, alt_out_enabled), offsetof(SettingsRecord, nmea_out_enabled),
@@ -475,7 +477,9 @@ bool follows_another_field(size_t at)
                                 offsetof(SettingsRecord, xpdr_type),       offsetof(SettingsRecord, page_enabled) + 6,
                                 offsetof(SettingsRecord, cht_channels),    offsetof(SettingsRecord, tank1_low_alarm),
                                 offsetof(SettingsRecord, tank1_low_caution), offsetof(SettingsRecord, tank2_low_alarm),
-                                offsetof(SettingsRecord, tank2_low_caution),
+                                offsetof(SettingsRecord, tank2_low_caution), offsetof(SettingsRecord, vne),
+                                offsetof(SettingsRecord, vno),             offsetof(SettingsRecord, vfe),
+                                offsetof(SettingsRecord, vs1),             offsetof(SettingsRecord, vs0),
                                 offsetof(SettingsRecord, aux_pressure[0].sender),
                                 offsetof(SettingsRecord, aux_pressure[1].sender),
                                 offsetof(SettingsRecord, aux_pressure[2].sender),
@@ -496,9 +500,6 @@ struct CheckedPair {
             const int64_t limits[] = {100, 150, 999};
             lo = 0;
             hi = limits[out[base + offsetof(PressureChannelSettings, unit)]];
-        } else if (f.limit == FieldLimit::TEMP_UNIT) {
-            lo = -40;
-            hi = out[offsetof(SettingsRecord, temp_unit)] ? 570 : 300;
         }
     }
 
@@ -628,6 +629,9 @@ TEST(SettingsCheck, EveryDescribedFieldComesOutInItsRange)
         EXPECT_EQ(pair.covered, SETTINGS_SIZE) << "every byte belongs to a described field";
         EXPECT_LE(out.egt_channels + out.cht_channels, TC_CHANNELS);
         expect_one_port_user(in, out);
+        EXPECT_TRUE(ASI_SPEED_MIN <= out.vs0 && out.vs0 <= out.vs1 && out.vs1 <= out.vfe && out.vfe <= out.vno &&
+                    out.vno <= out.vne && out.vne <= out.asi_span)
+            << out.vs0 << " " << out.vs1 << " " << out.vfe << " " << out.vno << " " << out.vne << " " << out.asi_span;
         if (c.fill < 0 && !c.seed) {
             EXPECT_EQ(image_of(out), image_of(factory));
         }
@@ -677,8 +681,9 @@ TEST(SettingsCheck, UnitBoundRangesCodesAndTextsFollowTheirRules)
     s.fuel_pressure.display_max = 250;
     s.aux_pressure[1].low_alarm = -5;
     s.temp_unit = 0;
-    s.aux_temperature[2].display_max = 400;
+    s.aux_temperature[2].display_max = 600;
     s.aux_temperature[2].display_min = -60;
+    s.aux_temperature[2].high_alarm = 560;   // set in Fahrenheit before the unit changed
     s.squawk = 1288;
     s.vfr_squawk = 9999;
     s.icao_id = 123456789;
@@ -687,15 +692,131 @@ TEST(SettingsCheck, UnitBoundRangesCodesAndTextsFollowTheirRules)
     EXPECT_EQ(+s.aux_pressure[0].display_max, 100);
     EXPECT_EQ(+s.fuel_pressure.display_max, 250);
     EXPECT_EQ(+s.aux_pressure[1].low_alarm, 0);
-    EXPECT_EQ(+s.aux_temperature[2].display_max, 300);
+    EXPECT_EQ(+s.aux_temperature[2].display_max, 570);
     EXPECT_EQ(+s.aux_temperature[2].display_min, -40);
+    EXPECT_EQ(+s.aux_temperature[2].high_alarm, 560) << "a change of unit converts nothing";
     EXPECT_EQ(+s.squawk, 1277) << "the eights become sevens";
     EXPECT_EQ(+s.vfr_squawk, 7777);
     EXPECT_EQ(+s.icao_id, 77777777u);
     EXPECT_STREQ(s.registration, "G-    AB");
+}
 
-    s.temp_unit = 1;
-    s.aux_temperature[2].display_max = 560;
-    cfg_check(s);
-    EXPECT_EQ(+s.aux_temperature[2].display_max, 560) << "Fahrenheit reaches 570";
+namespace {
+
+// A field of the record by its offset, written and read as the file holds it.
+struct Bound {
+    const char *what;
+    size_t at;
+    uint8_t size;
+    bool is_signed;
+    int64_t lo, hi;   // as the set-up page keeps it, in either of its units
+};
+
+#define BOUND(f, lo, hi)                                                                                  \
+    Bound{#f, offsetof(SettingsRecord, f), uint8_t(sizeof(SettingsRecord::f)),                          \
+          std::is_signed_v<std::remove_cvref_t<decltype(std::declval<SettingsRecord>().f)>>, lo, hi}
+
+void put(SettingsRecord &s, const Bound &b, int64_t v)
+{
+    std::memcpy(reinterpret_cast<uint8_t *>(&s) + b.at, &v, b.size);
+}
+
+int64_t get(const SettingsRecord &s, const Bound &b)
+{
+    int64_t v = 0;
+    std::memcpy(&v, reinterpret_cast<const uint8_t *>(&s) + b.at, b.size);
+    const int bits = 8 * b.size;
+    if (b.is_signed && (v >> (bits - 1)) & 1)
+        v -= int64_t(1) << bits;
+    return v;
+}
+
+} // namespace
+
+// What a set-up page keeps a value within, a recalled file cannot take it out of: a value past
+// either end comes back at that end, and the ends themselves stay, under either unit.
+TEST(SettingsCheck, RecalledValuesStayWithinWhatTheirPagesAllow)
+{
+    const Bound bounds[] = {
+        BOUND(volts_display_max, 80, 300), BOUND(volts_display_min, 80, 300),
+        BOUND(volts_low_alarm, 80, 300),   BOUND(volts_high_alarm, 80, 300),
+        BOUND(volts_low_caution, 80, 300), BOUND(volts_high_caution, 80, 300),
+        // OAT: -50..150 C, -58..302 F
+        BOUND(oat_display_max, -58, 302),  BOUND(oat_display_min, -58, 302),
+        BOUND(oat_low_alarm, -58, 302),    BOUND(oat_high_alarm, -58, 302),
+        // MAP: 250..2500 mb, 7.3..73.8 inHg
+        BOUND(map_display_max, 73, 2500),  BOUND(map_display_min, 73, 2500),
+        BOUND(map_low_alarm, 73, 2500),    BOUND(map_high_alarm, 73, 2500),
+        BOUND(map_low_caution, 73, 2500),  BOUND(map_high_caution, 73, 2500),
+        // EGT and CHT: 0..1200 C, 30..2190 F
+        BOUND(egt_display_max, 0, 2190),   BOUND(egt_display_min, 0, 2190),
+        BOUND(egt_high_alarm, 0, 2190),    BOUND(egt_high_caution, 0, 2190),
+        BOUND(cht_display_max, 0, 2190),   BOUND(cht_display_min, 0, 2190),
+        BOUND(cht_high_alarm, 0, 2190),    BOUND(cht_high_caution, 0, 2190),
+        BOUND(wpt_alert, 1, 100),
+        BOUND(asi_span, 10, 450),
+        // Channel temperatures: -40..300 C, -40..570 F
+        BOUND(aux_temperature[1].display_max, -40, 570), BOUND(aux_temperature[3].low_caution, -40, 570),
+        // The 4 and 20 mA pressures keep their number when the unit changes: up to 999 in any unit.
+        BOUND(aux_pressure[0].press_at_4ma, 0, 999), BOUND(fuel_pressure.press_at_20ma, 0, 999),
+        // The curve editor steps past its bounds by less than a step: 998 + 10, 1 - 10, 4094 + 100.
+        BOUND(aux_pressure[2].cal.points[0].value, -9, 1008), BOUND(fuel_pressure.cal.points[15].value, -9, 1008),
+        BOUND(aux_temperature[0].cal.points[3].reading, -99, 4194),
+    };
+    for (const Bound &b : bounds)
+        for (uint8_t unit = 0; unit < 2; unit++) {
+            const int bits = 8 * b.size;
+            const int64_t type_lo = b.is_signed ? -(int64_t(1) << (bits - 1)) : 0;
+            const int64_t type_hi = b.is_signed ? (int64_t(1) << (bits - 1)) - 1 : (int64_t(1) << bits) - 1;
+            for (int64_t v : {type_lo, b.lo - 1, b.lo, b.hi, b.hi + 1, type_hi}) {
+                if (v < type_lo || v > type_hi)
+                    continue;
+                cfg_set_defaults();
+                SettingsRecord s = g_settings;
+                s.temp_unit = s.oat_unit = s.map_unit = unit;
+                for (auto &p : s.aux_pressure)
+                    p.unit = uint8_t(unit * 2);
+                s.fuel_pressure.unit = uint8_t(unit * 2);
+                put(s, b, v);
+                cfg_check(s);
+                EXPECT_EQ(get(s, b), std::clamp(v, b.lo, b.hi)) << b.what << " " << v << ", units " << int(unit);
+            }
+        }
+}
+#undef BOUND
+
+// The span and the V-speeds come back in the order ASI SETUP keeps them; a mark that breaks it
+// comes down to the one above it, or up to the lowest speed.
+TEST(SettingsCheck, RecalledAirspeedMarksKeepTheirOrderBelowTheSpan)
+{
+    struct Marks {
+        uint16_t span, vne, vno, vfe, vs1, vs0;
+        bool operator==(const Marks &) const = default;
+    };
+    struct Case { const char *what; Marks in, out; };
+    const Case cases[] = {
+        {"factory", {250, 220, 180, 50, 30, 20}, {250, 220, 180, 50, 30, 20}},
+        {"all at the lowest", {10, 10, 10, 10, 10, 10}, {10, 10, 10, 10, 10, 10}},
+        {"all at the highest", {450, 450, 450, 450, 450, 450}, {450, 450, 450, 450, 450, 450}},
+        {"Vne far above the span, Vs0 0", {250, 60000, 180, 50, 30, 0}, {250, 250, 180, 50, 30, 10}},
+        {"Vno above Vne", {250, 100, 200, 50, 30, 20}, {250, 100, 100, 50, 30, 20}},
+        {"Vs0 above Vs1", {250, 220, 180, 50, 30, 40}, {250, 220, 180, 50, 30, 30}},
+        {"everything above the span's top", {1000, 500, 400, 300, 200, 100}, {450, 450, 400, 300, 200, 100}},
+        {"all zero", {0, 0, 0, 0, 0, 0}, {10, 10, 10, 10, 10, 10}},
+        {"reversed", {10, 20, 30, 40, 50, 60}, {10, 10, 10, 10, 10, 10}},
+    };
+    for (const auto &c : cases) {
+        cfg_set_defaults();
+        SettingsRecord s = g_settings;
+        s.asi_span = c.in.span;
+        s.vne = c.in.vne;
+        s.vno = c.in.vno;
+        s.vfe = c.in.vfe;
+        s.vs1 = c.in.vs1;
+        s.vs0 = c.in.vs0;
+        cfg_check(s);
+        const Marks out{s.asi_span, s.vne, s.vno, s.vfe, s.vs1, s.vs0};
+        EXPECT_TRUE(out == c.out) << c.what << ": " << out.span << " " << out.vne << " " << out.vno << " " << out.vfe
+                                  << " " << out.vs1 << " " << out.vs0;
+    }
 }
