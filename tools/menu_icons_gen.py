@@ -9,6 +9,7 @@ the firmware draws, this script is the truth the images come from.
 
 Usage: tools/menu_icons_gen.py menus/images
 """
+import errno
 import math
 import os
 import sys
@@ -436,11 +437,31 @@ def encode_mif(px):
     return out
 
 
+def create_temporary(path):
+    """A new, empty file beside `path` that nothing else uses, created exclusively so that no
+    file of the user's is ever overwritten."""
+    for attempt in range(100):
+        name = f"{path}.{os.getpid()}-{attempt}.part"
+        try:
+            os.close(os.open(name, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666))
+            return name
+        except FileExistsError:
+            continue
+    raise FileExistsError(errno.EEXIST, os.strerror(errno.EEXIST), path)
+
+
 def main():
-    if len(sys.argv) > 2 or (len(sys.argv) == 2 and sys.argv[1].startswith("-")):
-        print("usage: tools/menu_icons_gen.py [OUT_DIR]   (default menus/images)", file=sys.stderr)
+    usage = "usage: tools/menu_icons_gen.py [OUT_DIR]   (default menus/images)"
+    args = sys.argv[1:]
+    # The first argument that begins with '-' decides; a folder of such a name is given as ./-name.
+    option = next((a for a in args if a.startswith("-")), None)
+    if option in ("--help", "-h"):
+        print(usage)
+        return 0
+    if option is not None or len(args) > 1:
+        print(usage, file=sys.stderr)
         return 2
-    out_dir = sys.argv[1] if len(sys.argv) > 1 else "menus/images"
+    out_dir = args[0] if args else "menus/images"
     images = []
     for name, draw in ICONS:
         k = Canvas(*SIZES.get(name, (SIZE, SIZE)))
@@ -452,11 +473,11 @@ def main():
     try:
         os.makedirs(out_dir, exist_ok=True)
         for path, data in images:
-            written.append(path + ".part")
-            with open(path + ".part", "wb") as f:
+            written.append(create_temporary(path))
+            with open(written[-1], "wb") as f:
                 f.write(data)
-        for path, _ in images:
-            os.replace(path + ".part", path)
+        for (path, _), part in zip(images, written):
+            os.replace(part, path)
     except OSError as e:
         for part in written:
             if os.path.isfile(part):

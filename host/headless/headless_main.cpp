@@ -1,47 +1,63 @@
 // efis-headless: runs the simulated unit without a window and plays a script.
 #include <clocale>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/core/card.h"
 #include "host/headless/script.h"
+#include "tools/common/tool_io.h"
+
+static const char kUsage[] = "usage: efis-headless [--card DIR] [SCRIPT]\n";
 
 static int usage()
 {
-    std::cerr << "usage: efis-headless [--card DIR] [SCRIPT]\n";
+    std::cerr << kUsage;
     return 2;
 }
 
 int main(int argc, char **argv)
 {
     std::setlocale(LC_NUMERIC, "C");
-    std::string script;
+    std::optional<std::string> card, script;
     for (int i = 1; i < argc; i++) {
-        std::string a = argv[i];
-        if (a == "--card" && i + 1 < argc) {
-            const std::string folder = argv[++i];
-            std::error_code error;
-            if (!std::filesystem::is_directory(folder, error)) {
-                std::cerr << "efis-headless: --card " << folder << ": not a folder\n";
-                return usage();
-            }
-            card_set_root(folder + "/SDCARD");
-        } else if (a.size() > 1 && a[0] == '-')
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage << std::flush;
+            return std::cout ? 0 : 1;
+        } else if (a == "--card" && i + 1 < argc)
+            card = argv[++i];
+        else if (a.size() > 1 && a[0] == '-')   // a script of such a name is given as ./-name
             return usage();
-        else if (script.empty())
+        else if (!script)
             script = a;
         else
             return usage();
     }
-    script_install_front_end();
-    if (script.empty() || script == "-")
+    if (card) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(*card, error)) {
+            std::cerr << "efis-headless: --card " << *card << ": not a folder\n";
+            return usage();
+        }
+        card_set_root(*card + "/SDCARD");
+    }
+    if (!script || *script == "-") {
+        script_install_front_end();
         return script_run(std::cin, "<stdin>", std::cout, std::cerr);
-    std::ifstream in(script);
-    if (!in) {
-        std::cerr << script << ": cannot open\n";
+    }
+    // Read whole before the unit runs: a folder or an unreadable file is refused, not played as an
+    // empty script that passes.
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!read_file(*script, bytes, error)) {
+        std::cerr << "efis-headless: " << error << '\n';
         return 2;
     }
-    return script_run(in, script, std::cout, std::cerr);
+    script_install_front_end();
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    return script_run(in, *script, std::cout, std::cerr);
 }

@@ -1,11 +1,12 @@
 // Every tool answers bad input with a message and exit status 1 (bad data, unreadable input,
 // output that cannot be written) or the usage and exit status 2 (bad command line), never an
-// abort, and leaves no output file behind, not even a partial one.
+// abort, and leaves no output file behind, not even a partial one. --help and -h print the usage
+// and exit with 0; a file whose name begins with '-' is given as ./-name.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,12 +25,14 @@ struct Case {
     const char *what;
     std::vector<std::string> command;   // a tool of build/bin (or the icon script) and its arguments
     int status;
-    const char *message;                // part of what the tool prints
+    const char *message;                // part of what the tool prints: on standard output when the
+                                        // status is 0, else on standard error
     const char *list_line = nullptr;    // "navdata.txt: LINE" appended to that list of the sample's
-    const char *seed = nullptr;         // in out/: "NAME/" a folder, "NAME" a file of kOldContents
+    std::vector<std::string> seeds = {};   // in out/: "NAME/" a folder, "NAME" a file of kOldContents
+    std::vector<std::string> made = {};    // the files a good run makes; nothing else changes
 };
 
-// Paths are relative to the scratch folder, which holds out/ (empty but for the seed), lists/ (a
+// Paths are relative to the scratch folder, which holds out/ (empty but for the seeds), lists/ (a
 // copy of the sample lists), damaged.mif, dir/ (with a folder dir/navdata.txt) and nothing else.
 // {src} is the source tree, {b612} Debian's B612 fonts.
 const Case kCases[] = {
@@ -55,7 +58,7 @@ const Case kCases[] = {
     {"a bad waypoint line writes no nav database either", {"navdbgen", "lists", "out"}, 1,
      "lists/waypoints.txt:6: elevation \"high\"", "waypoints.txt: CAMP | CAMP | 0 | 47.1 | 8.4 | high"},
     {"a failed run keeps the card's old file", {"navdbgen", "lists", "out"}, 1, "latitude \"abc\"",
-     "navdata.txt: ZZXD | TEXTNUM | 1 | abc | 8.4102 | 1420", "NAVIDATA.EWD"},
+     "navdata.txt: ZZXD | TEXTNUM | 1 | abc | 8.4102 | 1420", {"NAVIDATA.EWD"}},
     {"a missing list folder", {"navdbgen", "nolists", "out"}, 1, "cannot read nolists/navdata.txt"},
     {"a list that is a folder", {"navdbgen", "dir", "out"}, 1, "cannot read dir/navdata.txt: Is a directory"},
     {"a missing card folder", {"navdbgen", "lists", "nocard"}, 1, "cannot write nocard/NAVIDATA.EWD"},
@@ -89,12 +92,12 @@ const Case kCases[] = {
     // Generators: missing fonts, and outputs that cannot all be written leave none.
     {"fonts from a missing folder", {"fontgen", "nofonts", "out"}, 1, "cannot open nofonts/B612-Regular.otf"},
     {"the last font table blocked by a folder", {"fontgen", "{b612}", "out"}, 1,
-     "cannot write out/fonts_fixed.cpp: Is a directory", nullptr, "fonts_fixed.cpp/"},
+     "cannot write out/fonts_fixed.cpp: Is a directory", nullptr, {"fonts_fixed.cpp/"}},
     {"fontgen without its output folder", {"fontgen", "{b612}"}, 2, "usage: fontgen"},
     {"a splash from a missing font folder", {"splash-gen", "nofonts", "out/s.png"}, 1, "cannot load B612 from nofonts"},
     {"splash-gen without its picture", {"splash-gen", "{b612}"}, 2, "usage: splash-gen"},
     {"the last info page blocked by a folder", {"infopage-gen", "out"}, 1, "cannot write out/Codes.png: Is a directory",
-     nullptr, "Codes.png/"},
+     nullptr, {"Codes.png/"}},
     {"info pages into a missing folder", {"infopage-gen", "nocard"}, 1, "cannot write nocard/VSPEEDS.png"},
     {"infopage-gen without its folder", {"infopage-gen"}, 2, "usage: infopage-gen"},
     {"thermocouple tables into a missing folder", {"thermocouple-gen", "nocard/t.cpp"}, 1, "cannot write nocard/t.cpp"},
@@ -110,7 +113,65 @@ const Case kCases[] = {
      "efis-headless: --card nocard: not a folder"},
     {"the runner with a card that is a file", {"efis-headless", "--card", "damaged.mif", "-"}, 2,
      "efis-headless: --card damaged.mif: not a folder"},
+    // ... and a script that it cannot read.
+    {"the runner with a script that is a folder", {"efis-headless", "dir"}, 2,
+     "efis-headless: cannot read dir: Is a directory"},
+    {"the runner with a missing script", {"efis-headless", "missing.run"}, 2,
+     "efis-headless: cannot read missing.run: No such file"},
+    {"the runner takes ./-name for a script", {"efis-headless", "./-missing.run"}, 2,
+     "efis-headless: cannot read ./-missing.run"},
+
+    // The command line is checked before anything is read or written.
+    {"a lone - is no file name", {"facegen", "-"}, 2, "usage: facegen"},
+    {"an unknown option after the file names", {"mif-encode", "damaged.mif", "out/x.mif", "--bogus"}, 2,
+     "usage: mif-encode"},
+    {"--help wins over too many arguments", {"thermocouple-gen", "out/t.cpp", "out/u.cpp", "--help"}, 0,
+     "usage: thermocouple-gen"},
+    {"mif-view takes ./-name for an image", {"mif-view", "./-damaged.mif", "out/v.png"}, 1,
+     "cannot read ./-damaged.mif"},
+
+    // A file that happens to bear a temporary's name is the user's: a failed run leaves it alone.
+    {"a failed run keeps a file named like its temporary", {"infopage-gen", "out"}, 1,
+     "cannot write out/Codes.png: Is a directory", nullptr, {"Codes.png/", "VSPEEDS.png.part"}},
+    {"failed menu icons keep a file named like their temporary", {"menu_icons_gen.py", "out"}, 1,
+     "cannot write out/msg_icon.mif", nullptr, {"msg_icon.mif/", "confirm_icon.mif.part"}},
 };
+
+// Good runs make their outputs and change nothing else.
+const Case kGoodRuns[] = {
+    {"one frame of the font sheet at scale 2", {"font-sheet", "out/s.png", "2", "6"}, 0, "", nullptr, {}, {"out/s.png"}},
+    {"a run keeps a file named like its temporary", {"font-sheet", "out/s.png", "2", "6"}, 0, "", nullptr,
+     {"s.png.part"}, {"out/s.png"}},
+    {"an image written to ./-name", {"mif-encode", "{src}/tools/splashgen/splash.png", "./-splash.mif"}, 0, "",
+     nullptr, {}, {"-splash.mif"}},
+    {"tables written to ./-name", {"thermocouple-gen", "./-t.cpp"}, 0, "", nullptr, {}, {"-t.cpp"}},
+};
+
+// Every tool's command line with an option standing where its first file name would be.
+struct Tool {
+    const char *name;
+    std::vector<std::string> rest;   // the arguments after the option
+    const char *usage;
+};
+const Tool kTools[] = {
+    {"font-sheet", {}, "usage: font-sheet"},
+    {"facegen", {}, "usage: facegen"},
+    {"thermocouple-gen", {}, "usage: thermocouple-gen"},
+    {"mif-encode", {"out/x.mif"}, "usage: mif-encode"},
+    {"mif-view", {"out/v.png"}, "usage: mif-view"},
+    {"mif-embed", {"images.h"}, "usage: mif-embed"},
+    {"splash-gen", {"out/s.png"}, "usage: splash-gen"},
+    {"infopage-gen", {}, "usage: infopage-gen"},
+    {"navdbgen", {"out"}, "usage: navdbgen"},
+    {"fontgen", {"out"}, "usage: fontgen"},
+    {"menu_icons_gen.py", {}, "usage: tools/menu_icons_gen.py"},
+    {"efis-headless", {}, "usage: efis-headless"},
+};
+struct Option {
+    const char *arg;
+    int status;   // 0: the usage asked for; 2: an option the tool does not have
+};
+const Option kOptions[] = {{"--help", 0}, {"-h", 0}, {"--bogus", 2}, {"-x", 2}};
 
 std::string replace_all(std::string s, const std::string &from, const std::string &to)
 {
@@ -129,41 +190,58 @@ std::string read_text(const fs::path &path)
 
 struct Outcome {
     int status;   // exit status, or 128 + signal
-    std::string output;
+    std::string out, err;
 };
 
-// Runs the command in `dir` with stdout and stderr to one file.
-Outcome run_tool(const std::vector<std::string> &command, const fs::path &dir)
+// Runs the command in `dir`, its standard output and error caught in files of `logs`.
+Outcome run_tool(const std::vector<std::string> &command, const fs::path &dir, const fs::path &logs)
 {
-    const fs::path log = dir / "output.log";
+    const fs::path out = logs / "stdout", err = logs / "stderr";
     std::vector<char *> argv;
     for (const std::string &a : command)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
     const pid_t child = fork();
     if (child == 0) {
-        int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || chdir(dir.c_str()) != 0)
+        int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out_fd < 0 || err_fd < 0 || chdir(dir.c_str()) != 0)
             _exit(127);
-        dup2(fd, 1);
-        dup2(fd, 2);
+        dup2(out_fd, 1);
+        dup2(err_fd, 2);
         execv(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;
     waitpid(child, &status, 0);
-    Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), read_text(log)};
-    fs::remove(log);
-    return r;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), read_text(out), read_text(err)};
 }
 
-std::vector<std::string> names_in(const fs::path &dir)
+// Every file and folder below `dir` by its relative path, with a file's contents.
+std::map<std::string, std::string> tree_of(const fs::path &dir)
 {
-    std::vector<std::string> names;
-    for (const auto &e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+    std::map<std::string, std::string> tree;
+    for (const auto &e : fs::recursive_directory_iterator(dir))
+        tree[fs::relative(e.path(), dir).string()] = e.is_directory() ? "(folder)" : read_text(e.path());
+    return tree;
+}
+
+// "+PATH" for what is new, "-PATH" for what is gone and "~PATH" for what changed.
+std::vector<std::string> changes(const std::map<std::string, std::string> &before,
+                                 const std::map<std::string, std::string> &after)
+{
+    std::vector<std::string> changed;
+    for (const auto &[path, contents] : after) {
+        auto was = before.find(path);
+        if (was == before.end())
+            changed.push_back("+" + path);
+        else if (was->second != contents)
+            changed.push_back("~" + path);
+    }
+    for (const auto &[path, contents] : before)
+        if (!after.count(path))
+            changed.push_back("-" + path);
+    return changed;
 }
 
 class ToolInput : public ::testing::Test {
@@ -172,9 +250,10 @@ protected:
     {
         char tmpl[] = "/tmp/efis-tools-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
-        scratch_ = tmpl;
+        scratch_ = fs::path(tmpl) / "scratch";
+        logs_ = tmpl;
     }
-    void TearDown() override { fs::remove_all(scratch_); }
+    void TearDown() override { fs::remove_all(logs_); }
 
     void lay_out(const Case &c)
     {
@@ -191,8 +270,7 @@ protected:
             std::ofstream(scratch_ / "lists" / appended.substr(0, colon), std::ios::app)
                 << appended.substr(colon + 2) << "\n";
         }
-        if (c.seed) {
-            const std::string seed = c.seed;
+        for (const std::string &seed : c.seeds) {
             if (seed.ends_with('/'))
                 fs::create_directories(scratch_ / "out" / seed);
             else
@@ -214,40 +292,52 @@ protected:
         return command;
     }
 
-    fs::path scratch_;
+    // Runs the case: its status and message, its outputs made and nothing else touched, no file
+    // named after an option, no partial file, every seed as it was.
+    void check(const Case &c)
+    {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.command[0]);
+        const bool have_python = std::string(EFIS_PYTHON3).find("NOTFOUND") == std::string::npos;
+        if (std::string(c.command[0]).ends_with(".py") && !have_python)
+            return;
+        lay_out(c);
+        const auto before = tree_of(scratch_);
+        const Outcome r = run_tool(command_of(c), scratch_, logs_);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.message), std::string::npos) << r.out << r.err;
+        // In the sanitizer build a tool that fails must still free what it took.
+        EXPECT_EQ(r.err.find("Sanitizer:"), std::string::npos) << r.err;
+        auto after = tree_of(scratch_);
+        for (const std::string &made : c.made) {
+            EXPECT_FALSE(after[made].empty()) << made;
+            after.erase(made);
+        }
+        EXPECT_EQ(changes(before, after), std::vector<std::string>{});
+    }
+
+    fs::path scratch_, logs_;
 };
 
 TEST_F(ToolInput, BadInputGetsAMessageAndLeavesNoOutput)
 {
-    const bool have_python = std::string(EFIS_PYTHON3).find("NOTFOUND") == std::string::npos;
-    for (const Case &c : kCases) {
-        SCOPED_TRACE(std::string(c.what) + ": " + c.command[0]);
-        if (std::string(c.command[0]).ends_with(".py") && !have_python)
-            continue;
-        lay_out(c);
-        const Outcome r = run_tool(command_of(c), scratch_);
-        EXPECT_EQ(r.status, c.status) << r.output;
-        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
-
-        // out/ holds only what was there before, unchanged; no partial file anywhere.
-        const std::vector<std::string> seeded =
-            c.seed ? std::vector<std::string>{replace_all(c.seed, "/", "")} : std::vector<std::string>{};
-        EXPECT_EQ(names_in(scratch_ / "out"), seeded);
-        if (c.seed && !std::string(c.seed).ends_with('/')) {
-            EXPECT_EQ(read_text(scratch_ / "out" / c.seed), kOldContents);
-        }
-        for (const auto &e : fs::recursive_directory_iterator(scratch_))
-            EXPECT_NE(e.path().extension(), ".part") << e.path();
-    }
+    for (const Case &c : kCases)
+        check(c);
 }
 
 TEST_F(ToolInput, AGoodRunLeavesOnlyItsOutput)
 {
-    const Case good = {"one frame of the font sheet at scale 2", {"font-sheet", "out/s.png", "2", "6"}, 0, ""};
-    lay_out(good);
-    const Outcome r = run_tool(command_of(good), scratch_);
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(names_in(scratch_ / "out"), std::vector<std::string>{"s.png"});
+    for (const Case &c : kGoodRuns)
+        check(c);
+}
+
+TEST_F(ToolInput, HelpPrintsTheUsageAndAnUnknownOptionIsRefused)
+{
+    for (const Tool &t : kTools)
+        for (const Option &o : kOptions) {
+            std::vector<std::string> command = {t.name, o.arg};
+            command.insert(command.end(), t.rest.begin(), t.rest.end());
+            check({o.arg, command, o.status, t.usage});
+        }
 }
 
 } // namespace

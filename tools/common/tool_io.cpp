@@ -4,8 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,7 +42,47 @@ bool is_regular_or_absent(const std::string &path)
     return ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
 }
 
+// A new, empty file beside `path` that nothing else uses, created exclusively; "" with errno set
+// when none can be made. The name is predictable, but O_EXCL never opens what is already there.
+std::string create_temporary(const std::string &path)
+{
+    for (int attempt = 0; attempt < 100; attempt++) {
+        std::string name = path + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part";
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
 } // namespace
+
+std::vector<std::string> tool_arguments(int argc, char **argv, const std::string &usage, size_t least, size_t most)
+{
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; i++)
+        args.push_back(argv[i]);
+    for (const std::string &a : args)
+        if (a.starts_with('-')) {
+            if (a != "--help" && a != "-h")
+                exit_with_usage(usage);
+            std::fputs(usage.c_str(), stdout);
+            std::exit(std::fflush(stdout) == 0 ? 0 : 1);   // a usage that never arrived is no success
+        }
+    if (args.size() < least || args.size() > most)
+        exit_with_usage(usage);
+    return args;
+}
+
+void exit_with_usage(const std::string &usage)
+{
+    std::fputs(usage.c_str(), stderr);
+    std::exit(2);
+}
 
 std::optional<long long> parse_integer(std::string_view text, long long lo, long long hi)
 {
@@ -102,7 +145,12 @@ std::string write_outputs(const std::vector<Output> &outputs)
     };
     for (const Output &o : outputs) {
         const bool replace = is_regular_or_absent(o.path);
-        const std::string target = replace ? o.path + ".part" : o.path;
+        const std::string target = replace ? create_temporary(o.path) : o.path;
+        if (target.empty()) {
+            const int reason = errno;
+            discard(0);
+            return cannot_write(o.path, reason);
+        }
         errno = 0;
         if (!o.write(target)) {
             const int reason = errno;

@@ -1,9 +1,11 @@
-// What every tool needs to take its input and make its output safely: numbers read from text with
-// every character checked, whole files read, and output files that appear only when complete.
+// What every tool needs to take its input and make its output safely: a command line checked
+// before anything else, numbers read from text with every character checked, whole files read,
+// and output files that appear only when complete.
 //
-// The tools share one convention: a bad command line prints the usage and exits with 2; bad input
-// data, an unreadable input or an output that cannot be written prints "TOOL: what is wrong" (with
-// the file, line and field where it is a data file) and exits with 1, leaving no output behind.
+// The tools share one convention: --help or -h prints the usage and exits with 0; a bad command
+// line prints the usage and exits with 2; bad input data, an unreadable input or an output that
+// cannot be written prints "TOOL: what is wrong" (with the file, line and field where it is a data
+// file) and exits with 1, leaving no output behind.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -11,6 +13,17 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The arguments after the tool's name, checked before the tool reads or writes anything. The first
+// argument that begins with '-' decides: "--help" or "-h" prints `usage` to standard output and
+// exits with 0, any other (the tools have no further options; a file of such a name is given as
+// ./-name) prints it to standard error and exits with 2. Fewer than `least` or more than `most`
+// arguments do the same. `usage` ends with a newline.
+std::vector<std::string> tool_arguments(int argc, char **argv, const std::string &usage, size_t least, size_t most);
+
+// Prints `usage` to standard error and exits with 2: an argument found wrong after the count (a
+// number out of range).
+[[noreturn]] void exit_with_usage(const std::string &usage);
 
 // A whole decimal number within lo..hi: an optional sign and digits, nothing else.
 std::optional<long long> parse_integer(std::string_view text, long long lo, long long hi);
@@ -30,8 +43,9 @@ struct Output {
 // An output holding `bytes`.
 Output file_output(std::string path, std::string bytes);
 
-// Writes each output to PATH.part and, once every one is complete, renames them over their
-// final names, so that a failed run leaves neither a partial file nor a mix of old and new ones.
-// A path that names something other than a regular file (a device, a pipe) is written in place.
-// Returns "" on success, else "cannot write PATH[: reason]".
+// Writes each output to a temporary beside it and, once every one is complete, renames them over
+// their final names, so that a failed run leaves neither a partial file nor a mix of old and new
+// ones. A temporary is a new file under a name of its own (PATH.PID-N.part), so that no file of the
+// user's is overwritten or removed. A path that names something other than a regular file (a
+// device, a pipe) is written in place. Returns "" on success, else "cannot write PATH[: reason]".
 std::string write_outputs(const std::vector<Output> &outputs);

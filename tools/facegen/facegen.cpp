@@ -242,10 +242,7 @@ std::string jpeg_bytes()
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: facegen OUTPUT.jpg\n");
-        return 2;
-    }
+    const std::vector<std::string> args = tool_arguments(argc, argv, "usage: facegen OUTPUT.jpg\n", 1, 1);
     draw_bezel();
     draw_display_opening();
     for (int x : {24, 104, 184, 264, 344})
@@ -254,7 +251,7 @@ int main(int argc, char **argv)
     draw_lamp_ring(48, 16, 25);
     for (auto [x, y] : {std::pair{14.0, 14.0}, {536.0, 14.0}, {14.0, 463.0}, {536.0, 463.0}})
         draw_screw(x, y);
-    const std::string error = write_outputs({file_output(argv[1], jpeg_bytes())});
+    const std::string error = write_outputs({file_output(args[0], jpeg_bytes())});
     if (!error.empty()) {
         std::fprintf(stderr, "facegen: %s\n", error.c_str());
         return 1;

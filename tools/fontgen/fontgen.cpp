@@ -335,11 +335,8 @@ Output fixed_fonts_file(FT_Face face, const std::string &dir)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: fontgen FONT_DIR OUT_DIR\n");
-        return 2;
-    }
-    std::string fonts = argv[1], dir = argv[2];
+    const std::vector<std::string> args = tool_arguments(argc, argv, "usage: fontgen FONT_DIR OUT_DIR\n", 2, 2);
+    const std::string &fonts = args[0], &dir = args[1];
     if (FT_Init_FreeType(&s_ft)) {
         std::fprintf(stderr, "fontgen: cannot start FreeType\n");
         return 1;

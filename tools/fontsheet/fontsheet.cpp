@@ -79,15 +79,14 @@ void sheet_fixed()
 
 int main(int argc, char **argv)
 {
-    const auto scale = argc >= 3 ? parse_integer(argv[2], 1, kMaxScale) : 1;
-    const auto only = argc == 4 ? parse_integer(argv[3], 0, kFrames - 1) : -1;
-    if (argc < 2 || argc > 4 || !scale || !only) {
-        std::fprintf(stderr, "usage: font-sheet OUT.png [SCALE [FRAME]]\n"
-                             "  SCALE: 1 to %d pixels a frame-buffer pixel (default 1)\n"
-                             "  FRAME: 0 to %d, only that frame (default all)\n",
-                     kMaxScale, kFrames - 1);
-        return 2;
-    }
+    const std::string usage = "usage: font-sheet OUT.png [SCALE [FRAME]]\n"
+                              "  SCALE: 1 to " + std::to_string(kMaxScale) + " pixels a frame-buffer pixel (default 1)\n"
+                              "  FRAME: 0 to " + std::to_string(kFrames - 1) + ", only that frame (default all)\n";
+    const std::vector<std::string> args = tool_arguments(argc, argv, usage, 1, 3);
+    const auto scale = args.size() >= 2 ? parse_integer(args[1], 1, kMaxScale) : 1;
+    const auto only = args.size() == 3 ? parse_integer(args[2], 0, kFrames - 1) : -1;
+    if (!scale || !only)
+        exit_with_usage(usage);
     static uint8_t frame[GFX_PIXELS];
     g_frame_buffer = frame;
 
@@ -110,7 +109,7 @@ int main(int argc, char **argv)
                 rgb[at * 3 + 2] = uint8_t(c);
             }
     const std::string error =
-        write_outputs({{argv[1], [&](const std::string &path) { return png_write_rgb(path, w, h, rgb); }}});
+        write_outputs({{args[0], [&](const std::string &path) { return png_write_rgb(path, w, h, rgb); }}});
     if (!error.empty()) {
         std::fprintf(stderr, "font-sheet: %s\n", error.c_str());
         return 1;

@@ -138,13 +138,10 @@ Output page(const std::string &dir, const char *name)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: infopage-gen OUT_DIR\n");
-        return 2;
-    }
+    const std::vector<std::string> args = tool_arguments(argc, argv, "usage: infopage-gen OUT_DIR\n", 1, 1);
     g_frame_buffer = s_frame;
     g_clip_width = GFX_WIDTH;
-    std::string dir = argv[1];
+    const std::string &dir = args[0];
     std::vector<Output> pages;
     vspeeds();
     pages.push_back(page(dir, "VSPEEDS"));

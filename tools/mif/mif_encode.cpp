@@ -30,25 +30,23 @@ uint8_t nearest_index(uint8_t r, uint8_t g, uint8_t b)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: mif-encode IN.png OUT.mif\n");
-        return 2;
-    }
+    const std::vector<std::string> args = tool_arguments(argc, argv, "usage: mif-encode IN.png OUT.mif\n", 2, 2);
+    const char *in = args[0].c_str();
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;
-    if (!png_read_rgb(argv[1], width, height, rgb)) {
-        std::fprintf(stderr, "mif-encode: cannot read %s as PNG\n", argv[1]);
+    if (!png_read_rgb(in, width, height, rgb)) {
+        std::fprintf(stderr, "mif-encode: cannot read %s as PNG\n", in);
         return 1;
     }
     if (width < 1 || width > MIF_MAX_WIDTH || height < 1 || height > MIF_MAX_HEIGHT) {
-        std::fprintf(stderr, "mif-encode: %s is %d x %d; images are at most 480 x 272\n", argv[1], width, height);
+        std::fprintf(stderr, "mif-encode: %s is %d x %d; images are at most 480 x 272\n", in, width, height);
         return 1;
     }
     std::vector<uint8_t> pixels(size_t(width) * size_t(height));
     for (size_t i = 0; i < pixels.size(); i++)
         pixels[i] = nearest_index(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
     const std::vector<uint8_t> mif = mif_encode(width, height, pixels);
-    const std::string error = write_outputs({file_output(argv[2], std::string(mif.begin(), mif.end()))});
+    const std::string error = write_outputs({file_output(args[1], std::string(mif.begin(), mif.end()))});
     if (!error.empty()) {
         std::fprintf(stderr, "mif-encode: %s\n", error.c_str());
         return 1;

@@ -14,19 +14,16 @@
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: mif-view IN.mif OUT.png\n");
-        return 2;
-    }
+    const std::vector<std::string> args = tool_arguments(argc, argv, "usage: mif-view IN.mif OUT.png\n", 2, 2);
     std::vector<uint8_t> mif;
     std::string error;
-    if (!read_file(argv[1], mif, error)) {
+    if (!read_file(args[0], mif, error)) {
         std::fprintf(stderr, "mif-view: %s\n", error.c_str());
         return 1;
     }
     const std::string fault = mif_check(mif);
     if (!fault.empty()) {
-        std::fprintf(stderr, "mif-view: %s: %s\n", argv[1], fault.c_str());
+        std::fprintf(stderr, "mif-view: %s: %s\n", args[0].c_str(), fault.c_str());
         return 1;
     }
     const int width = mif[0] | mif[1] << 8, height = mif[2] | mif[3] << 8;   // checked: within the frame
@@ -43,7 +40,7 @@ int main(int argc, char **argv)
             rgb[at + 1] = uint8_t(c >> 8);
             rgb[at + 2] = uint8_t(c);
         }
-    error = write_outputs({{argv[2], [&](const std::string &path) { return png_write_rgb(path, width, height, rgb); }}});
+    error = write_outputs({{args[1], [&](const std::string &path) { return png_write_rgb(path, width, height, rgb); }}});
     if (!error.empty()) {
         std::fprintf(stderr, "mif-view: %s\n", error.c_str());
         return 1;

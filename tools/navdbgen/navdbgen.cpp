@@ -141,11 +141,8 @@ std::string navdata_file(std::vector<WaypointRecord> records)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: navdbgen LIST_DIR CARD_DIR\n");
-        return 2;
-    }
-    const std::string lists = argv[1], card = argv[2];
+    const std::vector<std::string> args = tool_arguments(argc, argv, "usage: navdbgen LIST_DIR CARD_DIR\n", 2, 2);
+    const std::string &lists = args[0], &card = args[1];
     std::vector<WaypointRecord> navdata, user;
     if (!read_list(lists + "/navdata.txt", navdata) || !read_list(lists + "/waypoints.txt", user))
         return 1;

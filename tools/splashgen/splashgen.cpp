@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -134,16 +135,16 @@ void emblem(int cx, int cy, int r)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: splash-gen FONT_DIR OUT.png\n");
-        return 2;
-    }
-    FT_Library lib;
+    const std::vector<std::string> args = tool_arguments(argc, argv, "usage: splash-gen FONT_DIR OUT.png\n", 2, 2);
+    const std::string &dir = args[0];
+    // FreeType is done on every way out, and takes the faces opened in it along.
+    FT_Library started = nullptr;
+    std::unique_ptr<FT_LibraryRec_, decltype(&FT_Done_FreeType)> lib(
+        FT_Init_FreeType(&started) == 0 ? started : nullptr, FT_Done_FreeType);
     FT_Face bold, regular;
-    std::string dir = argv[1];
-    if (FT_Init_FreeType(&lib) || FT_New_Face(lib, (dir + "/B612-Bold.otf").c_str(), 0, &bold) ||
-        FT_New_Face(lib, (dir + "/B612-Regular.otf").c_str(), 0, &regular)) {
-        std::fprintf(stderr, "splash-gen: cannot load B612 from %s\n", argv[1]);
+    if (!lib || FT_New_Face(lib.get(), (dir + "/B612-Bold.otf").c_str(), 0, &bold) ||
+        FT_New_Face(lib.get(), (dir + "/B612-Regular.otf").c_str(), 0, &regular)) {
+        std::fprintf(stderr, "splash-gen: cannot load B612 from %s\n", dir.c_str());
         return 1;
     }
 
@@ -159,10 +160,7 @@ int main(int argc, char **argv)
     text(regular, 16, left, 194, "GENERATION 1", GREY, 2);
 
     const std::string error =
-        write_outputs({{argv[2], [](const std::string &path) { return png_write_rgb(path, W, H, s_rgb); }}});
-    FT_Done_Face(bold);
-    FT_Done_Face(regular);
-    FT_Done_FreeType(lib);
+        write_outputs({{args[1], [](const std::string &path) { return png_write_rgb(path, W, H, s_rgb); }}});
     if (!error.empty()) {
         std::fprintf(stderr, "splash-gen: %s\n", error.c_str());
         return 1;

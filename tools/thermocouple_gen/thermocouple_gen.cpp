@@ -95,10 +95,7 @@ double emf_mv(const Type &type, int t)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: thermocouple-gen OUTPUT.cpp\n");
-        return 2;
-    }
+    const std::vector<std::string> args = tool_arguments(argc, argv, "usage: thermocouple-gen OUTPUT.cpp\n", 1, 1);
     char *text = nullptr;
     size_t size = 0;
     FILE *out = open_memstream(&text, &size);   // the file appears only when complete
@@ -124,7 +121,7 @@ int main(int argc, char **argv)
                      type.last * 10, type.name, type.name);
     std::fprintf(out, "};\n");
     const bool made = std::fclose(out) == 0;
-    const std::string error = made ? write_outputs({file_output(argv[1], std::string(text, size))}) : "out of memory";
+    const std::string error = made ? write_outputs({file_output(args[0], std::string(text, size))}) : "out of memory";
     std::free(text);
     if (!error.empty()) {
         std::fprintf(stderr, "thermocouple-gen: %s\n", error.c_str());
