@@ -57,11 +57,8 @@ constexpr SettingsField SENDER_CAL_FIELDS[] = {
 #undef REC
 
 // The values of every unit: a change of unit leaves the stored numbers as they are.
-constexpr SettingRange PRESSURE_ANY_UNIT = cfg_either_unit({0, cfg_pressure_top(0)},
-                                                           cfg_either_unit({0, cfg_pressure_top(1)},
-                                                                           {0, cfg_pressure_top(2)}));
-constexpr SettingRange CHANNEL_TEMP_ANY_UNIT = cfg_either_unit({CHANNEL_TEMP_BOTTOM, cfg_temp_top(0)},
-                                                               {CHANNEL_TEMP_BOTTOM, cfg_temp_top(1)});
+constexpr SettingRange PRESSURE_ANY_UNIT{0, std::max({cfg_pressure_top(0), cfg_pressure_top(1), cfg_pressure_top(2)})};
+constexpr SettingRange CHANNEL_TEMP_ANY_UNIT{CHANNEL_TEMP_BOTTOM, std::max(cfg_temp_top(0), cfg_temp_top(1))};
 constexpr SettingRange OAT_ANY_UNIT = cfg_either_unit(cfg_oat_range(0), cfg_oat_range(1));
 constexpr SettingRange TC_ANY_UNIT = cfg_either_unit(cfg_tc_range(0), cfg_tc_range(1));
 constexpr SettingRange MAP_ANY_UNIT = cfg_either_unit(cfg_map_range(0), cfg_map_range(1));
