@@ -214,10 +214,15 @@ const uint16_t TEMPERATURE_SLOTS[] = {0x223, 0x275, 0x2c7, 0x319};
 const uint16_t CURRENT_SLOTS[] = {0x36b, 0x37b, 0x38b, 0x39b, 0x4bf};
 constexpr uint16_t FUEL_PRESSURE = 0x465;
 
-void put(std::vector<uint8_t> &image, size_t offset, int size, int32_t value)
+void put(uint8_t *p, int size, int32_t value)
 {
     for (int i = 0; i < size; i++)
-        image[offset + i] = uint8_t(uint32_t(value) >> (8 * i));
+        p[i] = uint8_t(uint32_t(value) >> (8 * i));
+}
+
+void put(std::vector<uint8_t> &image, size_t offset, int size, int32_t value)
+{
+    put(image.data() + offset, size, value);
 }
 
 void put_fields(std::vector<uint8_t> &image, size_t base, const Field *f, size_t n)
@@ -450,14 +455,19 @@ TEST(SettingsCheck, RecalledPressureSendersGoWithTheirType)
 namespace {
 
 // What the checked record must hold, worked out from the field description on its own terms.
-int64_t value_at(const uint8_t *p, const SettingsField &f)
+int64_t value_at(const uint8_t *p, int size, bool is_signed)
 {
     int64_t v = 0;
-    for (int i = f.size - 1; i >= 0; i--)
+    for (int i = size - 1; i >= 0; i--)
         v = v * 256 + p[i];
-    if (f.is_signed && v >= (int64_t(1) << (8 * f.size - 1)))
-        v -= int64_t(1) << (8 * f.size);
+    if (is_signed && v >= (int64_t(1) << (8 * size - 1)))
+        v -= int64_t(1) << (8 * size);
     return v;
+}
+
+int64_t value_at(const uint8_t *p, const SettingsField &f)
+{
+    return value_at(p, f.size, f.is_signed);
 }
 
 bool octal_digits(int64_t v)
@@ -718,17 +728,12 @@ struct Bound {
 
 void put(SettingsRecord &s, const Bound &b, int64_t v)
 {
-    std::memcpy(reinterpret_cast<uint8_t *>(&s) + b.at, &v, b.size);
+    put(reinterpret_cast<uint8_t *>(&s) + b.at, b.size, int32_t(v));
 }
 
 int64_t get(const SettingsRecord &s, const Bound &b)
 {
-    int64_t v = 0;
-    std::memcpy(&v, reinterpret_cast<const uint8_t *>(&s) + b.at, b.size);
-    const int bits = 8 * b.size;
-    if (b.is_signed && (v >> (bits - 1)) & 1)
-        v -= int64_t(1) << bits;
-    return v;
+    return value_at(bytes_of(s) + b.at, b.size, b.is_signed);
 }
 
 } // namespace
