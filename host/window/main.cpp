@@ -2,11 +2,9 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <QApplication>
@@ -25,7 +23,6 @@ const char USAGE[] = "usage: efis-sim [--port DEVICE] [--developer-tools] [--car
 
 struct Options {
     const char *port = nullptr;
-    const char *card = nullptr;
     int measure_seconds = 0;
     bool developer_tools = false;
     bool help = false;
@@ -44,10 +41,9 @@ bool parse_arguments(int argc, char **argv, Options &o)
         } else if (a == "--port" && has_value) {
             o.port = argv[++i];
         } else if (a == "--card" && has_value) {
-            o.card = argv[++i];
-            std::error_code error;
-            if (!std::filesystem::is_directory(o.card, error)) {
-                std::fprintf(stderr, "efis-sim: --card %s: not a folder\n", o.card);
+            const char *card = argv[++i];
+            if (!card_use_folder(card)) {
+                std::fprintf(stderr, "efis-sim: --card %s: not a folder\n", card);
                 return false;
             }
         } else if (a == "--measure-fps" && has_value) {
@@ -170,8 +166,6 @@ int main(int argc, char **argv)
     QApplication::setApplicationName("Talvex");
     if (options.port)
         host_set_serial_port(options.port);
-    if (options.card)
-        card_set_root(std::string(options.card) + "/SDCARD");
 
     TfrmMain form(nullptr, options.developer_tools);
     form.show();
