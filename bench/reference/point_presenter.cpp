@@ -7,7 +7,7 @@
 #include <GL/glu.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,6 +19,7 @@
 #include "gfx/draw.h"
 #include "host/core/host.h"
 #include "host/core/palette.h"
+#include "tools/common/tool_io.h"
 
 namespace {
 
@@ -64,8 +65,8 @@ void draw_points()
 
 int main(int argc, char **argv)
 {
-    int seconds = argc == 2 ? std::atoi(argv[1]) : 0;
-    if (seconds < 1) {
+    const auto seconds = argc == 2 ? parse_integer(argv[1], 1, 3600) : std::nullopt;
+    if (!seconds) {
         std::fputs("usage: point-presenter SECONDS\n", stderr);
         return 2;
     }
@@ -105,7 +106,7 @@ int main(int argc, char **argv)
 
     uint64_t frames = 0;
     clock.start();
-    while (clock.elapsed() < seconds * 1000) {
+    while (clock.elapsed() < *seconds * 1000) {
         draw_points();
         context.swapBuffers(panel);
         QCoreApplication::processEvents();

@@ -16,6 +16,7 @@
 #include "host/core/card.h"
 #include "host/core/host.h"
 #include "host/window/frm_main.h"
+#include "tools/common/tool_io.h"
 
 namespace {
 
@@ -47,11 +48,10 @@ bool parse_arguments(int argc, char **argv, Options &o)
                 return false;
             }
         } else if (a == "--measure-fps" && has_value) {
-            char *end = nullptr;
-            long seconds = std::strtol(argv[++i], &end, 10);
-            if (*end || seconds < 1 || seconds > 3600)
+            const auto seconds = parse_integer(argv[++i], 1, 3600);
+            if (!seconds)
                 return false;
-            o.measure_seconds = int(seconds);
+            o.measure_seconds = int(*seconds);
         } else {
             return false;
         }
