@@ -19,11 +19,10 @@
 #include "gfx/draw.h"
 #include "host/core/host.h"
 #include "host/core/palette.h"
+#include "host/window/window_layout.h"
 #include "tools/common/tool_io.h"
 
 namespace {
-
-constexpr int PANEL_WIDTH = 480, PANEL_HEIGHT = 273;
 
 // The main display's first page, as the unit draws it after a keyed power-on.
 void draw_first_page()
@@ -75,7 +74,7 @@ int main(int argc, char **argv)
     draw_first_page();
 
     QWidget form;
-    form.setFixedSize(1070, 496);
+    form.setFixedSize(CLIENT_WIDTH, CLIENT_HEIGHT);
     auto *panel = new QWindow;
     panel->setSurfaceType(QSurface::OpenGLSurface);
     QSurfaceFormat format;
@@ -84,7 +83,7 @@ int main(int argc, char **argv)
     format.setSwapInterval(0);
     panel->setFormat(format);
     panel->resize(PANEL_WIDTH, PANEL_HEIGHT);
-    QWidget::createWindowContainer(panel, &form)->setGeometry(34, 65, PANEL_WIDTH, PANEL_HEIGHT);
+    QWidget::createWindowContainer(panel, &form)->setGeometry(PANEL_LEFT, PANEL_TOP, PANEL_WIDTH, PANEL_HEIGHT);
     form.show();
 
     QOpenGLContext context;
