@@ -32,6 +32,7 @@ void TComDataPacket::Notification(TComponent *AComponent, TOperation Operation)
 
 void TComDataPacket::ResetOnChange()
 {
+    FScanned = 0;
     if (!Loading())
         EmptyBuffer();
 }
@@ -89,9 +90,19 @@ void TComDataPacket::EmptyBuffer()
     std::string gone;
     gone.swap(FBuffer);
     FInPacket = false;
+    FScanned = 0;
     if (!gone.empty())
         DoDiscard(gone);
 }
+
+namespace {
+
+bool same_letter(char a, char b)
+{
+    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+}
+
+} // namespace
 
 size_t TComDataPacket::Pos(const std::string &sub, const std::string &str, size_t from) const
 {
@@ -102,14 +113,32 @@ size_t TComDataPacket::Pos(const std::string &sub, const std::string &str, size_
     if (!FCaseInsensitive) {
         at = str.find(sub, from);
     } else {
-        auto same = [](char a, char b) {
-            return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-        };
-        auto it = std::search(str.begin() + std::ptrdiff_t(from), str.end(), sub.begin(), sub.end(), same);
+        auto it = std::search(str.begin() + std::ptrdiff_t(from), str.end(), sub.begin(), sub.end(), same_letter);
         if (it != str.end())
             at = size_t(it - str.begin());
     }
     return at == std::string::npos ? 0 : at + 1;
+}
+
+bool TComDataPacket::StartsWith(const std::string &str, const std::string &prefix) const
+{
+    if (prefix.empty() || str.size() < prefix.size())
+        return false;
+    if (!FCaseInsensitive)
+        return str.compare(0, prefix.size(), prefix) == 0;
+    return std::equal(prefix.begin(), prefix.end(), str.begin(), same_letter);
+}
+
+size_t TComDataPacket::Seek(const std::string &sub, size_t from)
+{
+    if (sub.empty())
+        return 0;
+    // A match may begin in the last sub.size() - 1 bytes already searched and end in new ones.
+    if (FScanned >= sub.size())
+        from = std::max(from, FScanned - (sub.size() - 1));
+    size_t p = Pos(sub, FBuffer, from);
+    FScanned = p ? 0 : FBuffer.size();
+    return p;
 }
 
 // Out of a packet: finds where one starts and discards what lies before it.
@@ -123,13 +152,15 @@ bool TComDataPacket::FindStart()
     else if (pos == -1) {
         if (FStartString.empty()) {
             FInPacket = true;
+            FScanned = 0;
             return true;
         }
-        p = Pos(FStartString, FBuffer);
+        p = Seek(FStartString, 0);
     }
     if (p == 0)
         return false;
     FInPacket = true;
+    FScanned = 0;
     size_t cut = std::min(p - 1, FBuffer.size());
     if (cut > 0) {
         std::string gone = FBuffer.substr(0, cut);
@@ -149,7 +180,7 @@ bool TComDataPacket::FindEnd()
         len = std::min(size_t(pos), FBuffer.size());
     } else if (pos == -1) {
         if (FSize <= 0 || FBuffer.size() < size_t(FSize)) {
-            size_t q = Pos(FStopString, FBuffer, std::min(FStartString.size(), FBuffer.size()));
+            size_t q = Seek(FStopString, std::min(FStartString.size(), FBuffer.size()));
             if (q)
                 len = q - 1 + FStopString.size();
         } else {
@@ -159,10 +190,11 @@ bool TComDataPacket::FindEnd()
     if (len == 0)
         return false;
     FInPacket = false;
+    FScanned = 0;
     std::string packet = FBuffer.substr(0, len);
     FBuffer.erase(0, len);
     if (!FIncludeStrings) {
-        if (Pos(FStartString, packet) == 1)
+        if (StartsWith(packet, FStartString))
             packet.erase(0, FStartString.size());
         size_t q = Pos(FStopString, packet);
         if (q && q == packet.size() - FStopString.size() + 1)

@@ -59,6 +59,11 @@ private:
     // 1-based position of the first occurrence of `sub` in `str` at or after index `from`, 0 when
     // absent or empty; letter case counts unless CaseInsensitive.
     size_t Pos(const std::string &sub, const std::string &str, size_t from = 0) const;
+    // Whether `str` begins with `prefix` (not empty); letter case as in Pos.
+    bool StartsWith(const std::string &str, const std::string &prefix) const;
+    // Pos of `sub` in the buffer at or after `from`, resuming after what the last fruitless search
+    // of the same string covered: a chunk that brings no delimiter costs only its own length.
+    size_t Seek(const std::string &sub, size_t from);
     bool FindStart();
     bool FindEnd();
     void ResetOnChange();
@@ -73,4 +78,7 @@ private:
     bool FCaseInsensitive = false;
     bool FInPacket = false;
     std::string FBuffer;
+    // No occurrence of the string now sought (where it is sought) lies within the buffer's first
+    // FScanned bytes; 0 whenever the buffer is cut or the string sought changes.
+    size_t FScanned = 0;
 };

@@ -7,7 +7,7 @@
 #include <GL/glu.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,10 +19,10 @@
 #include "gfx/draw.h"
 #include "host/core/host.h"
 #include "host/core/palette.h"
+#include "host/window/window_layout.h"
+#include "tools/common/tool_io.h"
 
 namespace {
-
-constexpr int PANEL_WIDTH = 480, PANEL_HEIGHT = 273;
 
 // The main display's first page, as the unit draws it after a keyed power-on.
 void draw_first_page()
@@ -64,8 +64,8 @@ void draw_points()
 
 int main(int argc, char **argv)
 {
-    int seconds = argc == 2 ? std::atoi(argv[1]) : 0;
-    if (seconds < 1) {
+    const auto seconds = argc == 2 ? parse_integer(argv[1], 1, 3600) : std::nullopt;
+    if (!seconds) {
         std::fputs("usage: point-presenter SECONDS\n", stderr);
         return 2;
     }
@@ -74,7 +74,7 @@ int main(int argc, char **argv)
     draw_first_page();
 
     QWidget form;
-    form.setFixedSize(1070, 496);
+    form.setFixedSize(CLIENT_WIDTH, CLIENT_HEIGHT);
     auto *panel = new QWindow;
     panel->setSurfaceType(QSurface::OpenGLSurface);
     QSurfaceFormat format;
@@ -83,7 +83,7 @@ int main(int argc, char **argv)
     format.setSwapInterval(0);
     panel->setFormat(format);
     panel->resize(PANEL_WIDTH, PANEL_HEIGHT);
-    QWidget::createWindowContainer(panel, &form)->setGeometry(34, 65, PANEL_WIDTH, PANEL_HEIGHT);
+    QWidget::createWindowContainer(panel, &form)->setGeometry(PANEL_LEFT, PANEL_TOP, PANEL_WIDTH, PANEL_HEIGHT);
     form.show();
 
     QOpenGLContext context;
@@ -105,7 +105,7 @@ int main(int argc, char **argv)
 
     uint64_t frames = 0;
     clock.start();
-    while (clock.elapsed() < seconds * 1000) {
+    while (clock.elapsed() < *seconds * 1000) {
         draw_points();
         context.swapBuffers(panel);
         QCoreApplication::processEvents();

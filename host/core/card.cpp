@@ -126,6 +126,15 @@ const std::string &card_root()
     return s_root;
 }
 
+bool card_use_folder(const std::string &folder)
+{
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return false;
+    card_set_root(folder + "/SDCARD");
+    return true;
+}
+
 std::string card_host_path(const char *unit_path)
 {
     std::vector<std::string> parts = unit_components(unit_path);

@@ -8,6 +8,9 @@
 // The folder that plays "SDCARD\"; by default "SDCARD" under the working directory.
 void card_set_root(const std::string &folder);
 const std::string &card_root();
+// Makes `folder` the card: the unit's "SDCARD\" is its SDCARD subfolder, which may not exist yet.
+// False, and the root unchanged, when `folder` is not a folder.
+bool card_use_folder(const std::string &folder);
 
 // Host path of a unit path: each component matched case-insensitively against what exists,
 // a component that does not exist is kept as written. Empty when the path is not on the card.

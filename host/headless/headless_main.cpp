@@ -1,6 +1,5 @@
 // efis-headless: runs the simulated unit without a window and plays a script.
 #include <clocale>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -37,13 +36,9 @@ int main(int argc, char **argv)
         else
             return usage();
     }
-    if (card) {
-        std::error_code error;
-        if (!std::filesystem::is_directory(*card, error)) {
-            std::cerr << "efis-headless: --card " << *card << ": not a folder\n";
-            return usage();
-        }
-        card_set_root(*card + "/SDCARD");
+    if (card && !card_use_folder(*card)) {
+        std::cerr << "efis-headless: --card " << *card << ": not a folder\n";
+        return usage();
     }
     if (!script || *script == "-") {
         script_install_front_end();

@@ -37,19 +37,13 @@
 #include "host/core/timer_tick.h"
 #include "host/window/face_image.h"
 #include "host/window/gl_panel.h"
+#include "host/window/window_layout.h"
 #include "serial/qt_dispatch.h"
 
 namespace {
 
-// Client area of the form: the face picture and the tabbed panel above a 19-pixel status bar.
-constexpr int CLIENT_WIDTH = 1070;
-constexpr int CLIENT_HEIGHT = 496;
+// The status bar takes the client area's bottom rows.
 constexpr int STATUS_HEIGHT = 19;
-
-// The panel is one row taller than the frame; the frame fills rows 0..271 and the bottom row
-// stays black.
-constexpr int PANEL_WIDTH = 480;
-constexpr int PANEL_HEIGHT = 273;
 
 const QColor LAMP_RED(255, 0, 0);
 const QColor LAMP_MAROON(128, 0, 0);
@@ -181,7 +175,7 @@ void TfrmMain::BuildFace(QWidget *client)
     FPanelSurface->OnPaint = [this] { FormPaint(); };
     Panel1 = QWidget::createWindowContainer(FPanelSurface, client);
     Panel1->setObjectName("Panel1");
-    Panel1->setGeometry(34, 65, PANEL_WIDTH, PANEL_HEIGHT);
+    Panel1->setGeometry(PANEL_LEFT, PANEL_TOP, PANEL_WIDTH, PANEL_HEIGHT);
 
     Shape1 = new TShape(client);
     Shape1->setObjectName("Shape1");

@@ -2,11 +2,9 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <QApplication>
@@ -18,6 +16,7 @@
 #include "host/core/card.h"
 #include "host/core/host.h"
 #include "host/window/frm_main.h"
+#include "tools/common/tool_io.h"
 
 namespace {
 
@@ -25,7 +24,6 @@ const char USAGE[] = "usage: efis-sim [--port DEVICE] [--developer-tools] [--car
 
 struct Options {
     const char *port = nullptr;
-    const char *card = nullptr;
     int measure_seconds = 0;
     bool developer_tools = false;
     bool help = false;
@@ -44,18 +42,16 @@ bool parse_arguments(int argc, char **argv, Options &o)
         } else if (a == "--port" && has_value) {
             o.port = argv[++i];
         } else if (a == "--card" && has_value) {
-            o.card = argv[++i];
-            std::error_code error;
-            if (!std::filesystem::is_directory(o.card, error)) {
-                std::fprintf(stderr, "efis-sim: --card %s: not a folder\n", o.card);
+            const char *card = argv[++i];
+            if (!card_use_folder(card)) {
+                std::fprintf(stderr, "efis-sim: --card %s: not a folder\n", card);
                 return false;
             }
         } else if (a == "--measure-fps" && has_value) {
-            char *end = nullptr;
-            long seconds = std::strtol(argv[++i], &end, 10);
-            if (*end || seconds < 1 || seconds > 3600)
+            const auto seconds = parse_integer(argv[++i], 1, 3600);
+            if (!seconds)
                 return false;
-            o.measure_seconds = int(seconds);
+            o.measure_seconds = int(*seconds);
         } else {
             return false;
         }
@@ -170,8 +166,6 @@ int main(int argc, char **argv)
     QApplication::setApplicationName("Talvex");
     if (options.port)
         host_set_serial_port(options.port);
-    if (options.card)
-        card_set_root(std::string(options.card) + "/SDCARD");
 
     TfrmMain form(nullptr, options.developer_tools);
     form.show();

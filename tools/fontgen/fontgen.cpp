@@ -355,10 +355,6 @@ int main(int argc, char **argv)
             ok = false;
         }
     }
-    if (regular)
-        FT_Done_Face(regular);
-    if (bold)
-        FT_Done_Face(bold);
-    FT_Done_FreeType(s_ft);
+    FT_Done_FreeType(s_ft);   // frees the faces with it
     return ok ? 0 : 1;
 }

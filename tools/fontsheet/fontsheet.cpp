@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gfx/draw.h"
+#include "gfx/fonts.h"
 #include "gfx/text.h"
 #include "host/core/palette.h"
 #include "host/core/png_image.h"
@@ -30,35 +31,38 @@ void keep_frame()
 
 struct PropFont {
     uint8_t id;
-    int first, last, height;
+    const uint8_t *table;
 };
-const PropFont kPropFonts[] = {{8, 0, 255, 16},  {9, 32, 127, 19},  {10, 0, 255, 21},
-                               {12, 32, 127, 24}, {16, 32, 127, 33}, {20, 32, 127, 41}};
+const PropFont kPropFonts[] = {{8, FONT_8},   {9, FONT_9},   {10, FONT_10},
+                               {12, FONT_12}, {16, FONT_16}, {20, FONT_20}};
 constexpr int kFrames = int(std::size(kPropFonts)) + 1;   // one a font, then the fixed cells
 constexpr int kMaxScale = 8;
 
 // Every code of a proportional font, wrapped at the frame's edge, then a line of sample text.
 void sheet_prop(const PropFont &f)
 {
+    // Codes and height as the table's header gives them (gfx/fonts.h).
+    const uint8_t *t = f.table;
+    const int first = t[2] | t[3] << 8, last = t[4] | t[5] << 8, height = t[7];
     new_frame("font " + std::to_string(f.id));
     int x = 2, y = 18;
-    for (int code = f.first; code <= f.last; code++) {
+    for (int code = first; code <= last; code++) {
         char s[2] = {char(code), 0};
         int16_t end = gfx_text(int16_t(x), -100, s, 0, f.id, GFX_ALIGN_LEFT, 0);   // measure off screen
         if (end > GFX_WIDTH - 2) {
             x = 2;
-            y += f.height + 2;
+            y += height + 2;
         }
         x = gfx_text(int16_t(x), int16_t(y), s, 0, f.id, GFX_ALIGN_LEFT, 15);
     }
-    y += f.height + 6;
+    y += height + 6;
     const char *samples[] = {"ALT 12500 FT  QNH 1013", "Oil 85\xb0" "C  EGT 1320\xb0" "F",
                              "The quick brown fox jumps", "over the lazy dog. 0123456789"};
     for (const char *s : samples) {
-        if (y + f.height > GFX_HEIGHT)
+        if (y + height > GFX_HEIGHT)
             break;
         gfx_text(2, int16_t(y), s, 0, f.id, GFX_ALIGN_LEFT, 15);
-        y += f.height + 2;
+        y += height + 2;
     }
     keep_frame();
 }
