@@ -44,8 +44,9 @@ struct Output {
 Output file_output(std::string path, std::string bytes);
 
 // Writes each output to a temporary beside it and, once every one is complete, renames them over
-// their final names, so that a failed run leaves neither a partial file nor a mix of old and new
-// ones. A temporary is a new file under a name of its own (PATH.PID-N.part), so that no file of the
+// their final names, so that a run that fails while writing leaves neither a partial file nor a
+// mix of old and new ones (a rename refused part-way leaves the outputs before it renamed). A
+// temporary is a new file under a name of its own (PATH.PID-N.part), so that no file of the
 // user's is overwritten or removed. A path that names something other than a regular file (a
 // device, a pipe) is written in place. Returns "" on success, else "cannot write PATH[: reason]".
 std::string write_outputs(const std::vector<Output> &outputs);
