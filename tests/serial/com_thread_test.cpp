@@ -155,12 +155,7 @@ TEST_F(EventTest, LinksWithRxBufGetTheBytesReadOnceAndRxCharDoesNotFire)
     port.RegisterLink(&a);
     port.RegisterLink(&b);
     EXPECT_FALSE(port.TriggersOnRxChar());
-    try {
-        port.SetTriggersOnRxChar(true);
-        FAIL();
-    } catch (const EComPort &e) {
-        EXPECT_EQ(e.ErrorCode(), 22);
-    }
+    ASSERT_EQ(code_of([&] { port.SetTriggersOnRxChar(true); }), 22);
     try {
         port.RegisterLink(&a);
         FAIL();
@@ -373,12 +368,7 @@ TEST_F(EventTest, WaitForEventTimesOutWithAnEmptySetAndRefusesWhileTheThreadRuns
 
     port.SetEvents(kAllComEvents);
     port.Open();
-    try {
-        port.WaitForEvent(ev, -1, 100);
-        FAIL();
-    } catch (const EComPort &e) {
-        EXPECT_EQ(e.ErrorCode(), 20);
-    }
+    EXPECT_EQ(code_of([&] { port.WaitForEvent(ev, -1, 100); }), 20);
 }
 
 TEST(ComEventMask, EventsMapToTheDeviceMaskAndBack)
