@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "host/core/card.h"
+#include "nav/waypoints.h"
 #include "unitdata/hal.h"
 
 template <class Base>
@@ -58,6 +61,35 @@ protected:
             n.push_back(e.path().filename().string());
         std::sort(n.begin(), n.end());
         return n;
+    }
+    // Every file off the card.
+    void clear()
+    {
+        for (const auto &name : names())
+            std::filesystem::remove(dir_ / name);
+    }
+
+    // A waypoint record at 47 N 8 E, 0 ft, under `name`.
+    static WaypointRecord waypoint(const char *name)
+    {
+        WaypointRecord r{};
+        r.lat = 47 * WPT_UNITS_PER_DEGREE;
+        r.lon = 8 * WPT_UNITS_PER_DEGREE;
+        r.altitude = 1000;   // feet + 1000
+        r.name_len = uint8_t(std::strlen(name));
+        std::memcpy(r.name, name, r.name_len);
+        return r;
+    }
+    // A waypoint or route file of such records, in the order named.
+    static std::vector<char> records(std::initializer_list<const char *> names)
+    {
+        std::vector<char> bytes;
+        for (const char *n : names) {
+            const WaypointRecord r = waypoint(n);
+            const char *p = reinterpret_cast<const char *>(&r);
+            bytes.insert(bytes.end(), p, p + sizeof r);
+        }
+        return bytes;
     }
 
     std::filesystem::path dir_;

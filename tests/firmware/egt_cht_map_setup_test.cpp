@@ -141,9 +141,7 @@ TEST_F(EgtChtMapSetupTest, BackReturnsToTheEntryOfEachPage)
     struct Case { ScreenFn page; uint8_t entry; };
     const Case cases[] = {{menu_egt_setup, EMS_ENTRY_EGT}, {menu_cht_setup, EMS_ENTRY_CHT}, {menu_map_setup, EMS_ENTRY_MAP}};
     for (auto c : cases) {
-        g_current_screen = c.page;
-        g_menu_pos = 2;
-        g_menu_edit = 1;
+        open(c.page, 2, 1);
         press(KEY_SOFT2);
         EXPECT_EQ(g_current_screen, menu_ems_setup);
         EXPECT_EQ(g_menu_pos, c.entry);

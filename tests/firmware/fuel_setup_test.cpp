@@ -31,12 +31,11 @@ protected:
     static void turn(uint8_t kind, uint8_t key)
     {
         auto r = rows();
+        uint8_t row = g_menu_pos;
         for (uint8_t i = 0; i < r.size(); i++)
             if (r[i] == kind)
-                g_menu_pos = i;
-        g_menu_edit = 1;
-        press(key);
-        g_menu_edit = 0;
+                row = i;
+        edit(row, key);
     }
 };
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,27 +16,6 @@
 
 namespace {
 
-WaypointRecord wpt(const char *name)
-{
-    WaypointRecord r{};
-    r.lat = 47 * 180000;
-    r.lon = 8 * 180000;
-    r.name_len = uint8_t(std::strlen(name));
-    std::memcpy(r.name, name, r.name_len);
-    return r;
-}
-
-std::vector<char> records(std::initializer_list<const char *> names)
-{
-    std::vector<char> bytes;
-    for (const char *n : names) {
-        const WaypointRecord r = wpt(n);
-        const char *p = reinterpret_cast<const char *>(&r);
-        bytes.insert(bytes.end(), p, p + sizeof r);
-    }
-    return bytes;
-}
-
 void idle_screen() {}
 
 class RouteFilesTest : public CardTest {
@@ -49,7 +27,7 @@ protected:
         g_current_screen = idle_screen;
         g_return_screen = nullptr;
         std::strcpy(g_route_path, "SDCARD\\TRIP.ERT");
-        g_wpt_selected = wpt("NEW");
+        g_wpt_selected = waypoint("NEW");
     }
     void TearDown() override
     {
@@ -199,8 +177,7 @@ TEST_F(RouteFilesTest, RenamingRefusesANameTakenInAnyLetterCaseAlsoWhereTheCardC
         card_refuse_noreplace(refused);
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.what) + (refused ? ", no-replace flag refused" : ""));
-            for (const auto &name : names())
-                std::filesystem::remove(dir_ / name);
+            clear();
             put_file("TRIP.ERT", records({"R0", "R1"}));
             if (c.taken)
                 put_file(c.taken, records({"T0"}));

@@ -25,16 +25,14 @@ protected:
     {
         auto r = rows(input);
         bool found = false;
+        uint8_t row = 0;
         for (uint8_t i = 0; i < r.size(); i++)
             if (r[i] == kind) {
-                g_menu_pos = i;
+                row = i;
                 found = true;
             }
         ASSERT_TRUE(found) << "no row of kind " << int(kind) << " on RPM " << int(input);
-        g_current_screen = input == 1 ? menu_rpm1_setup : menu_rpm2_setup;
-        g_menu_edit = 1;
-        press(key);
-        g_menu_edit = 0;
+        MenuTest::turn(input == 1 ? menu_rpm1_setup : menu_rpm2_setup, row, key);
     }
 };
 
@@ -178,9 +176,7 @@ TEST_F(RpmSetupTest, LeavingRpm1RederivesTheRpmConstantAndRpm2DoesNot)
     for (auto c : cases) {
         g_settings.rpm1_pulses_per_rev = 20;
         g_rpm_constant = 1;
-        g_current_screen = c.page;
-        g_menu_pos = 3;
-        g_menu_edit = 1;
+        open(c.page, 3, 1);
         press(c.key);
         EXPECT_EQ(g_rpm_constant, c.rederived ? (6000 / 20) * 15586 : 1);
         EXPECT_EQ(g_menu_edit, 0);

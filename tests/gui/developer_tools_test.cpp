@@ -21,6 +21,7 @@
 #include "host/window/frm_main.h"
 #include "nav/nav_state.h"
 #include "nav/navdb.h"
+#include "tests/serial/pty_fixture.h"
 #include "unitdata/gps.h"
 #include "unitdata/nmea_buffers.h"
 #include "unitdata/settings.h"
@@ -125,28 +126,25 @@ TEST_F(DeveloperTools, GpsConnectClickedReceivesASentenceFromAPseudoTerminal)
 
 TEST_F(DeveloperTools, ReceiverUnpluggedIsReportedInTheMemoAndGpsConnectOpensItAgain)
 {
-    int master = -1, slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    close(slave);   // only the port holds the device
-    host_set_serial_port(name);
+    Receiver receiver;
+    ASSERT_GE(receiver.far, 0) << "no pseudo-terminal";
+    host_set_serial_port(receiver.device);
     QTest::mouseClick(button("Button5"), Qt::LeftButton);
     ASSERT_TRUE(host_serial_connected());
-    close(master);
-    const QString lost = QString("Port %1 lost: I/O error, disconnected").arg(name);
+    receiver.unplug();
+    const QString lost = QString("Port %1 lost: I/O error, disconnected").arg(QString::fromStdString(receiver.device));
     for (int i = 0; i < 100 && memo_last_line() != lost; i++)
         QTest::qWait(10);
     EXPECT_EQ(memo_last_line(), lost);
     EXPECT_FALSE(host_serial_connected());
 
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    host_set_serial_port(name);
+    Receiver again;
+    ASSERT_GE(again.far, 0) << "no pseudo-terminal";
+    host_set_serial_port(again.device);
     QTest::mouseClick(button("Button5"), Qt::LeftButton);
     EXPECT_TRUE(host_serial_connected());
     QTest::mouseClick(button("Button12"), Qt::LeftButton);
     EXPECT_FALSE(host_serial_connected());
-    close(slave);
-    close(master);
     host_set_serial_port("COM1");
 }
 

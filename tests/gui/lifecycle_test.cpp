@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QSize>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include "gfx/colours.h"
@@ -39,6 +40,9 @@ const QPoint SOFT_KEY1(24 + 20, 416 + 20);
 // airframe box only the middle one, the main display's sky both, and the splash of an empty card
 // neither.
 enum class Phase { SPLASH, MAINTENANCE, AIRFRAME, MAIN_LOOP, OTHER };
+
+// The pictures of power-on in the order a soft key steps through them.
+constexpr Phase kPowerOn[] = {Phase::SPLASH, Phase::MAINTENANCE, Phase::AIRFRAME, Phase::MAIN_LOOP};
 
 const char *phase_name(Phase p)
 {
@@ -268,26 +272,19 @@ protected:
     // Waits until the panel's screen pixel (x, y) shows the colour; false when it never does.
     bool shows(int x, int y, uint32_t colour)
     {
-        QElapsedTimer t;
-        t.start();
-        while (x_.pixel(form_, panel_, x, y) != colour) {
-            if (t.elapsed() > PHASE_MS)
-                return false;
-            QThread::msleep(10);
-        }
-        return true;
+        return QTest::qWaitFor([&] { return x_.pixel(form_, panel_, x, y) == colour; }, PHASE_MS);
     }
 
     // Waits until the panel shows `want`; the last phase seen otherwise.
     Phase wait_for(Phase want)
     {
-        QElapsedTimer t;
-        t.start();
-        Phase seen = phase();
-        while (seen != want && t.elapsed() < PHASE_MS && sim_.state() == QProcess::Running) {
-            QThread::msleep(10);
-            seen = phase();
-        }
+        Phase seen = Phase::OTHER;
+        (void)QTest::qWaitFor(
+            [&] {
+                seen = phase();
+                return seen == want || sim_.state() != QProcess::Running;
+            },
+            PHASE_MS);
         return seen;
     }
 
@@ -295,8 +292,13 @@ protected:
     void power_on_to(Phase until)
     {
         click(ON_BUTTON);
-        const Phase order[] = {Phase::SPLASH, Phase::MAINTENANCE, Phase::AIRFRAME, Phase::MAIN_LOOP};
-        for (Phase p : order) {
+        step_to(until);
+    }
+
+    // From the splash, a soft key a picture until `until` shows.
+    void step_to(Phase until)
+    {
+        for (Phase p : kPowerOn) {
             ASSERT_EQ(phase_name(wait_for(p)), std::string(phase_name(p)));
             if (p == until)
                 return;
@@ -325,8 +327,7 @@ protected:
 
 TEST_F(Simulator, ClosingTheWindowEndsTheProgramFromEveryPhase)
 {
-    const Phase phases[] = {Phase::SPLASH, Phase::MAINTENANCE, Phase::AIRFRAME, Phase::MAIN_LOOP};
-    for (Phase p : phases) {
+    for (Phase p : kPowerOn) {
         SCOPED_TRACE(phase_name(p));
         ASSERT_TRUE(start());
         power_on_to(p);
@@ -344,11 +345,9 @@ TEST_F(Simulator, OnAfterOffDuringTheSplashKeepsTheUnitOnAndTheWindowStillCloses
     click(ON_BUTTON);
     click(OFF_BUTTON);   // the splash runs on, as the unit does
     click(ON_BUTTON);    // the last click wins: the unit stays on
-    ASSERT_EQ(phase_name(wait_for(Phase::SPLASH)), std::string("splash"));
-    for (Phase next : {Phase::MAINTENANCE, Phase::AIRFRAME, Phase::MAIN_LOOP}) {
-        click(SOFT_KEY1);
-        ASSERT_EQ(phase_name(wait_for(next)), std::string(phase_name(next)));
-    }
+    step_to(Phase::MAIN_LOOP);
+    if (HasFatalFailure())
+        return;
     x_.request_close(form_);
     EXPECT_TRUE(ends_soon());
 }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,22 +37,6 @@ void press_a_key(bool)
 
 const HostFrontEnd kKeyPresser = {nullptr, press_a_key};
 
-Bytes waypoints(std::initializer_list<const char *> names)
-{
-    Bytes bytes;
-    for (const char *n : names) {
-        WaypointRecord r{};
-        r.lat = 47 * 180000;
-        r.lon = 8 * 180000;
-        r.altitude = 1000;
-        r.name_len = uint8_t(std::strlen(n));
-        std::memcpy(r.name, n, r.name_len);
-        const char *p = reinterpret_cast<const char *>(&r);
-        bytes.insert(bytes.end(), p, p + sizeof r);
-    }
-    return bytes;
-}
-
 class CardPowerLossTest : public CardTest {
 protected:
     void SetUp() override
@@ -70,18 +53,13 @@ protected:
         CardTest::TearDown();
     }
 
-    void clear_card()
-    {
-        for (const auto &name : names())
-            std::filesystem::remove(dir_ / name);
-    }
     // The card as it was before the save: one version of each file the unit rewrites.
     void lay_old_card()
     {
-        clear_card();
+        clear();
         put_file("SETTINGS.VQ", Bytes(SETTINGS_SIZE, 0x55));
-        put_file("WAYPOINT.EWD", waypoints({"W0", "W1"}));
-        put_file("TRIP.ERT", waypoints({"R0", "R1"}));
+        put_file("WAYPOINT.EWD", records({"W0", "W1"}));
+        put_file("TRIP.ERT", records({"R0", "R1"}));
     }
     void power_on()
     {
@@ -175,7 +153,7 @@ TEST_F(CardPowerLossTest, ARenameCutAtAnyStepLeavesTheRouteWholeUnderOneOfItsNam
         nav_route_rename();
         return g_current_screen == scr_msg_done;
     };
-    const Bytes route = waypoints({"R0", "R1"});
+    const Bytes route = records({"R0", "R1"});
     for (bool refused : {false, true}) {
         card_refuse_noreplace(refused);
         lay_old_card();
@@ -227,7 +205,7 @@ TEST_F(CardPowerLossTest, PowerOnGivesAnAsideCopyOfTheEarlierReplaceBackItsName)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        clear_card();
+        clear();
         for (const File &f : c.before)
             put_file(f.name, Bytes(96, f.fill));
         power_on();

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <utility>
 
 #include "pty_fixture.h"
 #include "serial/serial_port.h"
@@ -156,12 +155,7 @@ TEST_F(EventTest, LinksWithRxBufGetTheBytesReadOnceAndRxCharDoesNotFire)
     port.RegisterLink(&a);
     port.RegisterLink(&b);
     EXPECT_FALSE(port.TriggersOnRxChar());
-    try {
-        port.SetTriggersOnRxChar(true);
-        FAIL();
-    } catch (const EComPort &e) {
-        EXPECT_EQ(e.ErrorCode(), 22);
-    }
+    ASSERT_EQ(code_of([&] { port.SetTriggersOnRxChar(true); }), 22);
     try {
         port.RegisterLink(&a);
         FAIL();
@@ -317,14 +311,6 @@ TEST_F(EventTest, HangUpOfTheFarSideReportsTheLostConnectionOnceAndCloseStillWor
 
 TEST(HangUp, ReceivedBytesStillQueuedWhenTheFarSideGoesReportOnlyTheLostConnection)
 {
-    // Knows when the event thread has handed the main thread a batch, and keeps what would reach
-    // the application's exception report.
-    struct Dispatcher : TComDispatcher {
-        std::atomic<int> wakes{0};
-        std::vector<std::string> reports;
-        void Wake() override { wakes++; }
-        void ReportException(const std::exception &e) override { reports.push_back(e.what()); }
-    };
     struct Case {
         TSyncMethod sync;
         bool in_handler;   // the far side goes while the handler runs, before it reads
@@ -332,19 +318,16 @@ TEST(HangUp, ReceivedBytesStillQueuedWhenTheFarSideGoesReportOnlyTheLostConnecti
     const Case cases[] = {{smThreadSync, false}, {smWindowSync, false}, {smThreadSync, true}, {smWindowSync, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "sync " << c.sync << (c.in_handler ? ", in the handler" : ""));
-        int master = -1, slave = -1;
-        char name[128] = {};
-        ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-        ::close(slave);   // only the port holds the device
-        Dispatcher dispatcher;
-        ComSetDispatcher(&dispatcher);
+        Receiver receiver;
+        ASSERT_GE(receiver.far, 0) << "no pseudo-terminal";
+        ReportCatcher dispatcher;   // its wakes tell when the event thread has handed over a batch
         TComPort port;
-        port.SetPort(name);
+        port.SetPort(receiver.device);
         port.SetSyncMethod(c.sync);
         std::vector<std::string> log;
         port.OnRxChar = [&](TObject *, int32_t count) {   // reads as the simulator's handler does
             if (c.in_handler)
-                ::close(std::exchange(master, -1));
+                receiver.unplug();
             char buf[64];
             port.Read(buf, std::min<int32_t>(count, int32_t(sizeof buf)));
             log.push_back("rx");
@@ -353,23 +336,20 @@ TEST(HangUp, ReceivedBytesStillQueuedWhenTheFarSideGoesReportOnlyTheLostConnecti
         port.OnError = [&](TObject *, TComErrors e) { log.push_back(e.Contains(ceIO) ? "error io" : "error"); };
         port.Open();
         log.clear();
-        ASSERT_EQ(::write(master, "abc", 3), 3);
+        ASSERT_EQ(::write(receiver.far, "abc", 3), 3);
         if (!c.in_handler) {
             // The bytes are announced and wait for the main thread when the far side goes.
             auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
             while (dispatcher.wakes == 0 && std::chrono::steady_clock::now() < end)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ASSERT_GT(dispatcher.wakes, 0);
-            ::close(std::exchange(master, -1));
+            receiver.unplug();
         }
         ASSERT_TRUE(drain_until([&] { return !log.empty() && log.back() == "rlsd off"; }, 5000));
         EXPECT_EQ(log, (std::vector<std::string>{"error io", "rlsd off"}));
         EXPECT_EQ(dispatcher.reports, std::vector<std::string>{});
         EXPECT_NO_THROW(port.Close());
         ComDispatchDrain();
-        ComSetDispatcher(nullptr);
-        if (master >= 0)
-            ::close(master);
     }
 }
 
@@ -388,12 +368,7 @@ TEST_F(EventTest, WaitForEventTimesOutWithAnEmptySetAndRefusesWhileTheThreadRuns
 
     port.SetEvents(kAllComEvents);
     port.Open();
-    try {
-        port.WaitForEvent(ev, -1, 100);
-        FAIL();
-    } catch (const EComPort &e) {
-        EXPECT_EQ(e.ErrorCode(), 20);
-    }
+    EXPECT_EQ(code_of([&] { port.WaitForEvent(ev, -1, 100); }), 20);
 }
 
 TEST(ComEventMask, EventsMapToTheDeviceMaskAndBack)

@@ -1,12 +1,14 @@
 // A pseudo-terminal as the far end of a port under test, bounded waits that keep the main-thread
-// delivery running, and the error code a port call raises.
+// delivery running, the error code a port call raises, and what reaches the exception report.
 #pragma once
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <string>
 #include <thread>
@@ -70,6 +72,45 @@ protected:
     int master_ = -1;
     int slave_ = -1;
     std::string device_;
+};
+
+// A pseudo-terminal whose far end plays the receiver; only the port opens the device itself.
+// `far` stays -1 when no pseudo-terminal could be had.
+struct Receiver {
+    int far = -1;
+    std::string device;
+    Receiver()
+    {
+        int near = -1;
+        char name[128] = {};
+        if (openpty(&far, &near, name, nullptr, nullptr) == 0)
+            ::close(near);
+        else
+            far = -1;
+        device = name;
+    }
+    ~Receiver() { unplug(); }
+    void unplug()
+    {
+        if (far >= 0)
+            ::close(far);
+        far = -1;
+    }
+    void send(const std::string &bytes) const
+    {
+        ASSERT_EQ(::write(far, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+};
+
+// Keeps what would reach the application's exception report, and counts the event thread's
+// calls for the main thread.
+struct ReportCatcher : TComDispatcher {
+    std::atomic<int> wakes{0};
+    std::vector<std::string> reports;
+    ReportCatcher() { ComSetDispatcher(this); }
+    ~ReportCatcher() override { ComSetDispatcher(nullptr); }
+    void Wake() override { wakes++; }
+    void ReportException(const std::exception &e) override { reports.push_back(e.what()); }
 };
 
 // Runs the main thread's share (queued handler calls) until `done` holds or `ms` passed.

@@ -506,40 +506,6 @@ int descriptors_on(const std::string &path)
     return n;
 }
 
-// Keeps what would reach the application's exception report.
-struct ReportCatcher : TComDispatcher {
-    std::vector<std::string> reports;
-    ReportCatcher() { ComSetDispatcher(this); }
-    ~ReportCatcher() override { ComSetDispatcher(nullptr); }
-    void Wake() override {}
-    void ReportException(const std::exception &e) override { reports.push_back(e.what()); }
-};
-
-// A pseudo-terminal whose far end plays the receiver; only the port opens the device itself.
-struct Receiver {
-    int far = -1;
-    std::string device;
-    Receiver()
-    {
-        int near = -1;
-        char name[128] = {};
-        if (openpty(&far, &near, name, nullptr, nullptr) == 0)
-            ::close(near);
-        device = name;
-    }
-    ~Receiver() { unplug(); }
-    void unplug()
-    {
-        if (far >= 0)
-            ::close(far);
-        far = -1;
-    }
-    void send(const std::string &bytes) const
-    {
-        ASSERT_EQ(::write(far, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-    }
-};
-
 size_t memo_lines_naming(const std::string &text)
 {
     const auto &memo = host_memo_lines();

@@ -197,13 +197,9 @@ TEST_F(PortTest, SecondOpenerIsRefused)
     first.SetPort(device_);
     second.SetPort(device_);
     first.Open();
-    try {
-        second.Open();
-        FAIL() << "a second opener got the device";
-    } catch (const EComPort &e) {
-        EXPECT_EQ(e.ErrorCode(), 1);
-        EXPECT_EQ(e.OSErrorCode(), EBUSY);
-    }
+    int os_error = 0;
+    ASSERT_EQ(code_of([&] { second.Open(); }, &os_error), 1) << "a second opener got the device";
+    EXPECT_EQ(os_error, EBUSY);
     first.Close();
     second.Open();   // free again once the first let go
     EXPECT_TRUE(second.Connected());

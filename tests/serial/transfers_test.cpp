@@ -195,13 +195,9 @@ TEST_F(TransferTest, AbortEndsAPendingReadAsAFailure)
     char buf[4];
     EXPECT_EQ(port.ReadAsync(buf, 4, a), 0);
     port.AbortAllAsync();
-    try {
-        port.WaitForAsync(a);
-        ADD_FAILURE() << "an aborted read completed";
-    } catch (const EComPort &e) {
-        EXPECT_EQ(e.ErrorCode(), 3);
-        EXPECT_EQ(e.OSErrorCode(), ECANCELED);
-    }
+    int os_error = 0;
+    EXPECT_EQ(code_of([&] { port.WaitForAsync(a); }, &os_error), 3) << "an aborted read completed";
+    EXPECT_EQ(os_error, ECANCELED);
     port.DoneAsync(a);
 }
 

@@ -356,12 +356,7 @@ TEST_F(LedTest, LampFollowsOpenCloseAndTheModemLines)
     EXPECT_EQ(led.State(), lsOn);
     EXPECT_TRUE(pump_until([&] { return led.State() == lsOff; }, 1000));
 
-    EXPECT_THROW(led.SetState(lsOn), EComPort);
-    try {
-        led.SetState(lsOn);
-    } catch (const EComPort &e) {
-        EXPECT_EQ(e.ErrorCode(), 19);
-    }
+    EXPECT_EQ(code_of([&] { led.SetState(lsOn); }), 19);
     port.Close();
 }
 
