@@ -189,10 +189,8 @@ void scr_waypoint_select()
         for (int r = 0; r < g_wpt_page_rows && r < WPT_PAGE_ROWS; r++)
             draw_row(g_wpt_page[r], menu_row_y(r), r == cursor_row() ? RED : WHITE);
     }
-    menu_softkeys(0);
-    if (picking_for_route())
-        gfx_text(MENU_KEY2_X, MENU_SOFTKEY_TEXT_Y, "BACK", 0, 8, GFX_ALIGN_CENTRE, WHITE);
-    else if (g_goto_active == 1)
+    menu_softkeys(picking_for_route() ? MENU_KEYS_BACK : 0);
+    if (!picking_for_route() && g_goto_active == 1)
         gfx_text(MENU_KEY2_X, MENU_SOFTKEY_TEXT_Y, "CANCEL", 0, 8, GFX_ALIGN_CENTRE, WHITE);
     gfx_text(MENU_KEY3_X, MENU_SOFTKEY_TEXT_Y, "SEARCH", 0, 8, GFX_ALIGN_CENTRE, WHITE);
     menu_page_labels();
@@ -260,8 +258,7 @@ void scr_waypoint_search()
             g_search_pending = SEARCH_ANNOUNCED;
         }
     }
-    menu_softkeys(0);
-    gfx_text(MENU_KEY2_X, MENU_SOFTKEY_TEXT_Y, "BACK", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    menu_softkeys(MENU_KEYS_BACK);
     gfx_text(MENU_KEY3_X, MENU_SOFTKEY_TEXT_Y, g_search_list_mode ? "NAME" : "LIST", 0, 8, GFX_ALIGN_CENTRE, WHITE);
 
     const bool list = g_search_list_mode == 1;

@@ -368,8 +368,7 @@ void menu_waypoint_list()
             gfx_text(410, y, text, 0, 8, GFX_ALIGN_LEFT, colour);
         }
     }
-    menu_softkeys(0);
-    gfx_text(MENU_KEY2_X, MENU_SOFTKEY_TEXT_Y, "BACK", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    menu_softkeys(MENU_KEYS_BACK);
     menu_page_labels();
     char count[16];
     std::snprintf(count, sizeof count, "%lu", static_cast<unsigned long>(g_wpt_count));
