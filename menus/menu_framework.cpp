@@ -207,6 +207,14 @@ void menu_cursor_keys(uint8_t count)
         g_menu_pos = menu_cycle(g_menu_pos, count, g_key_event == KEY_PLUS);
 }
 
+bool menu_value_or_cursor_keys(uint8_t count)
+{
+    if (menu_value_key())
+        return true;
+    menu_cursor_keys(count);
+    return false;
+}
+
 void menu_char_entry(const char *chars, uint8_t count)
 {
     for (uint8_t i = 0; i < count; i++) {

@@ -74,6 +74,9 @@ bool menu_value_key();
 // Keys 6, 7 and 8 of a value page: the push toggles editing; out of editing '+' and '-' move
 // the cursor over `count` rows, wrapping. The key is left for the page to clear.
 void menu_cursor_keys(uint8_t count);
+// Both at once: true for a key that turns the cursor row's value, otherwise the cursor keys over
+// `count` rows.
+bool menu_value_or_cursor_keys(uint8_t count);
 // The characters of a text being entered, the one at g_menu_pos in red; a blank shows as a line.
 void menu_char_entry(const char *chars, uint8_t count);
 // A character of such a text stepped to the next (up) or previous printable character ' '..'~',
