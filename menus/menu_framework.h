@@ -82,6 +82,8 @@ void menu_char_entry(const char *chars, uint8_t count);
 // A character of such a text stepped to the next (up) or previous printable character ' '..'~',
 // wrapping; any other character (a damaged record) goes to ' ' (up) or '~' (down).
 char menu_char_step(char c, bool up);
+// A soft key's label, centred on x in the bar.
+void menu_key_label(int16_t x, const char *text);
 // The step multiplier in soft key 3's cell.
 void menu_step_label(const char *text);
 // The same for a row whose value moves by the step itself: "X1", "X10", "X100"...
