@@ -268,28 +268,24 @@ void menu_leave()
     hal_settings_changed();
 }
 
-void menu_enter(uint8_t pos)
-{
-    g_menu_pos = pos;
-    g_current_screen = menu_main;
-    g_menu_step = 1;
-    g_menu_edit = 0;
-}
-
-void menu_open(ScreenFn page)
-{
-    g_current_screen = page;
-    g_menu_pos = 0;
-    g_menu_top = 0;
-    g_menu_step = 1;
-    g_menu_edit = 0;
-}
-
 void menu_show(ScreenFn page, uint8_t row)
 {
     g_current_screen = page;
     g_menu_pos = row;
     g_menu_edit = 0;
+}
+
+void menu_enter(uint8_t pos)
+{
+    menu_show(menu_main, pos);
+    g_menu_step = 1;
+}
+
+void menu_open(ScreenFn page)
+{
+    menu_show(page, 0);
+    g_menu_top = 0;
+    g_menu_step = 1;
 }
 
 void menu_softkey_bracket(uint8_t n)
