@@ -105,7 +105,8 @@ void ins_compass_rose(int16_t a, int16_t b)
     float devf = float(g_nav_xtrack) * factor;
     devf = devf < -35 ? -35 : devf > 35 ? 35 : devf;
     const int dev = int(devf);
-    const int ox = int(dev * gfx_cos_deg(nav_wrap_degrees(s - 90))), oy = int(dev * gfx_sin_deg(nav_wrap_degrees(s - 90)));
+    const int across = nav_wrap_degrees(s - 90);
+    const int ox = int(dev * gfx_cos_deg(across)), oy = int(dev * gfx_sin_deg(across));
     Point p = on_dial(a, b, s, 13), e = on_dial(a, b, s + 180, 13);
     thick({int16_t(p.x + ox), int16_t(p.y + oy)}, {int16_t(e.x + ox), int16_t(e.y + oy)}, pointer);
 

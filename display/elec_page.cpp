@@ -130,27 +130,22 @@ void draw_list()
     }
 }
 
-void softkey(int16_t x, const char *text)
-{
-    gfx_text(x, MENU_SOFTKEY_TEXT_Y, text, 0, 8, GFX_ALIGN_CENTRE, WHITE);
-}
-
 void draw_softkeys()
 {
     const ElecCircuit &c = selected();
     if (c.resettable) {
-        softkey(MENU_KEY4_X, "RESET");
+        menu_key_label(MENU_KEY4_X, "RESET");
     } else if (g_elec_selected == FLAPS || g_elec_selected == PITCH_TRIM) {
-        softkey(MENU_KEY2_X, "UP");
-        softkey(MENU_KEY3_X, "DOWN");
+        menu_key_label(MENU_KEY2_X, "UP");
+        menu_key_label(MENU_KEY3_X, "DOWN");
     } else if (g_elec_selected == ROLL_TRIM) {
-        softkey(MENU_KEY2_X, "LEFT");
-        softkey(MENU_KEY3_X, "RIGHT");
+        menu_key_label(MENU_KEY2_X, "LEFT");
+        menu_key_label(MENU_KEY3_X, "RIGHT");
     } else if (g_elec_selected != STARTER) {
         if (c.on)
-            softkey(MENU_KEY3_X, "OFF");
+            menu_key_label(MENU_KEY3_X, "OFF");
         else
-            softkey(MENU_KEY2_X, "ON");
+            menu_key_label(MENU_KEY2_X, "ON");
     }
     menu_softkey_grid();
     menu_arrow_icon_at(18);   // keys 1 and 5 turn the page

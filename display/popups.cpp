@@ -306,10 +306,9 @@ void pop_backlight()
         hal_settings_changed();
         break;
     case KEY_PLUS:
-        g_settings.backlight = g_settings.backlight + 2 > BACKLIGHT_TOP ? BACKLIGHT_TOP : uint8_t(g_settings.backlight + 2);
-        break;
     case KEY_MINUS:
-        g_settings.backlight = g_settings.backlight - 2 < BACKLIGHT_BOTTOM ? BACKLIGHT_BOTTOM : uint8_t(g_settings.backlight - 2);
+        g_settings.backlight = uint8_t(
+            menu_step_clamp(g_settings.backlight, g_key_event == KEY_PLUS ? 2 : -2, BACKLIGHT_BOTTOM, BACKLIGHT_TOP));
         break;
     default:
         break;

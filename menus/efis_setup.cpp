@@ -49,15 +49,6 @@ void menu_efis_setup_return(uint8_t entry)
 
 namespace {
 
-// Push and cursor movement of a row page; true when the key changes the cursor row's value.
-bool page_key_edits_value(uint8_t rows)
-{
-    if (menu_value_key())
-        return true;
-    menu_cursor_keys(rows);
-    return false;
-}
-
 // EXIT and BACK of the pages that edit the calibration record.
 bool calibration_page_leaves(uint8_t entry)
 {
@@ -275,7 +266,7 @@ void menu_vsi_setup()
     menu_softkeys(MENU_KEYS_BACK);
 
     if (!calibration_page_leaves(VSI_ENTRY)) {
-        if (page_key_edits_value(VSI_ROWS)) {
+        if (menu_value_or_cursor_keys(VSI_ROWS)) {
             bool up = g_key_event == KEY_PLUS;
             if (g_menu_pos == 0)
                 s.vsi_unit = menu_toggle(s.vsi_unit);
@@ -335,7 +326,7 @@ void menu_asi_setup()
             } else {
                 g_menu_edit = menu_toggle(g_menu_edit);
             }
-        } else if (page_key_edits_value(ASI_ROWS)) {
+        } else if (menu_value_or_cursor_keys(ASI_ROWS)) {
             asi_edit(g_menu_pos, g_key_event == KEY_PLUS);
         }
     }
@@ -389,7 +380,7 @@ void menu_altitude_setup()
                 g_current_screen = menu_alt_encoder_test_warning;
             else
                 g_menu_edit = menu_toggle(g_menu_edit);
-        } else if (page_key_edits_value(rows)) {
+        } else if (menu_value_or_cursor_keys(rows)) {
             altitude_edit(g_menu_pos, g_key_event == KEY_PLUS);
         }
     }
@@ -472,7 +463,7 @@ void menu_horizon_setup()
             g_menu_edit = menu_toggle(g_menu_edit);
         break;
     default:
-        if (page_key_edits_value(rows))
+        if (menu_value_or_cursor_keys(rows))
             horizon_edit(g_menu_pos, g_key_event == KEY_PLUS);
         break;
     }

@@ -159,14 +159,10 @@ void tc_page(const TcPage &p)
         if (stepped)
             menu_step_next(100);
         break;
-    case KEY_PLUS:
-    case KEY_MINUS:
-        if (g_menu_edit)
+    default:
+        if (menu_value_or_cursor_keys(count))
             tc_edit(p, g_menu_pos, g_key_event == KEY_PLUS);
-        else
-            menu_cursor_keys(count);
         break;
-    default: menu_cursor_keys(count); break;
     }
     g_key_event = KEY_NONE;
 }
@@ -299,14 +295,10 @@ void menu_map_setup()
         else if (stepped)
             menu_step_next(1000, 10);
         break;
-    case KEY_PLUS:
-    case KEY_MINUS:
-        if (g_menu_edit)
+    default:
+        if (menu_value_or_cursor_keys(count))
             map_edit(kMapRows[g_menu_pos], g_key_event == KEY_PLUS);
-        else
-            menu_cursor_keys(count);
         break;
-    default: menu_cursor_keys(count); break;
     }
     g_key_event = KEY_NONE;
 }

@@ -185,9 +185,7 @@ void menu_gps_setup()
         menu_leave();
     else if (g_key_event == KEY_SOFT2)
         menu_enter(MAIN_MENU_GPS_ENTRY);
-    else if (menu_value_key())
+    else if (menu_value_or_cursor_keys(rows))
         gps_edit(g_menu_pos, g_key_event == KEY_PLUS);
-    else
-        menu_cursor_keys(rows);
     g_key_event = KEY_NONE;
 }

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "display/alarm_banner.h"
-#include "display/engine_gauges.h"
 #include "display/screen.h"
 #include "display/tapes.h"
 #include "gfx/colours.h"
@@ -103,7 +102,7 @@ void menu_flight_log()
         std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(g_settings.flight_detect_rpm));
         menu_line(ROW_MIN_RPM, "FLIGHT DETECT MINIMUM RPM: ", text);
         std::snprintf(text, sizeof text, "%d %s", g_settings.flight_detect_asi,
-                      ems_pick(SPEED_UNIT_TEXTS, g_settings.speed_unit));
+                      menu_choice(SPEED_UNIT_TEXTS, g_settings.speed_unit));
         menu_line(ROW_MIN_ASI, "FLIGHT DETECT MINIMUM ASI: ", text);
     }
     menu_softkeys(MENU_KEYS_BACK);

@@ -45,12 +45,12 @@ void menu_header(const char *title, const char *subtitle)
 void menu_softkeys(uint8_t flags)
 {
     menu_softkey_grid();
-    gfx_text(36, MENU_SOFTKEY_TEXT_Y, "EXIT", 0, 8, 0, WHITE);
+    menu_key_label(36, "EXIT");
     menu_knob_icons();
     if (flags & MENU_KEYS_BACK)
-        gfx_text(MENU_KEY2_X, MENU_SOFTKEY_TEXT_Y, "BACK", 0, 8, 0, WHITE);
+        menu_key_label(MENU_KEY2_X, "BACK");
     if (flags & MENU_KEYS_SAVE)
-        gfx_text(MENU_KEY3_X, MENU_SOFTKEY_TEXT_Y, "SAVE", 0, 8, 0, WHITE);
+        menu_key_label(MENU_KEY3_X, "SAVE");
 }
 
 void menu_softkey_grid()
@@ -207,6 +207,14 @@ void menu_cursor_keys(uint8_t count)
         g_menu_pos = menu_cycle(g_menu_pos, count, g_key_event == KEY_PLUS);
 }
 
+bool menu_value_or_cursor_keys(uint8_t count)
+{
+    if (menu_value_key())
+        return true;
+    menu_cursor_keys(count);
+    return false;
+}
+
 void menu_char_entry(const char *chars, uint8_t count)
 {
     for (uint8_t i = 0; i < count; i++) {
@@ -227,9 +235,14 @@ char menu_char_step(char c, bool up)
     return c <= ' ' || c > '~' ? '~' : char(c - 1);
 }
 
+void menu_key_label(int16_t x, const char *text)
+{
+    gfx_text(x, MENU_SOFTKEY_TEXT_Y, text, 0, 8, GFX_ALIGN_CENTRE, WHITE);
+}
+
 void menu_step_label(const char *text)
 {
-    gfx_text(MENU_KEY3_X, MENU_SOFTKEY_TEXT_Y, text, 0, 8, 0, WHITE);
+    menu_key_label(MENU_KEY3_X, text);
 }
 
 void menu_step_multiplier()
@@ -241,8 +254,8 @@ void menu_step_multiplier()
 
 void menu_page_labels()
 {
-    gfx_text(MENU_KEY4_X, MENU_SOFTKEY_TEXT_Y, "PG DN", 0, 8, GFX_ALIGN_CENTRE, WHITE);
-    gfx_text(MENU_KEY5_X, MENU_SOFTKEY_TEXT_Y, "PG UP", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    menu_key_label(MENU_KEY4_X, "PG DN");
+    menu_key_label(MENU_KEY5_X, "PG UP");
 }
 
 void menu_leave()
@@ -255,28 +268,24 @@ void menu_leave()
     hal_settings_changed();
 }
 
-void menu_enter(uint8_t pos)
-{
-    g_menu_pos = pos;
-    g_current_screen = menu_main;
-    g_menu_step = 1;
-    g_menu_edit = 0;
-}
-
-void menu_open(ScreenFn page)
-{
-    g_current_screen = page;
-    g_menu_pos = 0;
-    g_menu_top = 0;
-    g_menu_step = 1;
-    g_menu_edit = 0;
-}
-
 void menu_show(ScreenFn page, uint8_t row)
 {
     g_current_screen = page;
     g_menu_pos = row;
     g_menu_edit = 0;
+}
+
+void menu_enter(uint8_t pos)
+{
+    menu_show(menu_main, pos);
+    g_menu_step = 1;
+}
+
+void menu_open(ScreenFn page)
+{
+    menu_show(page, 0);
+    g_menu_top = 0;
+    g_menu_step = 1;
 }
 
 void menu_softkey_bracket(uint8_t n)
@@ -308,7 +317,7 @@ void menu_softkeys5(const char *title, const char *label1, const char *label2, c
     const char *labels[5] = {label1, label2, label3, label4, label5};
     const int16_t xs[5] = {37, MENU_KEY2_X, MENU_KEY3_X, MENU_KEY4_X, MENU_KEY5_X};
     for (int i = 0; i < 5; i++)
-        gfx_text(xs[i], MENU_SOFTKEY_TEXT_Y, labels[i], 0, 8, 0, WHITE);
+        menu_key_label(xs[i], labels[i]);
 }
 
 MenuConfirm menu_confirm(const char *title, const char *name, const char *question1, const char *question2)

@@ -74,11 +74,16 @@ bool menu_value_key();
 // Keys 6, 7 and 8 of a value page: the push toggles editing; out of editing '+' and '-' move
 // the cursor over `count` rows, wrapping. The key is left for the page to clear.
 void menu_cursor_keys(uint8_t count);
+// Both at once: true for a key that turns the cursor row's value, otherwise the cursor keys over
+// `count` rows.
+bool menu_value_or_cursor_keys(uint8_t count);
 // The characters of a text being entered, the one at g_menu_pos in red; a blank shows as a line.
 void menu_char_entry(const char *chars, uint8_t count);
 // A character of such a text stepped to the next (up) or previous printable character ' '..'~',
 // wrapping; any other character (a damaged record) goes to ' ' (up) or '~' (down).
 char menu_char_step(char c, bool up);
+// A soft key's label, centred on x in the bar.
+void menu_key_label(int16_t x, const char *text);
 // The step multiplier in soft key 3's cell.
 void menu_step_label(const char *text);
 // The same for a row whose value moves by the step itself: "X1", "X10", "X100"...

@@ -319,10 +319,8 @@ void menu_timers_setup()
         break;
     case KEY_PLUS:
     case KEY_MINUS:
-        if (g_menu_edit)
+        if (menu_value_or_cursor_keys(rows))
             timers_edit(g_menu_pos, g_key_event == KEY_PLUS);
-        else
-            menu_cursor_keys(rows);
         break;
     default:
         break;

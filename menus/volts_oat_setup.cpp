@@ -167,15 +167,9 @@ void run_page(const Page &p)
         if (step_row)
             menu_step_next(10);
         break;
-    case KEY_PLUS:
-    case KEY_MINUS:
-        if (g_menu_edit)
-            p.edit(p.rows[g_menu_pos], g_key_event == KEY_PLUS);
-        else
-            menu_cursor_keys(p.count);
-        break;
     default:
-        menu_cursor_keys(p.count);
+        if (menu_value_or_cursor_keys(p.count))
+            p.edit(p.rows[g_menu_pos], g_key_event == KEY_PLUS);
         break;
     }
     g_key_event = KEY_NONE;

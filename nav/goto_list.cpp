@@ -189,12 +189,10 @@ void scr_waypoint_select()
         for (int r = 0; r < g_wpt_page_rows && r < WPT_PAGE_ROWS; r++)
             draw_row(g_wpt_page[r], menu_row_y(r), r == cursor_row() ? RED : WHITE);
     }
-    menu_softkeys(0);
-    if (picking_for_route())
-        gfx_text(MENU_KEY2_X, MENU_SOFTKEY_TEXT_Y, "BACK", 0, 8, GFX_ALIGN_CENTRE, WHITE);
-    else if (g_goto_active == 1)
-        gfx_text(MENU_KEY2_X, MENU_SOFTKEY_TEXT_Y, "CANCEL", 0, 8, GFX_ALIGN_CENTRE, WHITE);
-    gfx_text(MENU_KEY3_X, MENU_SOFTKEY_TEXT_Y, "SEARCH", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    menu_softkeys(picking_for_route() ? MENU_KEYS_BACK : 0);
+    if (!picking_for_route() && g_goto_active == 1)
+        menu_key_label(MENU_KEY2_X, "CANCEL");
+    menu_key_label(MENU_KEY3_X, "SEARCH");
     menu_page_labels();
 
     switch (g_key_event) {
@@ -260,9 +258,8 @@ void scr_waypoint_search()
             g_search_pending = SEARCH_ANNOUNCED;
         }
     }
-    menu_softkeys(0);
-    gfx_text(MENU_KEY2_X, MENU_SOFTKEY_TEXT_Y, "BACK", 0, 8, GFX_ALIGN_CENTRE, WHITE);
-    gfx_text(MENU_KEY3_X, MENU_SOFTKEY_TEXT_Y, g_search_list_mode ? "NAME" : "LIST", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    menu_softkeys(MENU_KEYS_BACK);
+    menu_key_label(MENU_KEY3_X, g_search_list_mode ? "NAME" : "LIST");
 
     const bool list = g_search_list_mode == 1;
     const uint8_t matches = g_search_match_count;

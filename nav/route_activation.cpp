@@ -93,8 +93,8 @@ void scr_routes()
     gfx_text(210, 15, text, 0, 8, GFX_ALIGN_LEFT, WHITE);
     nav_route_rows(ROUTES_PAGE_ROWS, 120, 110);
     menu_softkeys(0);
-    gfx_text(MENU_KEY2_X, MENU_SOFTKEY_TEXT_Y, "CANCEL", 0, 8, GFX_ALIGN_CENTRE, WHITE);
-    gfx_text(MENU_KEY3_X, MENU_SOFTKEY_TEXT_Y, g_route_forward == 1 ? "FORWRD" : "REVERSE", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    menu_key_label(MENU_KEY2_X, "CANCEL");
+    menu_key_label(MENU_KEY3_X, g_route_forward == 1 ? "FORWRD" : "REVERSE");
     menu_page_labels();
 
     switch (g_key_event) {

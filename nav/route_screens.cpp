@@ -7,7 +7,6 @@
 #include "display/main_display.h"
 #include "display/screen.h"
 #include "gfx/colours.h"
-#include "gfx/draw.h"
 #include "gfx/text.h"
 #include "menus/menu_framework.h"
 #include "nav/goto_list.h"
@@ -23,7 +22,6 @@ namespace {
 
 constexpr uint8_t SETUP_ROWS = 6;
 constexpr uint8_t MAIN_MENU_ROUTE_ENTRY = 2;
-constexpr int16_t CELL_X = 130, CELL_PITCH = 34, CELL_Y = 160, CELL_BLANK_Y = 200;
 constexpr int16_t LIST_X = 175, LIST_Y = 104;
 constexpr int16_t NAME_X = 30, DESC_X = 100, LEG_X = 400;
 
@@ -48,16 +46,7 @@ void name_entry(const char *subtitle, const char *second_line, uint8_t back_pos,
     menu_header("ROUTE SETUP", subtitle);
     gfx_text(240, 96, "USE THE ROTARY CONTROL", 0, 10, GFX_ALIGN_CENTRE, WHITE);
     gfx_text(240, 114, second_line, 0, 10, GFX_ALIGN_CENTRE, WHITE);
-    for (int i = 0; i < ROUTE_NAME_LEN; i++) {
-        const uint8_t colour = i == g_menu_pos ? RED : WHITE;
-        const int16_t x = int16_t(CELL_X + CELL_PITCH * i);
-        if (g_route_name[i] == ' ') {
-            gfx_hline(int16_t(x - 10), int16_t(x + 10), CELL_BLANK_Y, colour);
-        } else {
-            const char c[2] = {g_route_name[i], 0};
-            gfx_text(x, CELL_Y, c, 0, 20, GFX_ALIGN_CENTRE, colour);
-        }
-    }
+    menu_char_entry(g_route_name, ROUTE_NAME_LEN);
     menu_softkeys(MENU_KEYS_BACK | MENU_KEYS_SAVE);
 
     const uint8_t cell = g_menu_pos < ROUTE_NAME_LEN ? g_menu_pos : 0;

@@ -301,7 +301,7 @@ void menu_waypoint_setup()
     menu_line(ROW_ALERT, "WAYPOINT MESSAGE ALERT: ", value);
     menu_softkeys(MENU_KEYS_BACK);
     if (g_menu_pos == ROW_ALERT)
-        gfx_text(MENU_KEY3_X, MENU_SOFTKEY_TEXT_Y, g_menu_step == 10 ? "X10" : "X1", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+        menu_step_label(g_menu_step == 10 ? "X10" : "X1");
 
     const bool card = g_sd_card_mounted == 1;
     switch (g_key_event) {
@@ -368,8 +368,7 @@ void menu_waypoint_list()
             gfx_text(410, y, text, 0, 8, GFX_ALIGN_LEFT, colour);
         }
     }
-    menu_softkeys(0);
-    gfx_text(MENU_KEY2_X, MENU_SOFTKEY_TEXT_Y, "BACK", 0, 8, GFX_ALIGN_CENTRE, WHITE);
+    menu_softkeys(MENU_KEYS_BACK);
     menu_page_labels();
     char count[16];
     std::snprintf(count, sizeof count, "%lu", static_cast<unsigned long>(g_wpt_count));
@@ -435,7 +434,7 @@ void menu_waypoint_edit()
     if (mode != WPT_MODE_VIEW && g_menu_pos == 5) {
         char step[8];
         std::snprintf(step, sizeof step, "X%d", int(g_menu_step));
-        gfx_text(MENU_KEY4_X, MENU_SOFTKEY_TEXT_Y, step, 0, 8, GFX_ALIGN_CENTRE, WHITE);
+        menu_key_label(MENU_KEY4_X, step);
     }
 
     switch (g_key_event) {

@@ -24,9 +24,9 @@ bool sd_file_replace(const char *temp, const char *path)
 
 void sd_file_restore(const char *aside, const char *path)
 {
-    // The card's rename never overwrites, so an original that is there stays as it is.
-    if (!sd_file_exists(path))
-        hal_card_rename(aside, path);
+    // The card's rename never overwrites (a name taken in any letter case is refused), so an
+    // original that is there stays as it is.
+    hal_card_rename(aside, path);
 }
 
 long sd_file_length(FILE *f)
