@@ -285,7 +285,7 @@ void cal_check(const Tank &t, uint8_t leave)
     int16_t cal[TANK_CAL_POINTS];
     for (int i = 0; i < TANK_CAL_POINTS; i++)
         cal[i] = cal_value(t, i);
-    if (!menu_tank_curve_ok(cal)) {
+    if (!cfg_tank_curve_ok(cal)) {
         g_slope_error_return = g_current_screen;
         g_current_screen = scr_msg_slope_error;
         return;
@@ -300,16 +300,6 @@ void cal_check(const Tank &t, uint8_t leave)
 }
 
 } // namespace
-
-bool menu_tank_curve_ok(const int16_t cal[6])
-{
-    // Senders are fitted either way up: a full tank may read high or low.
-    bool rising = cal[0] <= cal[TANK_CAL_POINTS - 1];
-    for (int i = 0; i + 1 < TANK_CAL_POINTS; i++)
-        if (rising ? cal[i] >= cal[i + 1] : cal[i] <= cal[i + 1])
-            return false;
-    return true;
-}
 
 void menu_tank_step_label()
 {

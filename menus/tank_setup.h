@@ -16,8 +16,6 @@ void menu_tank2_calibrate();
 // rise or fall strictly; otherwise shows "SLOPE ERROR" and stays.
 void menu_tank1_cal_check(uint8_t leave);
 void menu_tank2_cal_check(uint8_t leave);
-// True when the six points of a tank curve strictly rise or strictly fall.
-bool menu_tank_curve_ok(const int16_t cal[6]);
 void scr_msg_slope_error();
 // The step of the size and level rows, in soft key 3's cell.
 void menu_tank_step_label();

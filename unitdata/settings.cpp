@@ -791,17 +791,28 @@ void keep_one_port_user(SettingsRecord &s)
         }
 }
 
-// The span and the V-speeds in the order ASI SETUP keeps them: from the span down, each mark no
-// higher than the one above it.
+// The V-speeds in the order ASI SETUP keeps them, fitted among themselves from Vne down: each
+// mark no higher than the one above it. Then the span, a display setting, makes room for them as
+// ASI SPAN does (Vne..450), so that no limit the pilot set is lost to it.
 void airspeeds_fit(SettingsRecord &s)
 {
     // The fields are packed: they go by value, never by reference.
     auto fit = [](uint16_t mark, uint16_t above) { return std::clamp<uint16_t>(mark, ASI_SPEED_MIN, above); };
-    s.vne = fit(s.vne, s.asi_span);
     s.vno = fit(s.vno, s.vne);
     s.vfe = fit(s.vfe, s.vno);
     s.vs1 = fit(s.vs1, s.vfe);
     s.vs0 = fit(s.vs0, s.vs1);
+    s.asi_span = std::clamp<uint16_t>(s.asi_span, s.vne, ASI_SPEED_MAX);
+}
+
+// A curve TANK CALIBRATE would refuse comes back as the factory curve, as a choice outside its
+// list comes back as its factory value.
+void tank_curve_fit(void *cal)   // a packed field: only its bytes are reached
+{
+    int16_t points[TANK_CAL_POINTS];
+    std::memcpy(points, cal, sizeof points);
+    if (!cfg_tank_curve_ok(points))
+        std::memcpy(cal, TANK_CURVE, sizeof points);
 }
 
 } // namespace
@@ -832,6 +843,16 @@ void cfg_tank_levels_fit(SettingsRecord &s, uint8_t tank)
     }
 }
 
+bool cfg_tank_curve_ok(const int16_t cal[TANK_CAL_POINTS])
+{
+    // Senders are fitted either way up: a full tank may read high or low.
+    bool rising = cal[0] <= cal[TANK_CAL_POINTS - 1];
+    for (int i = 0; i + 1 < TANK_CAL_POINTS; i++)
+        if (rising ? cal[i] >= cal[i + 1] : cal[i] <= cal[i + 1])
+            return false;
+    return true;
+}
+
 void cfg_check(SettingsRecord &s)
 {
     SettingsRecord factory;
@@ -848,6 +869,8 @@ void cfg_check(SettingsRecord &s)
     cfg_tank_levels_fit(s, 1);
     cfg_tank_levels_fit(s, 2);
     airspeeds_fit(s);
+    tank_curve_fit(s.tank1_cal);
+    tank_curve_fit(s.tank2_cal);
 
     keep_one_port_user(s);
     // As ELEC SYSTEM SETUP leaves it: the page is there exactly while the system is.

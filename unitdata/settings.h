@@ -513,10 +513,15 @@ void cfg_pressure_sender_pair(PressureChannelSettings &c);
 // tank 1 or 2 come down to the size, as TANK SETUP keeps them and a recall brings them back.
 void cfg_tank_levels_fit(SettingsRecord &s, uint8_t tank);
 
+// True when the six points of a tank curve strictly rise or strictly fall: the level is read
+// between neighbours, so a flat or turning curve gives no one level for a reading.
+bool cfg_tank_curve_ok(const int16_t cal[TANK_CAL_POINTS]);
+
 // Makes a settings image read from the card safe to use: every field of the description in its
 // range or list of choices, every pressure sender paired with its type, the EGT and CHT channels
-// within the twelve inputs, at most one user of the shared serial port, and the electrical
-// page's enable following the electrical system.
+// within the twelve inputs, the V-speeds in their order with the span above them, tank curves
+// that pass the slope check (a refused one is the factory curve), at most one user of the shared
+// serial port, and the electrical page's enable following the electrical system.
 void cfg_check(SettingsRecord &s);
 
 // The unit has one serial port for its outputs: the altitude output, the electrical system, the

@@ -80,6 +80,7 @@ TEST_F(PageWrittenSettingsTest, RecallKeepsEveryRecordThePagesWrite)
         std::mt19937 rng(seed);
         cfg_set_defaults();
         for (int turn = 1; turn <= 500; turn++) {
+            const SettingsRecord before = g_settings;
             open_page(rng);
             const ScreenFn page = g_current_screen;
             for (unsigned row = rng() % 20; row > 0; row--)
@@ -92,6 +93,14 @@ TEST_F(PageWrittenSettingsTest, RecallKeepsEveryRecordThePagesWrite)
                 press(key);
             if (page == menu_sender_calibrate && g_current_screen == page)
                 press(KEY_SOFT2);   // BACK stores the edited curve
+            if ((page == menu_tank1_calibrate || page == menu_tank2_calibrate) && g_current_screen == page) {
+                press(KEY_SOFT2);
+                // A curve the slope check refuses never leaves the page: the pilot mends it first.
+                if (g_current_screen == scr_msg_slope_error) {
+                    std::memcpy(g_settings.tank1_cal, before.tank1_cal, sizeof before.tank1_cal);
+                    std::memcpy(g_settings.tank2_cal, before.tank2_cal, sizeof before.tank2_cal);
+                }
+            }
             SettingsRecord recalled = g_settings;
             cfg_check(recalled);
             const auto *a = reinterpret_cast<const uint8_t *>(&g_settings);

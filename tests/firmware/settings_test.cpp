@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -478,8 +479,8 @@ bool octal_digits(int64_t v)
     return v == 0;
 }
 
-// Fields that the port rule, the thermocouple total, a tank's size, the airspeed order or a
-// sender's type may change after their own check.
+// Fields that the port rule, the thermocouple total, a tank's size, the airspeed order, the slope
+// check or a sender's type may change after their own check.
 bool follows_another_field(size_t at)
 {
     const size_t dependent[] = {offsetof(SettingsRecord, alt_out_enabled), offsetof(SettingsRecord, nmea_out_enabled),
@@ -490,12 +491,16 @@ bool follows_another_field(size_t at)
                                 offsetof(SettingsRecord, tank2_low_caution), offsetof(SettingsRecord, vne),
                                 offsetof(SettingsRecord, vno),             offsetof(SettingsRecord, vfe),
                                 offsetof(SettingsRecord, vs1),             offsetof(SettingsRecord, vs0),
+                                offsetof(SettingsRecord, asi_span),
                                 offsetof(SettingsRecord, aux_pressure[0].sender),
                                 offsetof(SettingsRecord, aux_pressure[1].sender),
                                 offsetof(SettingsRecord, aux_pressure[2].sender),
                                 offsetof(SettingsRecord, aux_pressure[3].sender),
                                 offsetof(SettingsRecord, fuel_pressure.sender)};
-    return std::find(std::begin(dependent), std::end(dependent), at) != std::end(dependent);
+    // A tank curve goes as a whole: one point can send all six back to the factory's.
+    const auto in_curve = [at](size_t curve) { return at >= curve && at < curve + TANK_CAL_POINTS * sizeof(int16_t); };
+    return std::find(std::begin(dependent), std::end(dependent), at) != std::end(dependent) ||
+           in_curve(offsetof(SettingsRecord, tank1_cal)) || in_curve(offsetof(SettingsRecord, tank2_cal));
 }
 
 struct CheckedPair {
@@ -630,6 +635,15 @@ TEST(SettingsCheck, EveryDescribedFieldComesOutInItsRange)
             auto *p = reinterpret_cast<uint8_t *>(&in);
             for (size_t i = 0; i < sizeof in; i++)
                 p[i] = uint8_t(rng());
+            // Random bytes put nearly every mark past 450, where they all clamp to one value:
+            // marks within range and out of order are what tests their fitting.
+            std::uniform_int_distribution<int> speed(ASI_SPEED_MIN, ASI_SPEED_MAX);
+            in.asi_span = uint16_t(speed(rng));
+            in.vne = uint16_t(speed(rng));
+            in.vno = uint16_t(speed(rng));
+            in.vfe = uint16_t(speed(rng));
+            in.vs1 = uint16_t(speed(rng));
+            in.vs0 = uint16_t(speed(rng));
         }
         SettingsRecord out = in;
         cfg_check(out);
@@ -642,6 +656,11 @@ TEST(SettingsCheck, EveryDescribedFieldComesOutInItsRange)
         EXPECT_TRUE(ASI_SPEED_MIN <= out.vs0 && out.vs0 <= out.vs1 && out.vs1 <= out.vfe && out.vfe <= out.vno &&
                     out.vno <= out.vne && out.vne <= out.asi_span)
             << out.vs0 << " " << out.vs1 << " " << out.vfe << " " << out.vno << " " << out.vne << " " << out.asi_span;
+        for (size_t curve : {offsetof(SettingsRecord, tank1_cal), offsetof(SettingsRecord, tank2_cal)}) {
+            int16_t points[TANK_CAL_POINTS];
+            std::memcpy(points, bytes_of(out) + curve, sizeof points);
+            EXPECT_TRUE(cfg_tank_curve_ok(points)) << "the curve at 0x" << std::hex << curve;
+        }
         if (c.fill < 0 && !c.seed) {
             EXPECT_EQ(image_of(out), image_of(factory));
         }
@@ -759,7 +778,8 @@ TEST(SettingsCheck, RecalledValuesStayWithinWhatTheirPagesAllow)
         BOUND(cht_display_max, 0, 2190),   BOUND(cht_display_min, 0, 2190),
         BOUND(cht_high_alarm, 0, 2190),    BOUND(cht_high_caution, 0, 2190),
         BOUND(wpt_alert, 1, 100),
-        BOUND(asi_span, 10, 450),
+        // The span makes room for the marks: the factory Vne of 220 up to 450.
+        BOUND(asi_span, 220, 450),
         // Channel temperatures: -40..300 C, -40..570 F
         BOUND(aux_temperature[1].display_max, -40, 570), BOUND(aux_temperature[3].low_caution, -40, 570),
         // The 4 and 20 mA pressures keep their number when the unit changes: up to 999 in any unit.
@@ -790,9 +810,10 @@ TEST(SettingsCheck, RecalledValuesStayWithinWhatTheirPagesAllow)
 }
 #undef BOUND
 
-// The span and the V-speeds come back in the order ASI SETUP keeps them; a mark that breaks it
-// comes down to the one above it, or up to the lowest speed.
-TEST(SettingsCheck, RecalledAirspeedMarksKeepTheirOrderBelowTheSpan)
+// The V-speeds come back in the order ASI SETUP keeps them: a mark that breaks it comes down to
+// the one above it, or up to the lowest speed. The span then makes room for them, up to Vne;
+// the marks never give way to the span.
+TEST(SettingsCheck, RecalledAirspeedMarksKeepTheirOrderAndTheSpanMakesRoom)
 {
     struct Marks {
         uint16_t span, vne, vno, vfe, vs1, vs0;
@@ -801,14 +822,17 @@ TEST(SettingsCheck, RecalledAirspeedMarksKeepTheirOrderBelowTheSpan)
     struct Case { const char *what; Marks in, out; };
     const Case cases[] = {
         {"factory", {250, 220, 180, 50, 30, 20}, {250, 220, 180, 50, 30, 20}},
+        {"sound marks under span 300", {300, 200, 150, 80, 45, 40}, {300, 200, 150, 80, 45, 40}},
+        {"span 10 under the factory marks", {10, 220, 180, 50, 30, 20}, {220, 220, 180, 50, 30, 20}},
+        {"span 219 under the factory marks", {219, 220, 180, 50, 30, 20}, {220, 220, 180, 50, 30, 20}},
         {"all at the lowest", {10, 10, 10, 10, 10, 10}, {10, 10, 10, 10, 10, 10}},
         {"all at the highest", {450, 450, 450, 450, 450, 450}, {450, 450, 450, 450, 450, 450}},
-        {"Vne far above the span, Vs0 0", {250, 60000, 180, 50, 30, 0}, {250, 250, 180, 50, 30, 10}},
+        {"Vne far above 450, Vs0 0", {250, 60000, 180, 50, 30, 0}, {450, 450, 180, 50, 30, 10}},
         {"Vno above Vne", {250, 100, 200, 50, 30, 20}, {250, 100, 100, 50, 30, 20}},
         {"Vs0 above Vs1", {250, 220, 180, 50, 30, 40}, {250, 220, 180, 50, 30, 30}},
         {"everything above the span's top", {1000, 500, 400, 300, 200, 100}, {450, 450, 400, 300, 200, 100}},
         {"all zero", {0, 0, 0, 0, 0, 0}, {10, 10, 10, 10, 10, 10}},
-        {"reversed", {10, 20, 30, 40, 50, 60}, {10, 10, 10, 10, 10, 10}},
+        {"reversed", {10, 20, 30, 40, 50, 60}, {20, 20, 20, 20, 20, 20}},
     };
     for (const auto &c : cases) {
         cfg_set_defaults();
@@ -824,4 +848,40 @@ TEST(SettingsCheck, RecalledAirspeedMarksKeepTheirOrderBelowTheSpan)
         EXPECT_TRUE(out == c.out) << c.what << ": " << out.span << " " << out.vne << " " << out.vno << " " << out.vfe
                                   << " " << out.vs1 << " " << out.vs0;
     }
+}
+
+// TANK CALIBRATE never lets a curve go that the slope check refuses; a recalled one comes back as
+// the factory curve, and a curve that passes stays as it is, rising or falling.
+TEST(SettingsCheck, RecalledTankCurvesPassTheSlopeCheck)
+{
+    using Curve = std::array<int16_t, TANK_CAL_POINTS>;
+    const Curve factory = {809, 680, 520, 427, 356, 251};
+    struct Case { const char *what; Curve in; bool refused; };
+    const Case cases[] = {
+        {"flat", {500, 500, 500, 500, 500, 500}, true},
+        {"equal neighbours", {100, 200, 300, 300, 500, 600}, true},
+        {"zig-zag", {100, 300, 200, 400, 500, 600}, true},
+        {"falling with a bump", {600, 500, 700, 300, 200, 100}, true},
+        {"rising", {100, 200, 300, 400, 500, 600}, false},
+        {"falling", {4000, 3000, 2000, 1000, 10, 0}, false},
+    };
+    // A packed record: the curves are reached by their bytes.
+    auto curve_at = [](SettingsRecord &s, int tank) {
+        return reinterpret_cast<uint8_t *>(&s) +
+               (tank == 1 ? offsetof(SettingsRecord, tank1_cal) : offsetof(SettingsRecord, tank2_cal));
+    };
+    const Curve other = {10, 30, 50, 70, 90, 110};   // a sound curve the check leaves on the other tank
+    for (const auto &c : cases)
+        for (int tank = 1; tank <= 2; tank++) {
+            cfg_set_defaults();
+            SettingsRecord s = g_settings;
+            std::memcpy(curve_at(s, tank), c.in.data(), sizeof(Curve));
+            std::memcpy(curve_at(s, 3 - tank), other.data(), sizeof(Curve));
+            cfg_check(s);
+            Curve got, kept;
+            std::memcpy(got.data(), curve_at(s, tank), sizeof(Curve));
+            std::memcpy(kept.data(), curve_at(s, 3 - tank), sizeof(Curve));
+            EXPECT_EQ(got, c.refused ? factory : c.in) << c.what << " on tank " << tank;
+            EXPECT_EQ(kept, other) << c.what << " on tank " << tank;
+        }
 }

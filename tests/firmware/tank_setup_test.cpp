@@ -278,7 +278,7 @@ TEST_F(TankCalibrateTest, SlopeCheckTakesStrictlyRisingOrFallingCurvesOnly)
         {{600, 500, 700, 300, 200, 100}, false, "falling with a bump"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(menu_tank_curve_ok(c.p), c.ok) << c.what;
+        EXPECT_EQ(cfg_tank_curve_ok(c.p), c.ok) << c.what;
 }
 
 TEST_F(TankCalibrateTest, BadCurveShowsSlopeErrorAndComesBackWithThePointsAsEdited)
