@@ -104,7 +104,7 @@ TEST_F(MiscSetupTest, SaveThenRecallGivesBackTheRecordByteForByte)
 }
 
 // A file written elsewhere with marks no page could set: the recall brings each back within what
-// its page allows, and the airspeed marks into their order below the span.
+// its page allows, the airspeed marks into their order and the span up to Vne.
 TEST_F(MiscSetupTest, RecallHoldsAFilesValuesToWhatThePagesAllow)
 {
     SettingsRecord file = g_settings;
@@ -113,14 +113,20 @@ TEST_F(MiscSetupTest, RecallHoldsAFilesValuesToWhatThePagesAllow)
     file.wpt_alert = 200;
     file.volts_low_alarm = 5000;
     file.oat_display_max = -1000;
+    for (int i = 0; i < TANK_CAL_POINTS; i++)
+        file.tank1_cal[i] = 500;   // flat: TANK CALIBRATE refuses it
     write_file(Bytes(reinterpret_cast<const uint8_t *>(&file), reinterpret_cast<const uint8_t *>(&file) + SETTINGS_SIZE));
     card_row(ROW_RECALL);
     EXPECT_EQ(g_current_screen, scr_msg_done);
-    EXPECT_EQ(+g_settings.vne, 250) << "Vne comes down to the span";
+    EXPECT_EQ(+g_settings.vne, 450) << "Vne comes down to the highest speed";
+    EXPECT_EQ(+g_settings.asi_span, 450) << "the span makes room for Vne";
     EXPECT_EQ(+g_settings.vs0, 10);
     EXPECT_EQ(+g_settings.wpt_alert, 100);
     EXPECT_EQ(+g_settings.volts_low_alarm, 300);
     EXPECT_EQ(+g_settings.oat_display_max, -58);
+    const int16_t factory_curve[TANK_CAL_POINTS] = {809, 680, 520, 427, 356, 251};
+    for (int i = 0; i < TANK_CAL_POINTS; i++)
+        EXPECT_EQ(g_settings.tank1_cal[i], factory_curve[i]) << "point " << i;
 }
 
 TEST_F(MiscSetupTest, SaveReplacesAnEarlierFile)
