@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those that are missing.
 set -euo pipefail
+usage="usage: tools/ensure-packages.sh [--help]"
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev
@@ -9,6 +10,23 @@ packages=(
   clang libclang-rt-14-dev   # the sanitizer build and the fuzzer
   xvfb xauth
 )
+# The command line is checked before anything is looked up or installed. As with the other
+# tools, the first argument that begins with '-' decides.
+for arg in "$@"; do
+  case "$arg" in
+    --help | -h)
+      echo "$usage"
+      echo "Installs the Debian packages the project needs that are not installed yet, with"
+      echo "apt-get (through sudo unless run as root). Takes no other argument. The packages:"
+      echo "  ${packages[*]}"
+      exit 0 ;;
+    -*) break ;;
+  esac
+done
+if [ $# -gt 0 ]; then
+  echo "$usage" >&2
+  exit 2
+fi
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

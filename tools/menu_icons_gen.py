@@ -468,10 +468,9 @@ def main():
         draw(k)
         images.append((os.path.join(out_dir, name + ".mif"), bytes(encode_mif(k.px))))
     # Every image is written whole beside its final name first, so a failed run changes nothing.
+    # A missing folder is refused, not made, as the other tools do.
     written = []
-    path = out_dir
     try:
-        os.makedirs(out_dir, exist_ok=True)
         for path, data in images:
             written.append(create_temporary(path))
             with open(written[-1], "wb") as f:

@@ -37,7 +37,7 @@ int main(int argc, char **argv)
             return usage();
     }
     if (card && !card_use_folder(*card)) {
-        std::cerr << "efis-headless: --card " << *card << ": not a folder\n";
+        std::cerr << "efis-headless: --card " << printable_text(*card) << ": not a folder\n";
         return usage();
     }
     if (!script || *script == "-") {
@@ -49,7 +49,7 @@ int main(int argc, char **argv)
     std::vector<uint8_t> bytes;
     std::string error;
     if (!read_file(*script, bytes, error)) {
-        std::cerr << "efis-headless: " << error << '\n';
+        std::cerr << "efis-headless: " << printable_text(error) << '\n';
         return 2;
     }
     script_install_front_end();

@@ -1,6 +1,8 @@
 #include "host/headless/script.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -60,7 +62,19 @@ bool write_raw(const std::string &path, const void *data, size_t size)
 {
     std::ofstream out(path, std::ios::binary);
     out.write(static_cast<const char *>(data), std::streamsize(size));
+    out.close();
     return bool(out);
+}
+
+// "" once `write` has made the file at `path`, else "cannot write PATH" with the system's reason
+// when the failure left one.
+template <typename Write> std::string write_error(const std::string &path, Write write)
+{
+    errno = 0;
+    if (write())
+        return {};
+    const int reason = errno;
+    return "cannot write " + path + (reason ? std::string(": ") + std::strerror(reason) : std::string());
 }
 
 void front_present()
@@ -70,9 +84,12 @@ void front_present()
             ++it;
             continue;
         }
-        bool ok = it->raw ? write_raw(it->path, g_frame_buffer, GFX_PIXELS) : png_write_frame(it->path, g_frame_buffer);
-        if (!ok)
-            s_capture_error = "cannot write " + it->path;
+        const std::string &path = it->path;
+        std::string error = write_error(path, [&] {
+            return it->raw ? write_raw(path, g_frame_buffer, GFX_PIXELS) : png_write_frame(path, g_frame_buffer);
+        });
+        if (!error.empty())
+            s_capture_error = error;
         it = s_captures.erase(it);
     }
 }
@@ -94,9 +111,42 @@ void front_process_messages(bool waiting)
 
 const HostFrontEnd kFront = {front_present, front_process_messages};
 
+// The length of the printable UTF-8 character that `text` starts with; 0 for none (a broken or
+// overlong sequence, a surrogate, a control character of the upper range).
+size_t printable_utf8_length(std::string_view text)
+{
+    const auto lead = uint8_t(text[0]);
+    const size_t length = lead >= 0xf8 ? 0 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
+    if (!length || text.size() < length)
+        return 0;
+    uint32_t code = lead & (0x7fu >> length);
+    for (size_t k = 1; k < length; k++) {
+        const auto next = uint8_t(text[k]);
+        if ((next & 0xc0) != 0x80)
+            return 0;
+        code = code << 6 | (next & 0x3fu);
+    }
+    static const uint32_t kLeast[] = {0, 0, 0xa0, 0x800, 0x10000};
+    if (code < kLeast[length] || (code >= 0xd800 && code < 0xe000) || code > 0x10ffff)
+        return 0;
+    return length;
+}
+
+// One line of a script's report; the script's words in it may be anything a file holds.
+void report(std::ostream &err, const std::string &where, const std::string &what)
+{
+    err << printable_text(where + ": " + what) << '\n';
+}
+
 struct ScriptError {
     std::string message;
 };
+
+template <typename Write> void must_write(const std::string &path, Write write)
+{
+    if (std::string error = write_error(path, write); !error.empty())
+        throw ScriptError{error};
+}
 
 long to_long(const std::string &s, long lo, long hi)
 {
@@ -186,23 +236,20 @@ public:
             host_clock_fix(parse_clock(a[0]));
         } else if (cmd == "shot") {
             need(a, 1, 1);
-            if (!png_write_frame(a[0], g_frame_buffer))
-                throw ScriptError{"cannot write " + a[0]};
+            must_write(a[0], [&] { return png_write_frame(a[0], g_frame_buffer); });
         } else if (cmd == "capture" || cmd == "capture-frame") {
             need(a, 2, 2);
             s_captures.push_back({to_long(a[0], 1, 100000000), a[1], cmd == "capture-frame"});
         } else if (cmd == "frame") {
             need(a, 1, 1);
-            if (!write_raw(a[0], g_frame_buffer, GFX_PIXELS))
-                throw ScriptError{"cannot write " + a[0]};
+            must_write(a[0], [&] { return write_raw(a[0], g_frame_buffer, GFX_PIXELS); });
         } else if (cmd == "set") {
             need(a, 2, 2);
             if (!host_control_set(a[0], int32_t(to_long(a[1], -2147483648L, 2147483647L))))
                 throw ScriptError{"unknown control '" + a[0] + "'"};
         } else if (cmd == "settings") {
             need(a, 1, 1);
-            if (!write_raw(a[0], &g_settings, sizeof g_settings))
-                throw ScriptError{"cannot write " + a[0]};
+            must_write(a[0], [&] { return write_raw(a[0], &g_settings, sizeof g_settings); });
         } else if (cmd == "rx") {
             need(a, 1, 100000);
             std::vector<uint8_t> bytes = hex_bytes(a.begin(), a.end());
@@ -273,7 +320,7 @@ private:
 
     void fail(const std::string &what)
     {
-        err_ << where_ << ": " << what << '\n';
+        report(err_, where_, what);
         failures++;
     }
 
@@ -316,7 +363,7 @@ private:
                 differ++;
         if (differ && std::getenv("EFIS_UPDATE_GOLDEN")) {
             png_write_frame(path, g_frame_buffer);
-            err_ << where_ << ": updated " << path << '\n';
+            report(err_, where_, "updated " + path);
         } else if (differ) {
             std::string actual = name.substr(name.find_last_of('/') + 1);
             actual = actual.substr(0, actual.size() - (actual.size() > 4 ? 4 : 0)) + ".actual.png";
@@ -327,6 +374,27 @@ private:
 };
 
 } // namespace
+
+std::string printable_text(std::string_view text)
+{
+    std::string shown;
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = uint8_t(text[i]);
+        if (byte >= 0x20 && byte < 0x7f) {
+            shown += byte == '\\' ? "\\\\" : std::string(1, char(byte));
+            i++;
+        } else if (const size_t length = printable_utf8_length(text.substr(i))) {
+            shown += text.substr(i, length);
+            i += length;
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            shown += escaped;
+            i++;
+        }
+    }
+    return shown;
+}
 
 void script_install_front_end()
 {
@@ -356,7 +424,7 @@ int script_run(std::istream &in, const std::string &script_name, std::ostream &o
         try {
             runner.run(cmd, args);
         } catch (const ScriptError &e) {
-            err << where << ": " << e.message << '\n';
+            report(err, where, e.message);
             return 2;
         }
     }

@@ -151,3 +151,27 @@ TEST(HeadlessScript, RejectsUnknownCommandsAndBadArgumentsWithTheLine)
         EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
     }
 }
+
+TEST(HeadlessScript, QuotesScriptBytesEscapedInItsMessages)
+{
+    struct Case { const char *script; const char *message; };
+    const Case cases[] = {
+        {"pass\n\x1b]0;owned\x07\xff\xfe\n", "t.run:2: unknown command '\\x1b]0;owned\\x07\\xff\\xfe'\n"},
+        {"key \x1b[2J\n", "t.run:1: bad number '\\x1b[2J'"},
+        {"expect g_key_event \x9b" "31m\n", "expected '\\x9b" "31m'"},
+        // A C1 control is one in UTF-8 too; other UTF-8 characters are shown as they are.
+        {"set Button\xc2\x9b 1\n", "unknown control 'Button\\xc2\\x9b'"},
+        {"set Bouton\xc3\xa9 1\n", "unknown control 'Bouton\xc3\xa9'"},
+        {"set a\\x1b 1\n", "unknown control 'a\\\\x1b'"},   // a backslash in the script is shown doubled
+        {"shot no-such-folder/x.png\n", "cannot write no-such-folder/x.png: No such file or directory"},
+    };
+    script_install_front_end();
+    for (auto c : cases) {
+        std::istringstream in(c.script);
+        std::ostringstream out, err;
+        EXPECT_NE(script_run(in, "t.run", out, err), 0) << c.script;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+        for (unsigned char ch : err.str())
+            EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch != 0x7f)) << err.str();
+    }
+}

@@ -1,14 +1,20 @@
 // Every tool answers bad input with a message and exit status 1 (bad data, unreadable input,
 // output that cannot be written) or the usage and exit status 2 (bad command line), never an
 // abort, and leaves no output file behind, not even a partial one. --help and -h print the usage
-// and exit with 0; a file whose name begins with '-' is given as ./-name.
+// and exit with 0; a file whose name begins with '-' is given as ./-name. No tool writes control
+// bytes to the terminal, and none calls the package manager.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -28,13 +34,14 @@ struct Case {
     const char *message;                // part of what the tool prints: on standard output when the
                                         // status is 0, else on standard error
     const char *list_line = nullptr;    // "navdata.txt: LINE" appended to that list of the sample's
-    std::vector<std::string> seeds = {};   // in out/: "NAME/" a folder, "NAME" a file of kOldContents
+    std::vector<std::string> seeds = {};   // in out/: "NAME/" a folder, "NAME" a file of kOldContents;
+                                           // "{pid}" in a name is the tool's process id
     std::vector<std::string> made = {};    // the files a good run makes; nothing else changes
 };
 
 // Paths are relative to the scratch folder, which holds out/ (empty but for the seeds), lists/ (a
-// copy of the sample lists), damaged.mif, dir/ (with a folder dir/navdata.txt) and nothing else.
-// {src} is the source tree, {b612} Debian's B612 fonts.
+// copy of the sample lists), damaged.mif, cut.png (the head of a PNG), dir/ (with a folder
+// dir/navdata.txt) and nothing else. {src} is the source tree, {b612} Debian's B612 fonts.
 const Case kCases[] = {
     // navdbgen: each field that does not fit the record names the file, line and field.
     {"a latitude that is not a number", {"navdbgen", "lists", "out"}, 1,
@@ -81,7 +88,11 @@ const Case kCases[] = {
     {"a missing image", {"mif-view", "missing.mif", "out/v.png"}, 1, "cannot read missing.mif"},
     {"an image that is a folder", {"mif-view", "dir", "out/v.png"}, 1, "cannot read dir: Is a directory"},
     {"mif-view without its picture", {"mif-view", "damaged.mif"}, 2, "usage: mif-view"},
-    {"a picture that is not a PNG", {"mif-encode", "damaged.mif", "out/x.mif"}, 1, "cannot read damaged.mif as PNG"},
+    {"a picture that is not a PNG", {"mif-encode", "damaged.mif", "out/x.mif"}, 1,
+     "cannot read damaged.mif as PNG: not a PNG file"},
+    {"a picture cut short", {"mif-encode", "cut.png", "out/x.mif"}, 1, "cannot read cut.png as PNG: damaged"},
+    {"a missing picture", {"mif-encode", "nofile.png", "out/x.mif"}, 1, "cannot read nofile.png: No such file"},
+    {"a picture that is a folder", {"mif-encode", "dir", "out/x.mif"}, 1, "cannot read dir: Is a directory"},
     {"an image into a missing folder", {"mif-encode", "{src}/tools/splashgen/splash.png", "nocard/x.mif"}, 1,
      "cannot write nocard/x.mif"},
     {"a damaged image stops the embedding", {"mif-embed", "out", "images.h", "damaged.mif"}, 1,
@@ -90,11 +101,17 @@ const Case kCases[] = {
     {"a header name without .h", {"mif-embed", "out", "images", "damaged.mif"}, 2, "usage: mif-embed"},
 
     // Generators: missing fonts, and outputs that cannot all be written leave none.
-    {"fonts from a missing folder", {"fontgen", "nofonts", "out"}, 1, "cannot open nofonts/B612-Regular.otf"},
+    {"fonts from a missing folder", {"fontgen", "nofonts", "out"}, 1,
+     "cannot read nofonts/B612-Regular.otf: No such file"},
+    {"a font file that is no font", {"fontgen", "out", "out"}, 1, "cannot open out/B612-Regular.otf as a font: ",
+     nullptr, {"B612-Regular.otf", "B612-Bold.otf"}},
     {"the last font table blocked by a folder", {"fontgen", "{b612}", "out"}, 1,
      "cannot write out/fonts_fixed.cpp: Is a directory", nullptr, {"fonts_fixed.cpp/"}},
     {"fontgen without its output folder", {"fontgen", "{b612}"}, 2, "usage: fontgen"},
-    {"a splash from a missing font folder", {"splash-gen", "nofonts", "out/s.png"}, 1, "cannot load B612 from nofonts"},
+    {"a splash from a missing font folder", {"splash-gen", "nofonts", "out/s.png"}, 1,
+     "cannot read nofonts/B612-Bold.otf: No such file"},
+    {"a splash font that is no font", {"splash-gen", "out", "out/s.png"}, 1,
+     "cannot open out/B612-Bold.otf as a font: ", nullptr, {"B612-Bold.otf"}},
     {"splash-gen without its picture", {"splash-gen", "{b612}"}, 2, "usage: splash-gen"},
     {"the last info page blocked by a folder", {"infopage-gen", "out"}, 1, "cannot write out/Codes.png: Is a directory",
      nullptr, {"Codes.png/"}},
@@ -105,7 +122,9 @@ const Case kCases[] = {
     {"a face picture into a missing folder", {"facegen", "nocard/f.jpg"}, 1, "cannot write nocard/f.jpg"},
     {"facegen without its picture", {"facegen"}, 2, "usage: facegen"},
     {"menu icons into a path below a file", {"menu_icons_gen.py", "damaged.mif/icons"}, 1,
-     "cannot write damaged.mif/icons: Not a directory"},
+     "cannot write damaged.mif/icons/msg_icon.mif: Not a directory"},
+    {"menu icons into a missing folder, which is not made", {"menu_icons_gen.py", "nocard"}, 1,
+     "menu_icons_gen.py: cannot write nocard/msg_icon.mif: No such file or directory"},
     {"menu icons with two folders", {"menu_icons_gen.py", "out", "more"}, 2, "usage: tools/menu_icons_gen.py"},
 
     // The headless runner refuses a card folder that is not there, as the window does.
@@ -113,6 +132,9 @@ const Case kCases[] = {
      "efis-headless: --card nocard: not a folder"},
     {"the runner with a card that is a file", {"efis-headless", "--card", "damaged.mif", "-"}, 2,
      "efis-headless: --card damaged.mif: not a folder"},
+    {"the runner quotes a card name's control bytes escaped",
+     {"efis-headless", "--card", "no\x1b[2J\x07" "card", "-"}, 2,
+     "efis-headless: --card no\\x1b[2J\\x07card: not a folder"},
     // ... and a script that it cannot read.
     {"the runner with a script that is a folder", {"efis-headless", "dir"}, 2,
      "efis-headless: cannot read dir: Is a directory"},
@@ -120,6 +142,11 @@ const Case kCases[] = {
      "efis-headless: cannot read missing.run: No such file"},
     {"the runner takes ./-name for a script", {"efis-headless", "./-missing.run"}, 2,
      "efis-headless: cannot read ./-missing.run"},
+    {"the runner quotes a script name's control bytes escaped", {"efis-headless", "mis\x1b]0;x\x07sing.run"}, 2,
+     "efis-headless: cannot read mis\\x1b]0;x\\x07sing.run: No such file"},
+
+    // The package installer takes no file name.
+    {"the installer with an argument", {"ensure-packages.sh", "x"}, 2, "usage: tools/ensure-packages.sh"},
 
     // The command line is checked before anything is read or written.
     {"a lone - is no file name", {"facegen", "-"}, 2, "usage: facegen"},
@@ -130,18 +157,19 @@ const Case kCases[] = {
     {"mif-view takes ./-name for an image", {"mif-view", "./-damaged.mif", "out/v.png"}, 1,
      "cannot read ./-damaged.mif"},
 
-    // A file that happens to bear a temporary's name is the user's: a failed run leaves it alone.
+    // A file that happens to bear the name a temporary would take first is the user's: a failed run
+    // leaves it alone.
     {"a failed run keeps a file named like its temporary", {"infopage-gen", "out"}, 1,
-     "cannot write out/Codes.png: Is a directory", nullptr, {"Codes.png/", "VSPEEDS.png.part"}},
+     "cannot write out/Codes.png: Is a directory", nullptr, {"Codes.png/", "VSPEEDS.png.{pid}-0.part"}},
     {"failed menu icons keep a file named like their temporary", {"menu_icons_gen.py", "out"}, 1,
-     "cannot write out/msg_icon.mif", nullptr, {"msg_icon.mif/", "confirm_icon.mif.part"}},
+     "cannot write out/msg_icon.mif", nullptr, {"msg_icon.mif/", "confirm_icon.mif.{pid}-0.part"}},
 };
 
 // Good runs make their outputs and change nothing else.
 const Case kGoodRuns[] = {
     {"one frame of the font sheet at scale 2", {"font-sheet", "out/s.png", "2", "6"}, 0, "", nullptr, {}, {"out/s.png"}},
     {"a run keeps a file named like its temporary", {"font-sheet", "out/s.png", "2", "6"}, 0, "", nullptr,
-     {"s.png.part"}, {"out/s.png"}},
+     {"s.png.{pid}-0.part"}, {"out/s.png"}},
     {"an image written to ./-name", {"mif-encode", "{src}/tools/splashgen/splash.png", "./-splash.mif"}, 0, "",
      nullptr, {}, {"-splash.mif"}},
     {"tables written to ./-name", {"thermocouple-gen", "./-t.cpp"}, 0, "", nullptr, {}, {"-t.cpp"}},
@@ -166,6 +194,7 @@ const Tool kTools[] = {
     {"fontgen", {"out"}, "usage: fontgen"},
     {"menu_icons_gen.py", {}, "usage: tools/menu_icons_gen.py"},
     {"efis-headless", {}, "usage: efis-headless"},
+    {"ensure-packages.sh", {}, "usage: tools/ensure-packages.sh"},
 };
 struct Option {
     const char *arg;
@@ -191,30 +220,57 @@ std::string read_text(const fs::path &path)
 struct Outcome {
     int status;   // exit status, or 128 + signal
     std::string out, err;
+    pid_t pid;
 };
 
-// Runs the command in `dir`, its standard output and error caught in files of `logs`.
-Outcome run_tool(const std::vector<std::string> &command, const fs::path &dir, const fs::path &logs)
+// Runs the command in `dir`, its standard output and error caught in files of `logs`, with `fakes`
+// first in its PATH. Each of `pid_seeds` (a path below `dir` with "{pid}" in it) is made a file of
+// kOldContents, named with the tool's own process id, before the tool starts.
+Outcome run_tool(const std::vector<std::string> &command, const fs::path &dir, const fs::path &logs,
+                 const fs::path &fakes, const std::vector<std::string> &pid_seeds)
 {
     const fs::path out = logs / "stdout", err = logs / "stderr";
     std::vector<char *> argv;
     for (const std::string &a : command)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
+    const char *path = std::getenv("PATH");
+    std::vector<std::string> env = {"PATH=" + fakes.string() + ":" + (path ? path : "/usr/bin:/bin")};
+    for (char **e = environ; *e; e++)
+        if (!std::string_view(*e).starts_with("PATH="))
+            env.push_back(*e);
+    std::vector<char *> envp;
+    for (std::string &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::pair<std::string, std::string>> seed_names;   // before and after the id
+    for (const std::string &seed : pid_seeds) {
+        const size_t at = seed.find("{pid}");
+        seed_names.push_back({seed.substr(0, at), seed.substr(at + 5)});
+    }
     const pid_t child = fork();
     if (child == 0) {
         int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out_fd < 0 || err_fd < 0 || chdir(dir.c_str()) != 0)
             _exit(127);
+        // exec keeps the process id, so these are the very names the tool's temporaries take.
+        for (const auto &[head, tail] : seed_names) {
+            char name[4096];
+            std::snprintf(name, sizeof name, "%s%d%s", head.c_str(), int(getpid()), tail.c_str());
+            const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
+            const ssize_t size = ssize_t(sizeof kOldContents - 1);
+            if (fd < 0 || write(fd, kOldContents, size_t(size)) != size || close(fd) != 0)
+                _exit(127);
+        }
         dup2(out_fd, 1);
         dup2(err_fd, 2);
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     int status = 0;
     waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), read_text(out), read_text(err)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), read_text(out), read_text(err), child};
 }
 
 // Every file and folder below `dir` by its relative path, with a file's contents.
@@ -252,6 +308,14 @@ protected:
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         scratch_ = fs::path(tmpl) / "scratch";
         logs_ = tmpl;
+        // A package manager that only writes down that it was called.
+        fakes_ = logs_ / "fakes";
+        calls_ = logs_ / "package-manager-calls";
+        fs::create_directories(fakes_);
+        for (const char *name : {"apt-get", "apt", "aptitude", "dpkg", "dpkg-query", "sudo", "su", "pkexec"}) {
+            std::ofstream(fakes_ / name) << "#!/bin/sh\necho \"$0 $*\" >> '" << calls_.string() << "'\n";
+            fs::permissions(fakes_ / name, fs::perms::owner_all);
+        }
     }
     void TearDown() override { fs::remove_all(logs_); }
 
@@ -264,6 +328,8 @@ protected:
         for (const char *list : {"navdata.txt", "waypoints.txt"})
             fs::copy_file(fs::path(EFIS_SOURCE_DIR) / "tools/navdbgen" / list, scratch_ / "lists" / list);
         std::ofstream(scratch_ / "damaged.mif", std::ios::binary) << std::string("\x02\x00\x01\x00\x85", 5);
+        std::ofstream(scratch_ / "cut.png", std::ios::binary)
+            << read_text(fs::path(EFIS_SOURCE_DIR) / "tools/splashgen/splash.png").substr(0, 60);
         if (c.list_line) {
             const std::string appended = c.list_line;   // "LIST: LINE"
             const size_t colon = appended.find(": ");
@@ -271,6 +337,8 @@ protected:
                 << appended.substr(colon + 2) << "\n";
         }
         for (const std::string &seed : c.seeds) {
+            if (seed.find("{pid}") != std::string::npos)
+                continue;   // made by run_tool
             if (seed.ends_with('/'))
                 fs::create_directories(scratch_ / "out" / seed);
             else
@@ -284,6 +352,8 @@ protected:
         const std::string tool = c.command[0];
         if (tool.ends_with(".py"))
             command = {EFIS_PYTHON3, std::string(EFIS_SOURCE_DIR) + "/tools/" + tool};
+        else if (tool.ends_with(".sh"))
+            command = {std::string(EFIS_SOURCE_DIR) + "/tools/" + tool};
         else
             command = {std::string(EFIS_BIN_DIR) + "/" + tool};
         for (size_t i = 1; i < c.command.size(); i++)
@@ -293,7 +363,8 @@ protected:
     }
 
     // Runs the case: its status and message, its outputs made and nothing else touched, no file
-    // named after an option, no partial file, every seed as it was.
+    // named after an option, no partial file, every seed as it was, no control byte printed and
+    // no package manager called.
     void check(const Case &c)
     {
         SCOPED_TRACE(std::string(c.what) + ": " + c.command[0]);
@@ -301,12 +372,26 @@ protected:
         if (std::string(c.command[0]).ends_with(".py") && !have_python)
             return;
         lay_out(c);
-        const auto before = tree_of(scratch_);
-        const Outcome r = run_tool(command_of(c), scratch_, logs_);
+        std::vector<std::string> pid_seeds;
+        for (const std::string &seed : c.seeds)
+            if (seed.find("{pid}") != std::string::npos)
+                pid_seeds.push_back("out/" + seed);
+        auto before = tree_of(scratch_);
+        const Outcome r = run_tool(command_of(c), scratch_, logs_, fakes_, pid_seeds);
+        for (const std::string &seed : pid_seeds)
+            before[replace_all(seed, "{pid}", std::to_string(r.pid))] = kOldContents;
         EXPECT_EQ(r.status, c.status) << r.out << r.err;
         EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.message), std::string::npos) << r.out << r.err;
         // In the sanitizer build a tool that fails must still free what it took.
         EXPECT_EQ(r.err.find("Sanitizer:"), std::string::npos) << r.err;
+        for (const std::string &text : {r.out, r.err})
+            EXPECT_EQ(std::find_if(text.begin(), text.end(), [](unsigned char ch) {
+                          return (ch < 0x20 && ch != '\n') || ch == 0x7f;
+                      }),
+                      text.end())
+                << text;
+        EXPECT_FALSE(fs::exists(calls_)) << read_text(calls_);
+        fs::remove(calls_);
         auto after = tree_of(scratch_);
         for (const std::string &made : c.made) {
             EXPECT_FALSE(after[made].empty()) << made;
@@ -315,7 +400,7 @@ protected:
         EXPECT_EQ(changes(before, after), std::vector<std::string>{});
     }
 
-    fs::path scratch_, logs_;
+    fs::path scratch_, logs_, fakes_, calls_;
 };
 
 TEST_F(ToolInput, BadInputGetsAMessageAndLeavesNoOutput)

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/font_file.h"
 #include "tools/common/tool_io.h"
 
 namespace {
@@ -44,18 +45,6 @@ struct Ink {
     double advance = 0;
     bool empty = true;
 };
-
-FT_Library s_ft;
-
-FT_Face open_face(const std::string &path)
-{
-    FT_Face face;
-    if (FT_New_Face(s_ft, path.c_str(), 0, &face)) {
-        std::fprintf(stderr, "fontgen: cannot open %s as a font\n", path.c_str());
-        return nullptr;
-    }
-    return face;
-}
 
 // Renders one character at `px` pixels to the em, squeezed horizontally by `sx`. Hinted
 // monochrome rendering keeps stems one or two whole pixels wide at these sizes.
@@ -337,24 +326,26 @@ int main(int argc, char **argv)
 {
     const std::vector<std::string> args = tool_arguments(argc, argv, "usage: fontgen FONT_DIR OUT_DIR\n", 2, 2);
     const std::string &fonts = args[0], &dir = args[1];
-    if (FT_Init_FreeType(&s_ft)) {
-        std::fprintf(stderr, "fontgen: cannot start FreeType\n");
+    FT_Library ft;
+    if (const FT_Error code = FT_Init_FreeType(&ft)) {
+        std::fprintf(stderr, "fontgen: cannot start FreeType: %s\n", freetype_reason(code));
         return 1;
     }
-    FT_Face regular = open_face(fonts + "/B612-Regular.otf");
-    FT_Face bold = open_face(fonts + "/B612-Bold.otf");
-    bool ok = regular && bold;
-    if (ok) {
+    std::vector<uint8_t> regular_file, bold_file;   // what the faces read from
+    std::string error;
+    FT_Face regular = open_font(ft, fonts + "/B612-Regular.otf", regular_file, error);
+    FT_Face bold = regular ? open_font(ft, fonts + "/B612-Bold.otf", bold_file, error) : nullptr;
+    if (bold) {
         std::vector<Output> files;
         for (const PropFont &f : kPropFonts)
             files.push_back(prop_font_file(regular, f, dir));
         files.push_back(fixed_fonts_file(bold, dir));
-        const std::string error = write_outputs(files);
-        if (!error.empty()) {
-            std::fprintf(stderr, "fontgen: %s\n", error.c_str());
-            ok = false;
-        }
+        error = write_outputs(files);
     }
-    FT_Done_FreeType(s_ft);   // frees the faces with it
-    return ok ? 0 : 1;
+    FT_Done_FreeType(ft);   // frees the faces with it
+    if (!error.empty()) {
+        std::fprintf(stderr, "fontgen: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
 }

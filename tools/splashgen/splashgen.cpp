@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/core/png_image.h"
+#include "tools/common/font_file.h"
 #include "tools/common/tool_io.h"
 
 namespace {
@@ -137,14 +138,20 @@ int main(int argc, char **argv)
 {
     const std::vector<std::string> args = tool_arguments(argc, argv, "usage: splash-gen FONT_DIR OUT.png\n", 2, 2);
     const std::string &dir = args[0];
+    std::vector<uint8_t> bold_file, regular_file;   // what the faces read from, kept until FreeType is done
     // FreeType is done on every way out, and takes the faces opened in it along.
     FT_Library started = nullptr;
-    std::unique_ptr<FT_LibraryRec_, decltype(&FT_Done_FreeType)> lib(
-        FT_Init_FreeType(&started) == 0 ? started : nullptr, FT_Done_FreeType);
-    FT_Face bold, regular;
-    if (!lib || FT_New_Face(lib.get(), (dir + "/B612-Bold.otf").c_str(), 0, &bold) ||
-        FT_New_Face(lib.get(), (dir + "/B612-Regular.otf").c_str(), 0, &regular)) {
-        std::fprintf(stderr, "splash-gen: cannot load B612 from %s\n", dir.c_str());
+    const FT_Error code = FT_Init_FreeType(&started);
+    std::unique_ptr<FT_LibraryRec_, decltype(&FT_Done_FreeType)> lib(code == 0 ? started : nullptr, FT_Done_FreeType);
+    if (!lib) {
+        std::fprintf(stderr, "splash-gen: cannot start FreeType: %s\n", freetype_reason(code));
+        return 1;
+    }
+    std::string error;
+    FT_Face bold = open_font(lib.get(), dir + "/B612-Bold.otf", bold_file, error);
+    FT_Face regular = bold ? open_font(lib.get(), dir + "/B612-Regular.otf", regular_file, error) : nullptr;
+    if (!regular) {
+        std::fprintf(stderr, "splash-gen: %s\n", error.c_str());
         return 1;
     }
 
@@ -159,8 +166,7 @@ int main(int argc, char **argv)
     fill_rect(left, 122, 462, 122, GREY);
     text(regular, 16, left, 194, "GENERATION 1", GREY, 2);
 
-    const std::string error =
-        write_outputs({{args[1], [](const std::string &path) { return png_write_rgb(path, W, H, s_rgb); }}});
+    error = write_outputs({{args[1], [](const std::string &path) { return png_write_rgb(path, W, H, s_rgb); }}});
     if (!error.empty()) {
         std::fprintf(stderr, "splash-gen: %s\n", error.c_str());
         return 1;
