@@ -122,9 +122,7 @@ void menu_data_rec_create_confirm()
 void menu_data_rec_create()
 {
     back_here();
-    FILE *f = hal_card_open(REC_FILE, "wb");
-    bool ok = f != nullptr;
-    if (f && std::fclose(f) != 0)
-        ok = false;
-    g_current_screen = ok ? scr_msg_done : scr_msg_file_error;
+    // An earlier recording is erased: the file emptied, and DONE only once it and its folder are
+    // on the card.
+    g_current_screen = hal_card_create(REC_FILE, true) == 0 ? scr_msg_done : scr_msg_file_error;
 }

@@ -113,10 +113,9 @@ bool nav_route_file_create(const char *name)
 {
     char path[ROUTE_PATH_SIZE];
     entry_path(path, name);
-    if (sd_file_exists(path))
-        return true;
-    FILE *f = hal_card_open(path, "wb");
-    return f && std::fclose(f) == 0;
+    // A route of that name is kept as it is, and synced like a new one: it may be the file of an
+    // earlier create whose sync failed.
+    return hal_card_create(path, false) == 0;
 }
 
 void nav_route_rename()

@@ -30,7 +30,8 @@ extern uint32_t g_route_page_leg_km[WPT_PAGE_ROWS];
 bool nav_is_route_file(const char *name);
 // Counts the route files and all files of the card folder; false when there is no folder.
 bool nav_route_scan_folder();
-// Creates the empty route `name` (8 characters) unless it exists. False when the card refused.
+// Creates the empty route `name` (8 characters) unless it exists. True only once the route file
+// and its folder are on the card.
 bool nav_route_file_create(const char *name);
 // Renames the listed route g_route_old_path to the entry g_route_name and shows the result;
 // a new name that is taken is refused, never overwritten.

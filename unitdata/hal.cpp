@@ -19,6 +19,11 @@ FILE *hal_card_open(const char *unit_path, const char *mode)
     return g_hal_host.card_open ? g_hal_host.card_open(unit_path, mode) : nullptr;
 }
 
+int hal_card_create(const char *unit_path, bool empty)
+{
+    return g_hal_host.card_create ? g_hal_host.card_create(unit_path, empty) : -1;
+}
+
 int hal_card_remove(const char *unit_path)
 {
     return g_hal_host.card_remove ? g_hal_host.card_remove(unit_path) : -1;

@@ -7,13 +7,20 @@
 struct HalHost {
     void (*process_messages)();            // let clicks, ticks and serial events arrive
     void (*serial_send_byte)(uint8_t b);   // one byte out of the unit's serial port
+    // What is written through the stream is not yet known to be on the card: a change is made
+    // durable by card_replace (a rewrite) or card_create (a new empty file).
     FILE *(*card_open)(const char *unit_path, const char *mode);
+    // Every call below that changes the card returns 0 only once the change is on it, folder
+    // included; anything else is a failure to report ("FILE ERROR"), never "DONE".
+    // Makes sure an empty file or an existing one is under `unit_path`: a file that is there is
+    // emptied when `empty` is set, otherwise kept as it is; one that is not is created empty.
+    int (*card_create)(const char *unit_path, bool empty);
     int (*card_remove)(const char *unit_path);
     // Renames in one step that a power loss cannot split; a name that is taken in any letter
-    // case is refused, never overwritten. 0 on success.
+    // case is refused, never overwritten.
     int (*card_rename)(const char *from, const char *to);
     // Puts the finished copy `temp` in the place of `path` in one step that a power loss cannot
-    // split; 0 on success, and a failure to put it there leaves the original untouched.
+    // split; a failure to put it there leaves the original untouched.
     int (*card_replace)(const char *temp, const char *path);
     // Names of the files in a card folder whose names end in `suffix` (any case), sorted
     // case-insensitively; each name is handed to `each`. Returns the count, -1 if no folder.
@@ -27,6 +34,7 @@ void hal_serial_send_byte(uint8_t b);
 
 // Card files. Paths are the unit's own ("SDCARD\\SPLASH.MIF").
 FILE *hal_card_open(const char *unit_path, const char *mode);
+int hal_card_create(const char *unit_path, bool empty);
 int hal_card_remove(const char *unit_path);
 int hal_card_rename(const char *from, const char *to);
 int hal_card_replace(const char *temp, const char *path);

@@ -18,6 +18,8 @@ std::string s_root = "SDCARD";
 long s_ops_left = -1;   // card operations before the power goes; negative: it stays on
 long s_ops_done;
 bool s_noreplace_refused;   // tests: as on a file system without RENAME_NOREPLACE
+CardSync s_failing_syncs = CardSync::none;   // tests: the syncs that fail
+long s_file_syncs, s_folder_syncs;           // tests: the syncs asked for
 
 // Counts one card operation; false once the power has gone.
 bool powered()
@@ -31,14 +33,21 @@ bool powered()
     return true;
 }
 
+// The one sync step: every change the layer calls done has been through here.
 int sync_path(const std::string &path, int flags)
 {
+    const bool folder = (flags & O_DIRECTORY) != 0;
+    (folder ? s_folder_syncs : s_file_syncs)++;
+    if (s_failing_syncs == CardSync::all || s_failing_syncs == (folder ? CardSync::folders : CardSync::files)) {
+        errno = EIO;
+        return -1;
+    }
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
     if (fd < 0)
         return -1;
     int r = ::fsync(fd);
     // A file system that cannot sync a folder has nothing of it waiting to be written.
-    if (r != 0 && errno == EINVAL && (flags & O_DIRECTORY))
+    if (r != 0 && errno == EINVAL && folder)
         r = 0;
     ::close(fd);
     return r;
@@ -170,12 +179,37 @@ FILE *card_open(const char *unit_path, const char *mode)
     return std::fopen(path.c_str(), mode);
 }
 
+int card_create(const char *unit_path, bool empty)
+{
+    if (!powered())
+        return -1;
+    const std::string path = card_host_path(unit_path);
+    if (path.empty())
+        return -1;
+    // A file kept as it is needs no writing: one that cannot be written is kept too.
+    const int fd = ::open(path.c_str(), (empty ? O_WRONLY | O_TRUNC : O_RDONLY) | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0 || ::close(fd) != 0)
+        return -1;
+    // The file's length, then the folder's entry naming it, are on the card before the file is
+    // called made; a power loss before that is one more step of the fault switch. A file that
+    // was there already is synced too: an earlier create may have failed at its sync.
+    if (!powered() || sync_path(path, O_RDONLY) != 0)
+        return -1;
+    return sync_folder_of(path);
+}
+
 int card_remove(const char *unit_path)
 {
     if (!powered())
         return -1;
-    std::string path = card_host_path(unit_path);
-    return path.empty() ? -1 : std::remove(path.c_str());
+    const std::string path = card_host_path(unit_path);
+    if (path.empty() || std::remove(path.c_str()) != 0)
+        return -1;
+    // The removal is called done only once the folder is on the card; a power loss before that
+    // is one more step of the fault switch.
+    if (!powered())
+        return -1;
+    return sync_folder_of(path);
 }
 
 int card_rename(const char *from, const char *to)
@@ -233,6 +267,26 @@ void card_refuse_noreplace(bool refuse)
     s_noreplace_refused = refuse;
 }
 
+void card_fail_syncs(CardSync which)
+{
+    s_failing_syncs = which;
+}
+
+long card_syncs(CardSync which)
+{
+    switch (which) {
+    case CardSync::files:
+        return s_file_syncs;
+    case CardSync::folders:
+        return s_folder_syncs;
+    case CardSync::all:
+        return s_file_syncs + s_folder_syncs;
+    case CardSync::none:
+        break;
+    }
+    return 0;
+}
+
 std::vector<std::string> card_list(const char *unit_dir, const char *suffix)
 {
     std::vector<std::string> names;
@@ -255,6 +309,7 @@ std::vector<std::string> card_list(const char *unit_dir, const char *suffix)
 void card_install_hal()
 {
     g_hal_host.card_open = card_open;
+    g_hal_host.card_create = card_create;
     g_hal_host.card_remove = card_remove;
     g_hal_host.card_rename = card_rename;
     g_hal_host.card_replace = card_replace;

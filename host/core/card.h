@@ -17,6 +17,12 @@ bool card_use_folder(const std::string &folder);
 std::string card_host_path(const char *unit_path);
 
 FILE *card_open(const char *unit_path, const char *mode);
+// An empty file under `unit_path`, or the one there kept as it is unless `empty` asks for it to
+// be emptied; the file and then its folder synced, so that 0 means the file is on the card. A
+// failure of a sync leaves the file there, not known to be kept.
+int card_create(const char *unit_path, bool empty);
+// Removes the file and syncs its folder: 0 once the removal is on the card. A failure of only
+// the folder's sync leaves the file gone from the folder, not known to be gone from the card.
 int card_remove(const char *unit_path);
 // Gives `from` the name `to` in one step (renameat2 with RENAME_NOREPLACE, or where the file
 // system refuses that flag a look that the name is free and rename(2)), then syncs the folder:
@@ -31,15 +37,23 @@ int card_rename(const char *from, const char *to);
 int card_replace(const char *temp, const char *path);
 std::vector<std::string> card_list(const char *unit_dir, const char *suffix);
 
-// Power loss for tests: after `operations` more card operations (open, remove, rename and the
-// folder sync after it, replace, list) every one fails, as on a unit whose power has gone; a
-// negative count lets them all through again. card_operations() counts the operations since
-// the last call.
+// Power loss for tests: after `operations` more card operations (open, create and the syncs
+// after it, remove and rename and the folder sync after each, replace, list) every one fails, as
+// on a unit whose power has gone; a negative count lets them all through again.
+// card_operations() counts the operations since the last call.
 void card_stop_after(long operations);
 long card_operations();
 
 // For tests: renames as on a file system that refuses RENAME_NOREPLACE (FAT through FUSE).
 void card_refuse_noreplace(bool refuse);
+
+// The card layer's one sync step (fsync of a file's bytes or of a folder's entries), which every
+// operation that calls a change done goes through. For tests: the syncs of files, of folders or
+// of both fail from now on (EIO), as on a card that cannot keep what it is given; none lets them
+// through again. card_syncs counts the syncs of that kind asked for since the program started.
+enum class CardSync { none, files, folders, all };
+void card_fail_syncs(CardSync which);
+long card_syncs(CardSync which);
 
 // Installs the card functions as the firmware's hal services.
 void card_install_hal();

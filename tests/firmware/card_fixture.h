@@ -36,6 +36,7 @@ protected:
     void TearDown() override
     {
         card_refuse_noreplace(false);
+        card_fail_syncs(CardSync::none);
         std::filesystem::remove_all(dir_);
         card_set_root(old_root_);
         g_hal_host = old_hal_;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "display/alarm_banner.h"
 #include "display/main_display.h"
@@ -211,6 +213,31 @@ TEST_F(RecordingFileTest, CreateAsksFirstAndReportsWhatHappened)
     press(menu_data_rec_setup, KEY_PUSH);
     EXPECT_EQ(g_current_screen, scr_msg_insert_sd_card);
     EXPECT_EQ(g_return_screen, menu_data_rec_setup);
+}
+
+TEST_F(RecordingFileTest, CreateIsDoneOnlyOnceTheFileAndTheFolderAreOnTheCard)
+{
+    for (CardSync failing : {CardSync::files, CardSync::folders}) {
+        SCOPED_TRACE(failing == CardSync::files ? "file syncs fail" : "folder syncs fail");
+        clear();
+        card_fail_syncs(failing);
+        confirm(true);
+        EXPECT_EQ(g_current_screen, scr_msg_file_error);
+        EXPECT_EQ(g_return_screen, menu_data_rec_setup);
+        EXPECT_EQ(g_menu_pos, 0);
+    }
+
+    // An earlier recording is erased: the emptied file and the folder synced before DONE.
+    card_fail_syncs(CardSync::none);
+    clear();
+    put_file("RECORD.DAT", std::vector<char>(100, 'r'));
+    const long files = card_syncs(CardSync::files), folders = card_syncs(CardSync::folders);
+    confirm(true);
+    EXPECT_EQ(g_current_screen, scr_msg_done);
+    EXPECT_GT(card_syncs(CardSync::files), files) << "the file synced";
+    EXPECT_GT(card_syncs(CardSync::folders), folders) << "the folder synced";
+    EXPECT_EQ(names(), std::vector<std::string>{"RECORD.DAT"});
+    EXPECT_EQ(file("RECORD.DAT").size(), 0u);
 }
 
 } // namespace

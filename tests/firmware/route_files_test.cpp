@@ -64,6 +64,40 @@ TEST_F(RouteFilesTest, CreatingARouteTwiceLeavesOneEmptyFile)
     EXPECT_EQ(file("MY TRIP .ERT").size(), 0u);
 }
 
+// Every change to a route file is called done only once the card layer has synced it: the file
+// made or rewritten and the folder that names it. With those syncs failing, the change reports
+// failure.
+TEST_F(RouteFilesTest, ChangesToRouteFilesAreDoneOnlyOnceSyncedToTheCard)
+{
+    for (CardSync failing : {CardSync::files, CardSync::folders}) {
+        SCOPED_TRACE(failing == CardSync::files ? "file syncs fail" : "folder syncs fail");
+        clear();
+        put_file("TRIP.ERT", {});
+        card_fail_syncs(failing);
+        EXPECT_FALSE(nav_route_file_create("ROUTE000")) << "a new route";
+        EXPECT_FALSE(nav_route_file_create("TRIP")) << "a route already there";
+        g_current_screen = idle_screen;
+        nav_route_write_first();
+        EXPECT_EQ(g_current_screen, scr_msg_file_error) << "the first waypoint";
+        if (failing == CardSync::folders) {
+            // A rename has no file bytes to sync.
+            g_current_screen = idle_screen;
+            std::strcpy(g_route_name, "HOME0000");
+            std::strcpy(g_route_old_path, "TRIP.ERT");
+            nav_route_rename();
+            EXPECT_EQ(g_current_screen, scr_msg_file_error) << "a rename";
+        }
+    }
+
+    card_fail_syncs(CardSync::none);
+    clear();
+    const long files = card_syncs(CardSync::files), folders = card_syncs(CardSync::folders);
+    EXPECT_TRUE(nav_route_file_create("ROUTE000"));
+    EXPECT_GT(card_syncs(CardSync::files), files) << "the new file synced";
+    EXPECT_GT(card_syncs(CardSync::folders), folders) << "the folder synced";
+    EXPECT_EQ(names(), Names{"ROUTE000.ERT"});
+}
+
 TEST_F(RouteFilesTest, InsertAndRemoveRewriteTheRouteInFlyingOrder)
 {
     struct Case {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "display/alarm_banner.h"
 #include "display/main_display.h"
@@ -98,6 +100,56 @@ TEST_F(RouteScreensTest, DeletingARouteRemovesItsFileAtOnce)
     EXPECT_EQ(g_return_screen, menu_route_setup);
     EXPECT_EQ(g_menu_pos, 5);
     EXPECT_TRUE(exists("A.ERT"));
+    EXPECT_FALSE(exists("B.ERT"));
+}
+
+// Changes to the card are DONE only once they are on it: the card layer's syncs fail (files or
+// folders), and the screen must say FILE ERROR; with them working, DONE follows the syncs.
+TEST_F(RouteScreensTest, ANewRouteIsDoneOnlyOnceItsFileAndTheFolderAreOnTheCard)
+{
+    for (CardSync failing : {CardSync::files, CardSync::folders}) {
+        SCOPED_TRACE(failing == CardSync::files ? "file syncs fail" : "folder syncs fail");
+        clear();
+        card_fail_syncs(failing);
+        open_row(0);
+        ASSERT_EQ(g_current_screen, menu_route_new_name);
+        press(KEY_SOFT3);
+        EXPECT_EQ(g_current_screen, scr_msg_file_error);
+        EXPECT_EQ(g_return_screen, menu_route_setup);
+        EXPECT_EQ(g_menu_pos, 0);
+
+        // Saved again, the file the card may not have kept is synced before DONE, although the
+        // name is there now.
+        card_fail_syncs(CardSync::none);
+        const long files = card_syncs(CardSync::files), folders = card_syncs(CardSync::folders);
+        open_row(0);
+        press(KEY_SOFT3);
+        EXPECT_EQ(g_current_screen, scr_msg_done);
+        EXPECT_GT(card_syncs(CardSync::files), files) << "the new file synced";
+        EXPECT_GT(card_syncs(CardSync::folders), folders) << "the folder synced";
+        EXPECT_EQ(names(), std::vector<std::string>{"ROUTE000.ERT"});
+        EXPECT_EQ(file("ROUTE000.ERT").size(), 0u);
+    }
+}
+
+TEST_F(RouteScreensTest, DeletingARouteIsDoneOnlyOnceTheFolderIsOnTheCard)
+{
+    put_file("A.ERT", {});
+    put_file("B.ERT", {});
+    card_fail_syncs(CardSync::folders);
+    open_row(5);
+    press(KEY_PUSH);   // A.ERT
+    EXPECT_EQ(g_current_screen, scr_msg_file_error);
+    EXPECT_EQ(g_return_screen, menu_route_setup);
+    EXPECT_EQ(g_menu_pos, 5);
+
+    card_fail_syncs(CardSync::none);
+    const long folders = card_syncs(CardSync::folders);
+    open_row(5);
+    press(KEY_PUSH);   // B.ERT: A.ERT is gone from the folder, not known to be gone from the card
+    EXPECT_EQ(g_current_screen, scr_msg_done);
+    EXPECT_GT(card_syncs(CardSync::folders), folders) << "the folder synced";
+    EXPECT_FALSE(exists("A.ERT"));
     EXPECT_FALSE(exists("B.ERT"));
 }
 

@@ -58,7 +58,7 @@ protected:
 };
 
 // Counts every change to the card, whatever the screen does: files opened for writing, a
-// finished copy replacing its original (the way saves go), removals and renames.
+// finished copy replacing its original (the way saves go), files made, removals and renames.
 int g_card_writes;
 HalHost g_card_before_counting;
 
@@ -73,6 +73,12 @@ int counting_replace(const char *temp, const char *path)
 {
     g_card_writes++;
     return g_card_before_counting.card_replace(temp, path);
+}
+
+int counting_create(const char *path, bool empty)
+{
+    g_card_writes++;
+    return g_card_before_counting.card_create(path, empty);
 }
 
 int counting_remove(const char *path)
@@ -303,6 +309,7 @@ TEST_F(WaypointScreensTest, ViewingAWaypointNeverWritesTheCard)
     g_card_before_counting = g_hal_host;
     g_hal_host.card_open = counting_open;
     g_hal_host.card_replace = counting_replace;
+    g_hal_host.card_create = counting_create;
     g_hal_host.card_remove = counting_remove;
     g_hal_host.card_rename = counting_rename;
     g_card_writes = 0;

@@ -1,9 +1,10 @@
 // Saves cut short by a power loss: the settings file, the waypoint file and a route, each cut
 // after every one of its card operations in turn, then the unit switched on again on that card,
-// and a route's rename cut the same way; and cards left by the earlier two-step replace, with an
-// aside copy and no original.
+// and a route's rename, a new route, a new recording file and a route's removal cut the same
+// way; and cards left by the earlier two-step replace, with an aside copy and no original.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "host/headless/script.h"
 #include "menus/menu_framework.h"
 #include "menus/misc_setup.h"
+#include "menus/recording_setup.h"
 #include "menus/settings_file.h"
 #include "nav/navdb.h"
 #include "nav/route_files.h"
@@ -180,6 +182,101 @@ TEST_F(CardPowerLossTest, ARenameCutAtAnyStepLeavesTheRouteWholeUnderOneOfItsNam
             EXPECT_EQ(done, k == steps) << "DONE only once the new name is on the card";
             if (done) {
                 EXPECT_TRUE(renamed);
+            }
+        }
+    }
+}
+
+// A file made or removed from the screens: NEW ROUTE, CREATE REC FILE over an earlier recording,
+// DELETE ROUTE. Each is cut after every one of its card operations in turn; DONE shows only when
+// none was cut, the last being the sync of the folder that names the change.
+TEST_F(CardPowerLossTest, ANewFileOrARemovalCutAtAnyStepIsDoneOnlyOnceItIsOnTheCard)
+{
+    struct Change {
+        const char *what;
+        const char *file;   // the file it makes (emptied) or removes
+        bool makes;
+        bool (*run)();      // true when it says DONE
+    };
+    const Change changes[] = {
+        {"new route", "ROUTE000.ERT", true,
+         [] {
+             g_current_screen = menu_route_new_name;
+             std::snprintf(g_route_name, sizeof g_route_name, "%s", "ROUTE000");
+             g_menu_pos = 0;
+             g_key_event = KEY_SOFT3;
+             menu_route_new_name();
+             return g_current_screen == scr_msg_done;
+         }},
+        {"new recording file", "RECORD.DAT", true,
+         [] {
+             g_current_screen = menu_data_rec_create_confirm;
+             menu_data_rec_create();
+             return g_current_screen == scr_msg_done;
+         }},
+        {"route removed", "TRIP.ERT", false,
+         [] {
+             g_route_edit_mode = ROUTE_MODE_DELETE;
+             std::memset(g_route_list_names, 0, sizeof g_route_list_names);
+             std::snprintf(g_route_list_names[0], sizeof g_route_list_names[0], "%s", "TRIP.ERT");
+             g_route_file_count = 1;
+             g_menu_pos = 0;
+             g_current_screen = scr_route_select;
+             g_key_event = KEY_PUSH;
+             scr_route_select();
+             return g_current_screen == scr_msg_done;
+         }},
+    };
+    const Bytes recording(100, 'r');
+    const auto lay_card = [&] {
+        lay_old_card();
+        put_file("RECORD.DAT", recording);
+    };
+    lay_card();
+    const Names old_names = names();
+    std::vector<Bytes> old_files;
+    for (const auto &name : old_names)
+        old_files.push_back(file(name));
+    const auto was_there = [&](const std::string &name) {
+        return std::find(old_names.begin(), old_names.end(), name) != old_names.end();
+    };
+    const auto old_file = [&](const std::string &name) {
+        return old_files[size_t(std::find(old_names.begin(), old_names.end(), name) - old_names.begin())];
+    };
+
+    for (const Change &c : changes) {
+        lay_card();
+        card_stop_after(-1);
+        ASSERT_TRUE(c.run()) << c.what;
+        const long steps = card_operations();
+
+        for (long k = 0; k <= steps; k++) {
+            SCOPED_TRACE(std::string(c.what) + " cut after " + std::to_string(k) + " card operations");
+            lay_card();
+            card_stop_after(k);
+            const bool done = c.run();
+            card_stop_after(-1);
+            power_on();
+
+            EXPECT_EQ(done, k == steps) << "DONE only once every step, the folder's sync the last, is made";
+            // The file is as it was or as the change leaves it; after DONE as the change leaves it.
+            const bool there = exists(c.file);
+            if (there) {
+                const Bytes now = file(c.file);
+                const bool changed = c.makes && now.empty();
+                EXPECT_TRUE(changed || (was_there(c.file) && now == old_file(c.file))) << "whole, old or new";
+                if (done) {
+                    EXPECT_TRUE(changed);
+                }
+            } else {
+                EXPECT_FALSE(c.makes && (done || was_there(c.file))) << "a file made is there after DONE, and one emptied never goes";
+            }
+            // Nothing else on the card changes.
+            for (size_t i = 0; i < old_names.size(); i++) {
+                if (old_names[i] == c.file)
+                    continue;
+                ASSERT_TRUE(exists(old_names[i])) << old_names[i];
+                EXPECT_EQ(file(old_names[i]), old_files[i]) << old_names[i];
             }
         }
     }
