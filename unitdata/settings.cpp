@@ -798,11 +798,12 @@ void airspeeds_fit(SettingsRecord &s)
 {
     // The fields are packed: they go by value, never by reference.
     auto fit = [](uint16_t mark, uint16_t above) { return std::clamp<uint16_t>(mark, ASI_SPEED_MIN, above); };
+    auto fit_span = [](uint16_t span, uint16_t vne) { return std::clamp<uint16_t>(span, vne, ASI_SPEED_MAX); };
     s.vno = fit(s.vno, s.vne);
     s.vfe = fit(s.vfe, s.vno);
     s.vs1 = fit(s.vs1, s.vfe);
     s.vs0 = fit(s.vs0, s.vs1);
-    s.asi_span = std::clamp<uint16_t>(s.asi_span, s.vne, ASI_SPEED_MAX);
+    s.asi_span = fit_span(s.asi_span, s.vne);
 }
 
 // A curve TANK CALIBRATE would refuse comes back as the factory curve, as a choice outside its

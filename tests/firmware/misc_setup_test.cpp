@@ -126,7 +126,7 @@ TEST_F(MiscSetupTest, RecallHoldsAFilesValuesToWhatThePagesAllow)
     EXPECT_EQ(+g_settings.oat_display_max, -58);
     const int16_t factory_curve[TANK_CAL_POINTS] = {809, 680, 520, 427, 356, 251};
     for (int i = 0; i < TANK_CAL_POINTS; i++)
-        EXPECT_EQ(g_settings.tank1_cal[i], factory_curve[i]) << "point " << i;
+        EXPECT_EQ(+g_settings.tank1_cal[i], factory_curve[i]) << "point " << i;
 }
 
 TEST_F(MiscSetupTest, SaveReplacesAnEarlierFile)
