@@ -1,6 +1,8 @@
 #include "host/core/png_image.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <png.h>
 
 #include "gfx/draw.h"
@@ -35,17 +37,41 @@ bool png_write_frame(const std::string &path, const uint8_t *frame)
     return png_write_rgb(path, GFX_WIDTH, GFX_HEIGHT, frame_rgb(frame));
 }
 
-bool png_read_rgb(const std::string &path, int &width, int &height, std::vector<uint8_t> &rgb)
+bool png_read_rgb(const std::string &path, int &width, int &height, std::vector<uint8_t> &rgb, std::string &why)
 {
+    // Read whole first: the PNG library reports a folder or an unreadable file only as "Read
+    // Error", where the system says why.
+    std::vector<uint8_t> bytes;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (f) {
+        uint8_t chunk[65536];
+        for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+            bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    if (!f || std::ferror(f)) {
+        why = std::strerror(errno);
+        if (f)
+            std::fclose(f);
+        return false;
+    }
+    std::fclose(f);
+    if (bytes.empty()) {
+        why = "empty file";
+        return false;
+    }
+
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+        why = image.message;
         return false;
+    }
     image.format = PNG_FORMAT_RGB;
     width = int(image.width);
     height = int(image.height);
     rgb.assign(PNG_IMAGE_SIZE(image), 0);
     if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+        why = image.message;
         png_image_free(&image);
         return false;
     }

@@ -13,5 +13,6 @@ bool png_write_frame(const std::string &path, const uint8_t *frame);
 // Writes any RGB image (3 bytes a pixel, row-major).
 bool png_write_rgb(const std::string &path, int width, int height, const std::vector<uint8_t> &rgb);
 
-// Reads a PNG as 8-bit RGB. Returns false when the file is missing or not a PNG.
-bool png_read_rgb(const std::string &path, int &width, int &height, std::vector<uint8_t> &rgb);
+// Reads a PNG as 8-bit RGB. Returns false when the file is missing or not a PNG, with the
+// system's or the PNG library's reason in `why`.
+bool png_read_rgb(const std::string &path, int &width, int &height, std::vector<uint8_t> &rgb, std::string &why);

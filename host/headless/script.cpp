@@ -345,9 +345,10 @@ private:
             path = script_dir_ + "/" + name;
         int w = 0, h = 0;
         std::vector<uint8_t> rgb;
-        if (!png_read_rgb(path, w, h, rgb)) {
+        std::string why;
+        if (!png_read_rgb(path, w, h, rgb, why)) {
             if (!std::getenv("EFIS_UPDATE_GOLDEN"))
-                throw ScriptError{"cannot read " + path};
+                throw ScriptError{"cannot read " + path + ": " + why};
             w = GFX_WIDTH;
             h = GFX_HEIGHT;
             rgb.assign(size_t(GFX_PIXELS) * 3, 1);   // no golden yet: every pixel differs

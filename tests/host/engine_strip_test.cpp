@@ -74,7 +74,8 @@ protected:
         }
         int w = 0, h = 0;
         std::vector<uint8_t> want;
-        ASSERT_TRUE(png_read_rgb(golden, w, h, want)) << golden;
+        std::string why;
+        ASSERT_TRUE(png_read_rgb(golden, w, h, want, why)) << golden << ": " << why;
         if (frame_rgb(g_frame_buffer) != want) {
             png_write_frame(golden + ".actual.png", g_frame_buffer);
             FAIL() << "the strip differs from " << golden << " (frame written to " << golden << ".actual.png)";

@@ -78,7 +78,8 @@ TEST_F(PowerOnPictures, SplashShowsTheCardPictureWithRegistrationSerialNumberAnd
     }
     int w = 0, h = 0;
     std::vector<uint8_t> want;
-    ASSERT_TRUE(png_read_rgb(golden, w, h, want)) << golden;
+    std::string why;
+    ASSERT_TRUE(png_read_rgb(golden, w, h, want, why)) << golden << ": " << why;
     ASSERT_EQ(w, GFX_WIDTH);
     ASSERT_EQ(h, GFX_HEIGHT);
     if (frame_rgb(s_presented[0].data()) != want) {

@@ -1,7 +1,6 @@
 // mif-encode: a PNG picture as a MIF image, each pixel the nearest colour of the unit's palette.
 //
 //   mif-encode IN.png OUT.mif
-#include <algorithm>
 #include <cstdio>
 
 #include "host/core/palette.h"
@@ -33,19 +32,11 @@ int main(int argc, char **argv)
 {
     const std::vector<std::string> args = tool_arguments(argc, argv, "usage: mif-encode IN.png OUT.mif\n", 2, 2);
     const char *in = args[0].c_str();
-    // Read first for the system's reason when the file cannot be read; the PNG reader gives none.
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!read_file(in, bytes, error)) {
-        std::fprintf(stderr, "mif-encode: %s\n", error.c_str());
-        return 1;
-    }
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;
-    if (!png_read_rgb(in, width, height, rgb)) {
-        static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-        const bool signed_png = bytes.size() >= 8 && std::equal(kSignature, kSignature + 8, bytes.begin());
-        std::fprintf(stderr, "mif-encode: cannot read %s as PNG: %s\n", in, signed_png ? "damaged" : "not a PNG file");
+    std::string error;
+    if (!png_read_rgb(in, width, height, rgb, error)) {
+        std::fprintf(stderr, "mif-encode: cannot read %s as PNG: %s\n", in, error.c_str());
         return 1;
     }
     if (width < 1 || width > MIF_MAX_WIDTH || height < 1 || height > MIF_MAX_HEIGHT) {
