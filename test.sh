@@ -2,11 +2,10 @@
 # Installs what is missing, builds everything and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
-bash tools/ensure-packages.sh
+# The main build is made exactly as ./run.sh makes it (packages, options, warnings as errors), so
+# that running one after the other compiles nothing twice.
+./run.sh --build-only
 jobs=$(nproc)
-
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEFIS_WERROR=ON
-cmake --build build -j"$jobs"
 
 # Everything once more, built by clang under AddressSanitizer and UndefinedBehaviorSanitizer, so
 # that the second compiler sees every line, the window's included. A folder made for another
