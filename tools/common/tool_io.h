@@ -5,7 +5,8 @@
 // The tools share one convention: --help or -h prints the usage and exits with 0; a bad command
 // line prints the usage and exits with 2; bad input data, an unreadable input or an output that
 // cannot be written prints "TOOL: what is wrong" (with the file, line and field where it is a data
-// file) and exits with 1, leaving no output behind.
+// file) and exits with 1, leaving its outputs as they were (all but a rename refused part-way:
+// see write_outputs).
 #pragma once
 #include <cstdint>
 #include <functional>
