@@ -7,6 +7,7 @@
 #include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
+#include "unitdata/autopilot.h"
 #include "unitdata/sensor_inputs.h"
 #include "unitdata/settings.h"
 #include "unitdata/unit_state.h"
@@ -89,7 +90,7 @@ int16_t ins_attitude_pitch()
 
 int16_t ins_attitude_bank()
 {
-    int b = ((g_bank % 360) + 360) % 360;
+    const int b = nav_wrap_degrees(g_bank);
     return int16_t(b >= 180 ? b - 360 : b);
 }
 

@@ -16,6 +16,7 @@
 #include "nav/routes.h"
 #include "nav/waypoints.h"
 #include "unitdata/hal.h"
+#include "unitdata/sd_card.h"
 #include "unitdata/unit_state.h"
 
 namespace {
@@ -118,11 +119,8 @@ void delete_route(const char *name)
 {
     char path[ROUTE_PATH_SIZE];
     nav_route_full_path(path, name);
-    FILE *f = hal_card_open(path, "rb");
-    if (f) {
-        std::fclose(f);
+    if (sd_file_exists(path))
         g_current_screen = hal_card_remove(path) == 0 ? scr_msg_done : scr_msg_file_error;
-    }
     g_menu_pos = ROUTE_MODE_DELETE;
     g_return_screen = menu_route_setup;
 }

@@ -149,14 +149,8 @@ bool TComDataPacket::FindStart()
     size_t p = 0;
     if (pos > 0)
         p = size_t(pos);
-    else if (pos == -1) {
-        if (FStartString.empty()) {
-            FInPacket = true;
-            FScanned = 0;
-            return true;
-        }
-        p = Seek(FStartString, 0);
-    }
+    else if (pos == -1)
+        p = FStartString.empty() ? 1 : Seek(FStartString, 0);   // without a start string a packet starts at once
     if (p == 0)
         return false;
     FInPacket = true;

@@ -38,7 +38,7 @@ int sync_path(const std::string &path, int flags)
 {
     const bool folder = (flags & O_DIRECTORY) != 0;
     (folder ? s_folder_syncs : s_file_syncs)++;
-    if (s_failing_syncs == CardSync::all || s_failing_syncs == (folder ? CardSync::folders : CardSync::files)) {
+    if (s_failing_syncs == (folder ? CardSync::folders : CardSync::files)) {
         errno = EIO;
         return -1;
     }
@@ -274,17 +274,7 @@ void card_fail_syncs(CardSync which)
 
 long card_syncs(CardSync which)
 {
-    switch (which) {
-    case CardSync::files:
-        return s_file_syncs;
-    case CardSync::folders:
-        return s_folder_syncs;
-    case CardSync::all:
-        return s_file_syncs + s_folder_syncs;
-    case CardSync::none:
-        break;
-    }
-    return 0;
+    return which == CardSync::files ? s_file_syncs : which == CardSync::folders ? s_folder_syncs : 0;
 }
 
 std::vector<std::string> card_list(const char *unit_dir, const char *suffix)

@@ -48,10 +48,10 @@ long card_operations();
 void card_refuse_noreplace(bool refuse);
 
 // The card layer's one sync step (fsync of a file's bytes or of a folder's entries), which every
-// operation that calls a change done goes through. For tests: the syncs of files, of folders or
-// of both fail from now on (EIO), as on a card that cannot keep what it is given; none lets them
-// through again. card_syncs counts the syncs of that kind asked for since the program started.
-enum class CardSync { none, files, folders, all };
+// operation that calls a change done goes through. For tests: the syncs of files or of folders
+// fail from now on (EIO), as on a card that cannot keep what it is given; none lets them through
+// again. card_syncs counts the syncs of that kind asked for since the program started.
+enum class CardSync { none, files, folders };
 void card_fail_syncs(CardSync which);
 long card_syncs(CardSync which);
 

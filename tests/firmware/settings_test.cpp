@@ -6,7 +6,6 @@
 #include <array>
 #include <cstring>
 #include <iterator>
-#include <limits>
 #include <random>
 #include <span>
 #include <string>
@@ -210,6 +209,7 @@ const Field CURRENT_DEFAULTS[] = {
 const int16_t PRESSURE_CURVE[][2] = {{0, 20}, {20, 128}, {40, 216}, {60, 304}, {80, 372}, {100, 433}};
 const int16_t TEMPERATURE_CURVE[][2] = {{10, 2000}, {50, 720}, {66, 432}, {80, 280}, {100, 156},
                                         {110, 120}, {120, 92},  {130, 72},  {140, 56},  {150, 44}};
+const std::array<int16_t, TANK_CAL_POINTS> TANK_CURVE = {809, 680, 520, 427, 356, 251};
 const uint16_t PRESSURE_SLOTS[] = {0x0bf, 0x118, 0x171, 0x1ca};
 const uint16_t TEMPERATURE_SLOTS[] = {0x223, 0x275, 0x2c7, 0x319};
 const uint16_t CURRENT_SLOTS[] = {0x36b, 0x37b, 0x38b, 0x39b, 0x4bf};
@@ -295,10 +295,9 @@ TEST(FactoryDefaults, NamedFieldsHoldTheirDefaults)
     EXPECT_EQ(std::memcmp(g_settings.aux_slot_type, slots, 4), 0);
     for (int page = 0; page < MAIN_PAGES; page++)
         EXPECT_EQ(+g_settings.page_enabled[page], page == 6 ? 0 : 1) << "page " << page;
-    const int16_t tank[] = {809, 680, 520, 427, 356, 251};
     for (int i = 0; i < TANK_CAL_POINTS; i++) {
-        EXPECT_EQ(+g_settings.tank1_cal[i], tank[i]);
-        EXPECT_EQ(+g_settings.tank2_cal[i], tank[i]);
+        EXPECT_EQ(+g_settings.tank1_cal[i], TANK_CURVE[i]);
+        EXPECT_EQ(+g_settings.tank2_cal[i], TANK_CURVE[i]);
     }
     EXPECT_STREQ(g_settings.registration, "REG NO  ");
     EXPECT_EQ(+g_settings.hobbs_code, 0);
@@ -855,7 +854,6 @@ TEST(SettingsCheck, RecalledAirspeedMarksKeepTheirOrderAndTheSpanMakesRoom)
 TEST(SettingsCheck, RecalledTankCurvesPassTheSlopeCheck)
 {
     using Curve = std::array<int16_t, TANK_CAL_POINTS>;
-    const Curve factory = {809, 680, 520, 427, 356, 251};
     struct Case { const char *what; Curve in; bool refused; };
     const Case cases[] = {
         {"flat", {500, 500, 500, 500, 500, 500}, true},
@@ -881,7 +879,7 @@ TEST(SettingsCheck, RecalledTankCurvesPassTheSlopeCheck)
             Curve got, kept;
             std::memcpy(got.data(), curve_at(s, tank), sizeof(Curve));
             std::memcpy(kept.data(), curve_at(s, 3 - tank), sizeof(Curve));
-            EXPECT_EQ(got, c.refused ? factory : c.in) << c.what << " on tank " << tank;
+            EXPECT_EQ(got, c.refused ? TANK_CURVE : c.in) << c.what << " on tank " << tank;
             EXPECT_EQ(kept, other) << c.what << " on tank " << tank;
         }
 }

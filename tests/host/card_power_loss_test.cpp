@@ -68,6 +68,17 @@ protected:
         host_power_on();
         ASSERT_EQ(g_key_event, 0);
     }
+    // `change` on a card laid by `lay`, the power cut after `k` card operations, then the unit
+    // switched on again on that card; true when the change said DONE.
+    template <typename Lay, typename Change> bool cut_after(long k, Lay lay, Change change)
+    {
+        lay();
+        card_stop_after(k);
+        const bool done = change();
+        card_stop_after(-1);
+        power_on();
+        return done;
+    }
 };
 
 struct Save {
@@ -123,11 +134,7 @@ TEST_F(CardPowerLossTest, ASaveCutAtAnyStepLeavesTheWholeOldOrTheWholeNewFile)
 
         for (long k = 0; k <= steps; k++) {
             SCOPED_TRACE(std::string(s.what) + " cut after " + std::to_string(k) + " card operations");
-            lay_old_card();
-            card_stop_after(k);
-            const bool done = s.run();
-            card_stop_after(-1);
-            power_on();
+            const bool done = cut_after(k, [this] { lay_old_card(); }, s.run);
 
             for (const auto &name : files)
                 ASSERT_TRUE(exists(name)) << name;
@@ -166,11 +173,7 @@ TEST_F(CardPowerLossTest, ARenameCutAtAnyStepLeavesTheRouteWholeUnderOneOfItsNam
         for (long k = 0; k <= steps; k++) {
             SCOPED_TRACE(std::string(refused ? "no-replace flag refused, " : "") + "cut after " +
                          std::to_string(k) + " card operations");
-            lay_old_card();
-            card_stop_after(k);
-            const bool done = rename();
-            card_stop_after(-1);
-            power_on();
+            const bool done = cut_after(k, [this] { lay_old_card(); }, rename);
 
             ASSERT_TRUE(nav_route_scan_folder());
             EXPECT_EQ(g_route_file_count, 1);
@@ -252,11 +255,7 @@ TEST_F(CardPowerLossTest, ANewFileOrARemovalCutAtAnyStepIsDoneOnlyOnceItIsOnTheC
 
         for (long k = 0; k <= steps; k++) {
             SCOPED_TRACE(std::string(c.what) + " cut after " + std::to_string(k) + " card operations");
-            lay_card();
-            card_stop_after(k);
-            const bool done = c.run();
-            card_stop_after(-1);
-            power_on();
+            const bool done = cut_after(k, lay_card, c.run);
 
             EXPECT_EQ(done, k == steps) << "DONE only once every step, the folder's sync the last, is made";
             // The file is as it was or as the change leaves it; after DONE as the change leaves it.

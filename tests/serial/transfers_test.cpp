@@ -20,6 +20,15 @@ protected:
     TComPort port;
 };
 
+// Bytes each differing from its neighbours, so that one lost, doubled or out of place shows.
+std::string pattern_of(size_t n)
+{
+    std::string pattern(n, '\0');
+    for (size_t i = 0; i < n; i++)
+        pattern[i] = char(i * 7 + i / 256);
+    return pattern;
+}
+
 } // namespace
 
 TEST_F(TransferTest, ReadReturnsWhatIsQueuedAtOnceAndTellsTheLinksTheQueueIsEmpty)
@@ -78,9 +87,7 @@ TEST_F(TransferTest, StringFormsHandleEmptyRequests)
 TEST_F(TransferTest, AsynchronousWriteSendsItsOwnCopyWhileTheCallerReusesItsBuffer)
 {
     // More than the terminal queues, so the write is still going when the caller moves on.
-    std::string pattern(256 * 1024, '\0');
-    for (size_t i = 0; i < pattern.size(); i++)
-        pattern[i] = char(i * 7 + i / 256);
+    const std::string pattern = pattern_of(256 * 1024);
     std::string caller = pattern;
     PAsync a = nullptr;
     port.InitAsync(a);
@@ -129,9 +136,7 @@ TEST_F(TransferTest, TransferEndedByAHangUpFailsAlsoAfterSomeBytesAndTheLinksHea
     port.RegisterLink(&link);
 
     // A write the far end never reads: the terminal takes a part, then the far end hangs up.
-    std::string data(200 * 1024, '\0');
-    for (size_t i = 0; i < data.size(); i++)
-        data[i] = char(i * 13 + i / 251);
+    const std::string data = pattern_of(200 * 1024);
     PAsync write = nullptr;
     port.InitAsync(write);
     EXPECT_EQ(port.WriteAsync(data.data(), int32_t(data.size()), write), 0) << "the whole write fit at once";

@@ -320,7 +320,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(logs_); }
 
-    void lay_out(const Case &c)
+    // Lays out the scratch folder for the case; returns the seeds named after the tool's process
+    // id, as paths below the scratch folder, for run_tool to make.
+    std::vector<std::string> lay_out(const Case &c)
     {
         fs::remove_all(scratch_);
         fs::create_directories(scratch_ / "out");
@@ -337,14 +339,16 @@ protected:
             std::ofstream(scratch_ / "lists" / appended.substr(0, colon), std::ios::app)
                 << appended.substr(colon + 2) << "\n";
         }
+        std::vector<std::string> pid_seeds;
         for (const std::string &seed : c.seeds) {
             if (seed.find("{pid}") != std::string::npos)
-                continue;   // made by run_tool
-            if (seed.ends_with('/'))
+                pid_seeds.push_back("out/" + seed);
+            else if (seed.ends_with('/'))
                 fs::create_directories(scratch_ / "out" / seed);
             else
                 std::ofstream(scratch_ / "out" / seed) << kOldContents;
         }
+        return pid_seeds;
     }
 
     std::vector<std::string> command_of(const Case &c) const
@@ -372,11 +376,7 @@ protected:
         const bool have_python = std::string(EFIS_PYTHON3).find("NOTFOUND") == std::string::npos;
         if (std::string(c.command[0]).ends_with(".py") && !have_python)
             return;
-        lay_out(c);
-        std::vector<std::string> pid_seeds;
-        for (const std::string &seed : c.seeds)
-            if (seed.find("{pid}") != std::string::npos)
-                pid_seeds.push_back("out/" + seed);
+        const std::vector<std::string> pid_seeds = lay_out(c);
         auto before = tree_of(scratch_);
         const Outcome r = run_tool(command_of(c), scratch_, logs_, fakes_, pid_seeds);
         for (const std::string &seed : pid_seeds)
