@@ -124,5 +124,5 @@ void menu_data_rec_create()
     back_here();
     // An earlier recording is erased: the file emptied, and DONE only once it and its folder are
     // on the card.
-    g_current_screen = hal_card_create(REC_FILE, true) == 0 ? scr_msg_done : scr_msg_file_error;
+    g_current_screen = hal_card_create(REC_FILE, HAL_CREATE_EMPTY) == 0 ? scr_msg_done : scr_msg_file_error;
 }

@@ -76,7 +76,14 @@ void add_to_route(const WaypointRecord &r)
 {
     g_wpt_selected = r;
     close_streams();
-    nav_route_first_page(g_route_path, WPT_PAGE_ROWS);
+    // A route the card could not read is not taken for an empty one: its first record stays.
+    if (!nav_route_first_page(g_route_path, WPT_PAGE_ROWS)) {
+        nav_route_close();
+        g_menu_pos = ROUTE_MODE_ADD;
+        g_return_screen = menu_route_setup;
+        g_current_screen = scr_msg_file_error;
+        return;
+    }
     if (g_route_wpt_count == 0) {
         nav_route_write_first();
         return;
@@ -155,9 +162,10 @@ void nav_nearest_page_fill(int32_t first)
         FILE *f = e.source == NEAREST_NAVDATA ? (g_navdata_open == 1 ? g_navdata_file : nullptr)
                                               : (g_user_wpt_open == 1 ? g_wpt_file : nullptr);
         WaypointRecord &slot = g_wpt_page[row];
-        // A record that cannot be read back shows as an empty row, so rows and entries stay paired.
+        // The page ends before a record that cannot be read back: a row is shown, and can be
+        // chosen, only for what the card gave.
         if (!f || std::fseek(f, long(e.offset), SEEK_SET) != 0 || std::fread(&slot, sizeof slot, 1, f) != 1)
-            std::memset(&slot, 0, sizeof slot);
+            return;
         slot.type = e.source;
         g_wpt_page_rows = uint8_t(row + 1);
     }
@@ -227,9 +235,9 @@ void scr_waypoint_select()
             nav_nearest_page_fill(g_menu_top);
         break;
     case KEY_PUSH: {
-        const int row = g_menu_pos - g_menu_top;
-        if (g_nearest_count > 0 && row >= 0 && row < g_wpt_page_rows)
-            choose(g_wpt_page[row]);
+        const int slot = nav_wpt_page_slot();
+        if (g_nearest_count > 0 && slot >= 0)
+            choose(g_wpt_page[slot]);
         break;
     }
     default:

@@ -140,15 +140,17 @@ void nav_nearest_navdata()
         });
 }
 
-void nav_nearest_user()
+bool nav_nearest_user()
 {
     g_wpt_count = 0;
     nav_user_close();
-    g_wpt_file = hal_card_open(WPT_FILE_PATH, "rb");
+    bool missing;
+    g_wpt_file = sd_file_open(WPT_FILE_PATH, "rb", missing);
     if (!g_wpt_file)
-        return;
+        return missing;
     g_user_wpt_open = 1;
-    std::fseek(g_wpt_file, 0, SEEK_SET);
+    if (std::fseek(g_wpt_file, 0, SEEK_SET) != 0)
+        return false;
     WaypointRecord r;
     // A damaged tail shorter than a record ends the file.
     for (int64_t offset = 0; offset <= INT32_MAX && std::fread(&r, sizeof r, 1, g_wpt_file) == 1;
@@ -158,6 +160,7 @@ void nav_nearest_user()
         nav_nearest_insert(nav_wpt_distance_km(r), int32_t(offset), NEAREST_USER);
         g_wpt_count++;
     }
+    return !std::ferror(g_wpt_file);
 }
 
 void nav_search_navdata()

@@ -63,8 +63,9 @@ bool nav_type_admitted(uint8_t type);
 // stream stays open for the list's page loads.
 void nav_nearest_navdata();
 // Adds every admitted user waypoint to the nearest list and counts them in g_wpt_count; the
-// stream stays open.
-void nav_nearest_user();
+// stream stays open. False when the card failed to open or read the file; a file that is not
+// there holds no waypoints.
+bool nav_nearest_user();
 // Looks for admitted nav-database records whose names begin with the typed name.
 void nav_search_navdata();
 void nav_navdata_close();

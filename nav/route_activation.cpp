@@ -20,17 +20,18 @@
 uint8_t g_route_forward;
 uint32_t g_route_active_index;
 
-void nav_route_activate()
+bool nav_route_activate()
 {
     FILE *f = hal_card_open(g_route_active_path, "rb");
     if (!f)
-        return;
+        return false;
     WaypointRecord r;
     const bool ok = std::fseek(f, long(g_route_active_index) * long(sizeof r), SEEK_SET) == 0 &&
                     std::fread(&r, sizeof r, 1, f) == 1;
     std::fclose(f);
     if (ok)
         nav_fly_to(r);
+    return ok;
 }
 
 void nav_routes_open()
@@ -63,18 +64,23 @@ void scr_route_start_dir()
     case KEY_MINUS:
         g_route_forward = g_route_forward == 1 ? 0 : 1;
         break;
-    case KEY_PUSH:
-        nav_route_totals(g_route_active_path);
-        nav_route_close();
-        // A route without waypoints gives nothing to fly.
-        if (g_route_wpt_count > 0) {
-            g_route_active = 1;
-            g_route_active_index = g_route_forward == 1 ? 0 : g_route_wpt_count - 1;
-            nav_route_activate();
-        }
+    case KEY_PUSH: {
         g_route_edit_mode = 0;
         g_current_screen = scr_main_display;
+        const bool read = nav_route_totals(g_route_active_path);
+        nav_route_close();
+        if (read && g_route_wpt_count == 0)
+            break;   // a route without waypoints gives nothing to fly
+        g_route_active_index = g_route_forward == 1 ? 0 : g_route_wpt_count - 1;
+        // A destination that cannot be read leaves the flight as it was.
+        if (read && nav_route_activate()) {
+            g_route_active = 1;
+        } else {
+            g_return_screen = scr_main_display;
+            g_current_screen = scr_msg_file_error;
+        }
         break;
+    }
     default:
         break;
     }
@@ -121,10 +127,10 @@ void scr_routes()
             nav_route_load_page(g_menu_top, ROUTES_PAGE_ROWS);
         break;
     case KEY_PUSH: {
-        const int row = g_menu_pos - g_menu_top;
-        if (row >= 0 && row < g_wpt_page_rows) {
+        const int slot = nav_wpt_page_slot();
+        if (slot >= 0) {
             g_route_active_index = g_menu_pos;
-            nav_fly_to(g_wpt_page[row]);
+            nav_fly_to(g_wpt_page[slot]);
         }
         g_current_screen = scr_main_display;
         nav_route_close();

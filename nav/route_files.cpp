@@ -75,9 +75,8 @@ bool rewrite_route(Plan plan)
     FILE *from = hal_card_open(g_route_path, "rb");
     if (!from)
         return false;
-    const uint32_t count = nav_wpt_records_in(from);
-    uint32_t drop = UINT32_MAX, put = UINT32_MAX;
-    bool ok = plan(count, drop, put);
+    uint32_t count = 0, drop = UINT32_MAX, put = UINT32_MAX;
+    bool ok = nav_wpt_records_in(from, count) && plan(count, drop, put);
     const WaypointRecord selected = g_wpt_selected;
     if (ok)
         ok = nav_records_rewrite(from, count, ROUTE_TEMP_PATH, drop, put, &selected);
@@ -115,7 +114,7 @@ bool nav_route_file_create(const char *name)
     entry_path(path, name);
     // A route of that name is kept as it is, and synced like a new one: it may be the file of an
     // earlier create whose sync failed.
-    return hal_card_create(path, false) == 0;
+    return hal_card_create(path, HAL_CREATE_KEEP) == 0;
 }
 
 void nav_route_rename()
@@ -125,8 +124,13 @@ void nav_route_rename()
     nav_route_full_path(from, g_route_old_path);
     std::memcpy(g_route_name, to, sizeof to);
     std::memcpy(g_route_old_path, from, sizeof from);
-    if (sd_file_exists(g_route_old_path))
+    // A route that has gone leaves the screen as it is; one the card cannot tell about is a
+    // failure.
+    const SdLook look = sd_file_look(g_route_old_path);
+    if (look == SD_FILE_THERE)
         g_current_screen = hal_card_rename(g_route_old_path, g_route_name) == 0 ? scr_msg_done : scr_msg_file_error;
+    else if (look == SD_FILE_UNREADABLE)
+        g_current_screen = scr_msg_file_error;
     g_menu_pos = 4;
     g_return_screen = menu_route_setup;
 }
@@ -177,29 +181,30 @@ bool nav_route_remove_wpt(uint32_t n)
     });
 }
 
-void nav_route_first_page(const char *path, uint8_t rows)
+bool nav_route_first_page(const char *path, uint8_t rows)
 {
     g_menu_pos = 0;
     g_menu_top = 0;
-    nav_route_totals(path);
-    nav_route_load_page(0, rows);
+    const bool read = nav_route_totals(path);
+    return nav_route_load_page(0, rows) && read;
 }
 
-void nav_route_load_page(int32_t first, uint8_t rows)
+bool nav_route_load_page(int32_t first, uint8_t rows)
 {
     g_wpt_page_rows = 0;
     if (g_route_open != 1 || !g_route_file || first < 0)
-        return;
+        return true;
     const uint8_t page = rows < WPT_PAGE_ROWS ? rows : WPT_PAGE_ROWS;
     if (std::fseek(g_route_file, long(first) * long(sizeof(WaypointRecord)), SEEK_SET) != 0)
-        return;
+        return false;
     for (uint32_t row = 0; row < page && row < g_route_wpt_count && g_menu_pos < g_route_wpt_count; row++) {
         WaypointRecord r;
         if (std::fread(&r, sizeof r, 1, g_route_file) != 1)
-            break;   // the file ends here, whatever the count said
+            return !std::ferror(g_route_file);   // the file may end here, whatever the count said
         g_wpt_page[row] = r;
         // The legs are drawn every frame; they are worked out once, with the page.
         g_route_page_leg_km[row] = row > 0 ? nav_leg_km(g_wpt_page[row - 1], r) : 0;
         g_wpt_page_rows = uint8_t(row + 1);
     }
+    return true;
 }

@@ -45,10 +45,11 @@ bool nav_route_insert_wpt(uint32_t n);
 // Removes waypoint n of g_route_path.
 bool nav_route_remove_wpt(uint32_t n);
 // Reads up to `rows` waypoints from record `first` on out of g_route_file into g_wpt_page, and
-// their legs into g_route_page_leg_km.
-void nav_route_load_page(int32_t first, uint8_t rows);
+// their legs into g_route_page_leg_km. False when the card failed a seek or read (the page then
+// ends before the row it failed on); the end of the file is no failure.
+bool nav_route_load_page(int32_t first, uint8_t rows);
 // Opens the route file `path` (nav_route_totals) and loads its first page of `rows` rows with
-// the cursor on its first waypoint.
-void nav_route_first_page(const char *path, uint8_t rows);
+// the cursor on its first waypoint. False when the route could not be read.
+bool nav_route_first_page(const char *path, uint8_t rows);
 // Joins "SDCARD\" and a listed file name into `path`.
 void nav_route_full_path(char *path, const char *name);

@@ -99,7 +99,12 @@ void open_route_list(const char *name)
 {
     nav_route_full_path(g_route_path, name);
     std::snprintf(g_route_display_name, sizeof g_route_display_name, "%s", name);
-    nav_route_first_page(g_route_path, WPT_PAGE_ROWS);
+    if (!nav_route_first_page(g_route_path, WPT_PAGE_ROWS)) {
+        nav_route_close();
+        g_menu_pos = g_route_edit_mode;
+        show(scr_msg_file_error, menu_route_setup);
+        return;
+    }
     g_current_screen = g_route_wpt_count == 0 ? scr_msg_no_route_wpts : menu_route_edit;
     g_return_screen = menu_route_setup;
 }
@@ -119,8 +124,13 @@ void delete_route(const char *name)
 {
     char path[ROUTE_PATH_SIZE];
     nav_route_full_path(path, name);
-    if (sd_file_exists(path))
+    // A route that has gone leaves the screen as it is; one the card cannot tell about is a
+    // failure.
+    const SdLook look = sd_file_look(path);
+    if (look == SD_FILE_THERE)
         g_current_screen = hal_card_remove(path) == 0 ? scr_msg_done : scr_msg_file_error;
+    else if (look == SD_FILE_UNREADABLE)
+        g_current_screen = scr_msg_file_error;
     g_menu_pos = ROUTE_MODE_DELETE;
     g_return_screen = menu_route_setup;
 }
@@ -384,7 +394,7 @@ void menu_route_edit()
             nav_route_load_page(g_menu_top, WPT_PAGE_ROWS);
         break;
     case KEY_PUSH:
-        if (mode == ROUTE_MODE_ADD || mode == ROUTE_MODE_REMOVE) {
+        if ((mode == ROUTE_MODE_ADD || mode == ROUTE_MODE_REMOVE) && nav_wpt_page_slot() >= 0) {
             const bool ok = mode == ROUTE_MODE_ADD ? nav_route_insert_wpt(g_menu_pos) : nav_route_remove_wpt(g_menu_pos);
             g_menu_pos = mode;
             show(ok ? scr_msg_done : scr_msg_file_error, menu_route_setup);

@@ -3,6 +3,7 @@
 #include "nav/nav_state.h"
 #include "nav/waypoints.h"
 #include "unitdata/hal.h"
+#include "unitdata/sd_card.h"
 
 uint8_t g_route_edit_mode;
 uint8_t g_route_active;
@@ -25,16 +26,18 @@ uint32_t nav_leg_km(const WaypointRecord &from, const WaypointRecord &to)
                                     nav_wpt_degrees(to.lon)));
 }
 
-void nav_route_totals(const char *path)
+bool nav_route_totals(const char *path)
 {
     g_route_wpt_count = 0;
     nav_route_close();
-    g_route_file = hal_card_open(path, "rb");
+    bool missing;
+    g_route_file = sd_file_open(path, "rb", missing);
     if (!g_route_file)
-        return;
+        return missing;
     g_route_open = 1;
-    std::fseek(g_route_file, 0, SEEK_SET);
     g_route_total_km = 0;
+    if (std::fseek(g_route_file, 0, SEEK_SET) != 0)
+        return false;
     int64_t total = 0;
     WaypointRecord r, before;
     // A damaged tail shorter than a record ends the route.
@@ -45,4 +48,5 @@ void nav_route_totals(const char *path)
         g_route_wpt_count++;
     }
     g_route_total_km = int32_t(total < INT32_MAX ? total : INT32_MAX);
+    return !std::ferror(g_route_file);
 }

@@ -16,8 +16,9 @@ extern uint32_t g_route_wpt_count;    // records of the current route file
 extern int32_t g_route_total_km;      // sum of the route's legs, whole km
 
 // Opens the route file `path`, counts its records and sums its legs; the stream stays open
-// for the route page loader.
-void nav_route_totals(const char *path);
+// for the route page loader. False when the card failed to open or read it; a route that is not
+// there reads as an empty one.
+bool nav_route_totals(const char *path);
 void nav_route_close();
 // The leg from one waypoint to the next, whole km.
 uint32_t nav_leg_km(const WaypointRecord &from, const WaypointRecord &to);

@@ -223,8 +223,8 @@ void edit_step(bool up)
 
 void open_list(uint8_t mode)
 {
-    nav_nearest_user();
-    if (g_wpt_count == 0) {
+    const bool read = nav_nearest_user();
+    if (read && g_wpt_count == 0) {
         nav_user_close();   // nothing to list: the page stays, the stream does not
         return;
     }
@@ -233,7 +233,13 @@ void open_list(uint8_t mode)
     g_wpt_edit_mode = mode;
     g_menu_pos = 0;
     g_menu_top = 0;
-    nav_wpt_load_page(0);
+    // A list the card could not read would offer records it never showed.
+    if (!read || !nav_wpt_load_page(0)) {
+        nav_user_close();
+        g_menu_pos = mode;
+        show(scr_msg_file_error, menu_waypoint_setup);
+        return;
+    }
     g_current_screen = menu_waypoint_list;
 }
 
@@ -390,7 +396,10 @@ void menu_waypoint_list()
         if (nav_list_page_key(g_key_event, g_wpt_count, WPT_PAGE_ROWS))
             nav_wpt_load_page(g_menu_top);
         break;
-    case KEY_PUSH:
+    case KEY_PUSH: {
+        const int slot = nav_wpt_page_slot();
+        if (slot < 0)
+            break;
         if (g_wpt_edit_mode == WPT_MODE_DELETE) {
             nav_user_close();
             const bool ok = nav_wpt_file_delete(g_menu_pos);
@@ -398,14 +407,12 @@ void menu_waypoint_list()
             g_menu_edit = 0;
             show(ok ? scr_msg_done : scr_msg_file_error, menu_waypoint_setup);
         } else {
-            const int row = g_menu_pos - g_menu_top;
-            if (row >= 0 && row < g_wpt_page_rows) {
-                g_wpt_edit_index = g_menu_pos;
-                load_editor(g_wpt_page[row]);
-                show_editor();
-            }
+            g_wpt_edit_index = g_menu_pos;
+            load_editor(g_wpt_page[slot]);
+            show_editor();
         }
         break;
+    }
     default:
         break;
     }

@@ -189,9 +189,20 @@ void nav_wpt_editor_opened(const WaypointRecord &r)
     s_opened.alt_entry = g_wpt_alt_entry;
 }
 
-uint32_t nav_wpt_records_in(FILE *f)
+bool nav_wpt_records_in(FILE *f, uint32_t &count)
 {
-    return uint32_t(sd_file_length(f) / RECORD_SIZE);
+    const long length = sd_file_length(f);
+    if (length < 0)
+        return false;
+    const long records = length / RECORD_SIZE;
+    count = records > long(UINT32_MAX) ? UINT32_MAX : uint32_t(records);
+    return true;
+}
+
+int nav_wpt_page_slot()
+{
+    const int slot = g_menu_pos - g_menu_top;
+    return slot >= 0 && slot < g_wpt_page_rows ? slot : -1;
 }
 
 bool nav_records_rewrite(FILE *from, uint32_t count, const char *temp, uint32_t drop, uint32_t put,
@@ -238,14 +249,18 @@ bool nav_wpt_file_write()
 {
     build_record();
     const WaypointRecord record = g_wpt_record;
-    FILE *from = hal_card_open(WPT_FILE_PATH, "rb");
-    const uint32_t count = from ? nav_wpt_records_in(from) : 0;
+    bool missing;
+    FILE *from = sd_file_open(WPT_FILE_PATH, "rb", missing);
+    uint32_t count = 0;
+    // Only a file that is not there starts empty: one that cannot be opened or measured is
+    // never written over with the new record alone.
+    bool ok = from ? nav_wpt_records_in(from, count) : missing;
     const bool append = g_wpt_edit_mode == WPT_MODE_NEW || g_wpt_edit_mode == WPT_MODE_MARK;
     const uint32_t put = append ? count : g_wpt_edit_index;
     // An edit names a record that exists; anything else would leave a hole in the file.
-    bool ok = put <= count && (append || put < count);
+    ok = ok && put <= count && (append || put < count);
     if (ok && from)
-        std::fseek(from, 0, SEEK_SET);
+        ok = std::fseek(from, 0, SEEK_SET) == 0;
     if (ok)
         ok = nav_records_rewrite(from, count, WPT_TEMP_PATH, append ? UINT32_MAX : put, put, &record);
     if (from)
@@ -259,8 +274,8 @@ bool nav_wpt_file_delete(uint32_t n)
     FILE *from = hal_card_open(WPT_FILE_PATH, "rb");
     if (!from)
         return false;
-    const uint32_t count = nav_wpt_records_in(from);
-    bool ok = n < count && nav_records_rewrite(from, count, WPT_TEMP_PATH, n, UINT32_MAX, nullptr);
+    uint32_t count = 0;
+    bool ok = nav_wpt_records_in(from, count) && n < count && nav_records_rewrite(from, count, WPT_TEMP_PATH, n, UINT32_MAX, nullptr);
     std::fclose(from);
     return ok && sd_file_replace(WPT_TEMP_PATH, WPT_FILE_PATH);
 }
@@ -272,18 +287,19 @@ void nav_wpt_file_restore()
     sd_file_restore(REPLACED_PATH, WPT_FILE_PATH);
 }
 
-void nav_wpt_load_page(int32_t first)
+bool nav_wpt_load_page(int32_t first)
 {
     if (g_sd_card_mounted != 1 || g_user_wpt_open != 1 || !g_wpt_file || first < 0)
-        return;
+        return true;
     g_wpt_page_rows = 0;
     if (std::fseek(g_wpt_file, long(first) * RECORD_SIZE, SEEK_SET) != 0)
-        return;
+        return false;
     for (uint32_t row = 0; row < WPT_PAGE_ROWS && row < g_wpt_count && g_menu_pos < g_wpt_count; row++) {
         WaypointRecord r;
         if (std::fread(&r, RECORD_SIZE, 1, g_wpt_file) != 1)
-            break;   // the file ends here, whatever the count said
+            return !std::ferror(g_wpt_file);   // the file may end here, whatever the count said
         g_wpt_page[row] = r;
         g_wpt_page_rows = uint8_t(row + 1);
     }
+    return true;
 }

@@ -77,8 +77,9 @@ bool nav_wpt_file_write();
 // Removes record n. False when the card refused it or there is no record n; the file is then
 // as it was.
 bool nav_wpt_file_delete(uint32_t n);
-// Reads the page that starts at record `first` from g_wpt_file into g_wpt_page.
-void nav_wpt_load_page(int32_t first);
+// Reads the page that starts at record `first` from g_wpt_file into g_wpt_page. False when the
+// card failed a seek or read (the page then ends before the row it failed on).
+bool nav_wpt_load_page(int32_t first);
 // Power-on: a waypoint file that a power loss under earlier firmware left set aside gets its
 // name back.
 void nav_wpt_file_restore();
@@ -89,5 +90,9 @@ void nav_wpt_file_restore();
 // the copy is removed.
 bool nav_records_rewrite(FILE *from, uint32_t count, const char *temp, uint32_t drop, uint32_t put,
                          const WaypointRecord *with);
-// Number of whole 48-byte records in an open file; a damaged tail does not count.
-uint32_t nav_wpt_records_in(FILE *f);
+// Number of whole 48-byte records in an open file; a damaged tail does not count. False when
+// the length cannot be told.
+bool nav_wpt_records_in(FILE *f, uint32_t &count);
+// The page slot of the highlighted list row (g_menu_pos from the page's top g_menu_top); -1 when
+// that row was not loaded, so that a row the pilot was not shown is never acted on.
+int nav_wpt_page_slot();

@@ -1,5 +1,7 @@
 #include "unitdata/hal.h"
 
+#include <cerrno>
+
 HalHost g_hal_host;
 
 void hal_process_messages()
@@ -16,12 +18,15 @@ void hal_serial_send_byte(uint8_t b)
 
 FILE *hal_card_open(const char *unit_path, const char *mode)
 {
-    return g_hal_host.card_open ? g_hal_host.card_open(unit_path, mode) : nullptr;
+    if (g_hal_host.card_open)
+        return g_hal_host.card_open(unit_path, mode);
+    errno = ENOENT;   // without a card nothing is on it
+    return nullptr;
 }
 
-int hal_card_create(const char *unit_path, bool empty)
+int hal_card_create(const char *unit_path, HalCreate mode)
 {
-    return g_hal_host.card_create ? g_hal_host.card_create(unit_path, empty) : -1;
+    return g_hal_host.card_create ? g_hal_host.card_create(unit_path, mode) : -1;
 }
 
 int hal_card_remove(const char *unit_path)

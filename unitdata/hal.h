@@ -4,17 +4,22 @@
 #include <cstdint>
 #include <cstdio>
 
+// What a create does with a file already under the name.
+enum HalCreate : uint8_t { HAL_CREATE_KEEP, HAL_CREATE_EMPTY };
+
 struct HalHost {
     void (*process_messages)();            // let clicks, ticks and serial events arrive
     void (*serial_send_byte)(uint8_t b);   // one byte out of the unit's serial port
     // What is written through the stream is not yet known to be on the card: a change is made
-    // durable by card_replace (a rewrite) or card_create (a new empty file).
+    // durable by card_replace (a rewrite) or card_create (a new empty file). Null with errno
+    // ENOENT only for a file that is not there: any other errno is a card that failed to open it.
     FILE *(*card_open)(const char *unit_path, const char *mode);
     // Every call below that changes the card returns 0 only once the change is on it, folder
     // included; anything else is a failure to report ("FILE ERROR"), never "DONE".
     // Makes sure an empty file or an existing one is under `unit_path`: a file that is there is
-    // emptied when `empty` is set, otherwise kept as it is; one that is not is created empty.
-    int (*card_create)(const char *unit_path, bool empty);
+    // emptied (HAL_CREATE_EMPTY) or kept as it is (HAL_CREATE_KEEP); one that is not is created
+    // empty.
+    int (*card_create)(const char *unit_path, HalCreate mode);
     int (*card_remove)(const char *unit_path);
     // Renames in one step that a power loss cannot split; a name that is taken in any letter
     // case is refused, never overwritten.
@@ -23,7 +28,8 @@ struct HalHost {
     // split; a failure to put it there leaves the original untouched.
     int (*card_replace)(const char *temp, const char *path);
     // Names of the files in a card folder whose names end in `suffix` (any case), sorted
-    // case-insensitively; each name is handed to `each`. Returns the count, -1 if no folder.
+    // case-insensitively; each name is handed to `each`, and only once the whole folder was
+    // read. Returns the count; -1, and no name handed, if there is no folder or it cannot be read.
     int (*card_list)(const char *unit_dir, const char *suffix, void (*each)(const char *name, void *ctx),
                      void *ctx);
 };
@@ -34,7 +40,7 @@ void hal_serial_send_byte(uint8_t b);
 
 // Card files. Paths are the unit's own ("SDCARD\\SPLASH.MIF").
 FILE *hal_card_open(const char *unit_path, const char *mode);
-int hal_card_create(const char *unit_path, bool empty);
+int hal_card_create(const char *unit_path, HalCreate mode);
 int hal_card_remove(const char *unit_path);
 int hal_card_rename(const char *from, const char *to);
 int hal_card_replace(const char *temp, const char *path);

@@ -1,17 +1,27 @@
 #include "unitdata/sd_card.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "unitdata/hal.h"
 
-bool sd_file_exists(const char *path)
+FILE *sd_file_open(const char *path, const char *mode, bool &missing)
 {
-    FILE *f = hal_card_open(path, "rb");
+    errno = 0;
+    FILE *f = hal_card_open(path, mode);
+    missing = !f && errno == ENOENT;
+    return f;
+}
+
+SdLook sd_file_look(const char *path)
+{
+    bool missing;
+    FILE *f = sd_file_open(path, "rb", missing);
     if (!f)
-        return false;
+        return missing ? SD_FILE_MISSING : SD_FILE_UNREADABLE;
     std::fclose(f);
-    return true;
+    return SD_FILE_THERE;
 }
 
 bool sd_file_replace(const char *temp, const char *path)
@@ -33,10 +43,12 @@ long sd_file_length(FILE *f)
 {
     const long here = std::ftell(f);
     if (here < 0 || std::fseek(f, 0, SEEK_END) != 0)
-        return 0;
+        return -1;
     const long end = std::ftell(f);
-    std::fseek(f, here, SEEK_SET);
-    return end > 0 ? end : 0;
+    // A length that leaves the stream elsewhere than it was is of no use to the reader.
+    if (std::fseek(f, here, SEEK_SET) != 0)
+        return -1;
+    return end;
 }
 
 char sd_char_upper(char c)

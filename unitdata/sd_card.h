@@ -1,9 +1,19 @@
 // Card file steps and name comparisons that several of the unit's files share, on top of the
 // hal_card_* calls.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 
-bool sd_file_exists(const char *path);
+// A card file that is not there is the only "no file": any other failure to open it, to learn
+// its length or to read what it promised is a failure, and nothing is written on what was not
+// read.
+
+// Opens a card file; on failure `missing` tells a file that is not there from a card that
+// failed to open it.
+FILE *sd_file_open(const char *path, const char *mode, bool &missing);
+
+enum SdLook : uint8_t { SD_FILE_THERE, SD_FILE_MISSING, SD_FILE_UNREADABLE };
+SdLook sd_file_look(const char *path);
 
 // Puts the finished `temp` in the place of `path` in one step, so that a power loss leaves the
 // whole old file or the whole new one. On failure `temp` is removed and the old file, if any, is
@@ -15,7 +25,7 @@ bool sd_file_replace(const char *temp, const char *path);
 // version, takes back the original's name when that is free.
 void sd_file_restore(const char *aside, const char *path);
 
-// Length of an open file in bytes (0 when it cannot be told); the position is kept.
+// Length of an open file in bytes, -1 when it cannot be told; the position is kept.
 long sd_file_length(FILE *f);
 
 // The card finds names in any letter case, so the unit compares them so too: letters a..z in

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,16 @@ long s_ops_done;
 bool s_noreplace_refused;   // tests: as on a file system without RENAME_NOREPLACE
 CardSync s_failing_syncs = CardSync::none;   // tests: the syncs that fail
 long s_file_syncs, s_folder_syncs;           // tests: the syncs asked for
+
+// A call of a worn card (card_fail_call).
+struct Fault {
+    std::string name;
+    CardCall call;
+    int error;
+    int after;
+    int times;
+};
+std::vector<Fault> s_faults;
 
 // Counts one card operation; false once the power has gone.
 bool powered()
@@ -90,6 +101,126 @@ bool iless(const std::string &a, const std::string &b)
     });
 }
 
+// The fault armed for `call` on the file or folder at host path `path`, if any.
+Fault *fault_for(const std::string &path, CardCall call)
+{
+    if (s_faults.empty())
+        return nullptr;
+    // The card's own folder is "SDCARD" to the unit, whatever the folder that plays it.
+    const std::string name = fs::path(path) == fs::path(s_root) ? "SDCARD" : fs::path(path).filename().string();
+    for (Fault &f : s_faults)
+        if (f.call == call && f.times > 0 && iequal(f.name, name))
+            return &f;
+    return nullptr;
+}
+
+// True, with errno set, when this call of a worn card fails.
+bool trips(const std::string &path, CardCall call)
+{
+    Fault *f = fault_for(path, call);
+    if (!f)
+        return false;
+    if (f->after > 0) {
+        f->after--;
+        return false;
+    }
+    f->times--;
+    errno = f->error;
+    return true;
+}
+
+// Every entry of a folder, through the error-code form of the walk: a folder that cannot be read
+// to its end is a failed listing (false, errno set), never an exception.
+bool walk_folder(const std::string &dir, const std::function<void(const fs::directory_entry &)> &each)
+{
+    // A worn card's listing breaks off after some entries, or at the end of a shorter folder.
+    long fail_after = -1;
+    int fail_error = 0;
+    if (Fault *f = fault_for(dir, CardCall::list)) {
+        f->times--;
+        fail_after = f->after;
+        fail_error = f->error;
+    }
+    std::error_code ec;
+    long seen = 0;
+    for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec), seen++) {
+        if (seen == fail_after)
+            break;
+        each(*it);
+    }
+    if (!ec && fail_after >= 0)
+        ec = std::error_code(fail_error, std::generic_category());
+    if (ec) {
+        errno = ec.value();
+        return false;
+    }
+    return true;
+}
+
+// A stream on a file a fault is armed for: its reads and seeks go through the fault switch.
+struct WornFile {
+    FILE *real;
+    std::string path;
+};
+
+ssize_t worn_read(void *cookie, char *buf, size_t size)
+{
+    auto *w = static_cast<WornFile *>(cookie);
+    if (trips(w->path, CardCall::read))
+        return -1;
+    const size_t n = std::fread(buf, 1, size, w->real);
+    return n == 0 && std::ferror(w->real) ? -1 : ssize_t(n);
+}
+
+ssize_t worn_write(void *cookie, const char *buf, size_t size)
+{
+    auto *w = static_cast<WornFile *>(cookie);
+    const size_t n = std::fwrite(buf, 1, size, w->real);
+    return n == 0 && size > 0 ? -1 : ssize_t(n);
+}
+
+int worn_seek(void *cookie, off64_t *offset, int whence)
+{
+    auto *w = static_cast<WornFile *>(cookie);
+    // A tell asks for no position and cannot fail on its own.
+    if (whence == SEEK_END && trips(w->path, CardCall::length))
+        return -1;
+    if (whence == SEEK_SET && trips(w->path, CardCall::seek))
+        return -1;
+    if (fseeko(w->real, *offset, whence) != 0)
+        return -1;
+    const off_t at = ftello(w->real);
+    if (at < 0)
+        return -1;
+    *offset = at;
+    return 0;
+}
+
+int worn_close(void *cookie)
+{
+    auto *w = static_cast<WornFile *>(cookie);
+    const int r = std::fclose(w->real);
+    delete w;
+    return r;
+}
+
+// `f` as it is, or behind the fault switch when a fault is armed for its file.
+FILE *worn_stream(FILE *f, const std::string &path)
+{
+    if (!fault_for(path, CardCall::length) && !fault_for(path, CardCall::seek) && !fault_for(path, CardCall::read))
+        return f;
+    auto *w = new WornFile{f, path};
+    FILE *worn = fopencookie(w, "r+", {worn_read, worn_write, worn_seek, worn_close});
+    if (!worn) {
+        std::fclose(f);
+        delete w;
+        return nullptr;
+    }
+    // Unbuffered: a read of the unit is a call of the switch for each byte, and each seek one.
+    std::setvbuf(worn, nullptr, _IONBF, 0);
+    return worn;
+}
+
 // Splits a unit path into components; the leading "SDCARD" names the card itself.
 std::vector<std::string> unit_components(const char *unit_path)
 {
@@ -109,15 +240,32 @@ std::vector<std::string> unit_components(const char *unit_path)
     return parts;
 }
 
+// The names of a folder's files that end in `suffix` (any case), sorted case-insensitively; false,
+// errno set, when the folder cannot be read to its end.
+bool list_names(const std::string &dir, const char *suffix, std::vector<std::string> &names)
+{
+    const std::string suf = suffix ? suffix : "";
+    const bool whole = walk_folder(dir, [&](const fs::directory_entry &entry) {
+        std::error_code ec;
+        if (!entry.is_regular_file(ec))
+            return;
+        std::string name = entry.path().filename().string();
+        if (name.size() >= suf.size() && iequal(name.substr(name.size() - suf.size()), suf))
+            names.push_back(name);
+    });
+    std::sort(names.begin(), names.end(), iless);
+    return whole;
+}
+
 int hal_list(const char *unit_dir, const char *suffix, void (*each)(const char *, void *), void *ctx)
 {
     if (!powered())
         return -1;
-    std::string dir = card_host_path(unit_dir);
+    const std::string dir = card_host_path(unit_dir);
     std::error_code ec;
-    if (dir.empty() || !fs::is_directory(dir, ec))
+    std::vector<std::string> names;
+    if (dir.empty() || !fs::is_directory(dir, ec) || !list_names(dir, suffix, names))
         return -1;
-    std::vector<std::string> names = card_list(unit_dir, suffix);
     for (const auto &n : names)
         each(n.c_str(), ctx);
     return int(names.size());
@@ -147,22 +295,30 @@ bool card_use_folder(const std::string &folder)
 std::string card_host_path(const char *unit_path)
 {
     std::vector<std::string> parts = unit_components(unit_path);
-    if (parts.empty() || !iequal(parts[0], "SDCARD"))
+    if (parts.empty() || !iequal(parts[0], "SDCARD")) {
+        errno = EINVAL;
         return {};
+    }
     fs::path path = s_root;
     for (size_t i = 1; i < parts.size(); i++) {
-        if (parts[i] == "." || parts[i] == "..")
+        if (parts[i] == "." || parts[i] == "..") {
+            errno = EINVAL;
             return {};   // the unit never leaves its card
+        }
         std::string name = parts[i];
         std::error_code ec;
         if (fs::is_directory(path, ec)) {
-            for (const auto &entry : fs::directory_iterator(path, ec)) {
-                std::string existing = entry.path().filename().string();
-                if (iequal(existing, name)) {
-                    name = existing;
-                    break;
-                }
-            }
+            bool found = false;
+            // A folder read only in part could hide the name in another letter case: nothing
+            // is opened or made under a guess.
+            if (!walk_folder(path.string(), [&](const fs::directory_entry &entry) {
+                    std::string existing = entry.path().filename().string();
+                    if (!found && iequal(existing, name)) {
+                        name = existing;
+                        found = true;
+                    }
+                }))
+                return {};
         }
         path /= name;
     }
@@ -171,15 +327,18 @@ std::string card_host_path(const char *unit_path)
 
 FILE *card_open(const char *unit_path, const char *mode)
 {
-    if (!powered())
+    if (!powered()) {
+        errno = EIO;
         return nullptr;
-    std::string path = card_host_path(unit_path);
-    if (path.empty())
+    }
+    const std::string path = card_host_path(unit_path);
+    if (path.empty() || trips(path, CardCall::open))
         return nullptr;
-    return std::fopen(path.c_str(), mode);
+    FILE *f = std::fopen(path.c_str(), mode);
+    return f ? worn_stream(f, path) : nullptr;
 }
 
-int card_create(const char *unit_path, bool empty)
+int card_create(const char *unit_path, HalCreate mode)
 {
     if (!powered())
         return -1;
@@ -187,7 +346,8 @@ int card_create(const char *unit_path, bool empty)
     if (path.empty())
         return -1;
     // A file kept as it is needs no writing: one that cannot be written is kept too.
-    const int fd = ::open(path.c_str(), (empty ? O_WRONLY | O_TRUNC : O_RDONLY) | O_CREAT | O_CLOEXEC, 0666);
+    const int flags = mode == HAL_CREATE_EMPTY ? O_WRONLY | O_TRUNC : O_RDONLY;
+    const int fd = ::open(path.c_str(), flags | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0 || ::close(fd) != 0)
         return -1;
     // The file's length, then the folder's entry naming it, are on the card before the file is
@@ -277,23 +437,14 @@ long card_syncs(CardSync which)
     return which == CardSync::files ? s_file_syncs : which == CardSync::folders ? s_folder_syncs : 0;
 }
 
-std::vector<std::string> card_list(const char *unit_dir, const char *suffix)
+void card_fail_call(const char *name, CardCall call, int error, int after, int times)
 {
-    std::vector<std::string> names;
-    std::string dir = card_host_path(unit_dir);
-    std::error_code ec;
-    if (dir.empty() || !fs::is_directory(dir, ec))
-        return names;
-    std::string suf = suffix ? suffix : "";
-    for (const auto &entry : fs::directory_iterator(dir, ec)) {
-        if (!entry.is_regular_file(ec))
-            continue;
-        std::string name = entry.path().filename().string();
-        if (name.size() >= suf.size() && iequal(name.substr(name.size() - suf.size()), suf))
-            names.push_back(name);
-    }
-    std::sort(names.begin(), names.end(), iless);
-    return names;
+    s_faults.push_back({name, call, error, after, times});
+}
+
+void card_fail_calls_clear()
+{
+    s_faults.clear();
 }
 
 void card_install_hal()

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "unitdata/hal.h"
+
 // The folder that plays "SDCARD\"; by default "SDCARD" under the working directory.
 void card_set_root(const std::string &folder);
 const std::string &card_root();
@@ -16,11 +18,12 @@ bool card_use_folder(const std::string &folder);
 // a component that does not exist is kept as written. Empty when the path is not on the card.
 std::string card_host_path(const char *unit_path);
 
+// Null with errno ENOENT only for a file that is not there; any other failure keeps its own errno.
 FILE *card_open(const char *unit_path, const char *mode);
-// An empty file under `unit_path`, or the one there kept as it is unless `empty` asks for it to
-// be emptied; the file and then its folder synced, so that 0 means the file is on the card. A
-// failure of a sync leaves the file there, not known to be kept.
-int card_create(const char *unit_path, bool empty);
+// An empty file under `unit_path`, or the one there kept as it is unless `mode` empties it; the
+// file and then its folder synced, so that 0 means the file is on the card. A failure of a sync
+// leaves the file there, not known to be kept.
+int card_create(const char *unit_path, HalCreate mode);
 // Removes the file and syncs its folder: 0 once the removal is on the card. A failure of only
 // the folder's sync leaves the file gone from the folder, not known to be gone from the card.
 int card_remove(const char *unit_path);
@@ -35,7 +38,6 @@ int card_rename(const char *from, const char *to);
 // the whole old file or the whole new one. 0 on success. A failure leaves the original untouched,
 // unless only the folder's sync failed: the new file then has the name, not known to be kept.
 int card_replace(const char *temp, const char *path);
-std::vector<std::string> card_list(const char *unit_dir, const char *suffix);
 
 // Power loss for tests: after `operations` more card operations (open, create and the syncs
 // after it, remove and rename and the folder sync after each, replace, list) every one fails, as
@@ -54,6 +56,16 @@ void card_refuse_noreplace(bool refuse);
 enum class CardSync { none, files, folders };
 void card_fail_syncs(CardSync which);
 long card_syncs(CardSync which);
+
+// A worn or loosened card for tests: calls on the file, or for `list` the folder, whose last
+// name is `name` (any letter case) fail with `error`. For open, length (a seek to the end),
+// seek (to a position) and read, the call fails after `after` such calls went through, and so
+// do the `times` - 1 calls after it; a stream with a fault armed at its open reads a byte a
+// call, so that `after` counts the bytes read before the failing one. For list, `times`
+// listings each fail after `after` entries. card_fail_calls_clear lets every call through again.
+enum class CardCall { open, length, seek, read, list };
+void card_fail_call(const char *name, CardCall call, int error, int after = 0, int times = 1);
+void card_fail_calls_clear();
 
 // Installs the card functions as the firmware's hal services.
 void card_install_hal();

@@ -238,6 +238,11 @@ void navdb_tool_icons(const char *path)
         return;
     }
     long length = sd_file_length(f);
+    if (length < 0) {
+        std::fclose(f);
+        host_memo_add(format("%s: cannot read", path));
+        return;
+    }
     if (length > ICON_MAX_BYTES)
         length = ICON_MAX_BYTES;
     std::vector<unsigned char> bytes(size_t(length), 0);

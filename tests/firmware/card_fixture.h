@@ -37,6 +37,7 @@ protected:
     {
         card_refuse_noreplace(false);
         card_fail_syncs(CardSync::none);
+        card_fail_calls_clear();
         std::filesystem::remove_all(dir_);
         card_set_root(old_root_);
         g_hal_host = old_hal_;

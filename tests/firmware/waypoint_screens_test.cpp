@@ -75,10 +75,10 @@ int counting_replace(const char *temp, const char *path)
     return g_card_before_counting.card_replace(temp, path);
 }
 
-int counting_create(const char *path, bool empty)
+int counting_create(const char *path, HalCreate mode)
 {
     g_card_writes++;
-    return g_card_before_counting.card_create(path, empty);
+    return g_card_before_counting.card_create(path, mode);
 }
 
 int counting_remove(const char *path)
