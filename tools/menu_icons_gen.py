@@ -450,6 +450,33 @@ def create_temporary(path):
     raise FileExistsError(errno.EEXIST, os.strerror(errno.EEXIST), path)
 
 
+def printable_text(text):
+    """`text` as it may reach a terminal in a message, as the C++ tools show it: printable ASCII and
+    whole UTF-8 characters as they are, a backslash doubled, every other byte (controls, escapes,
+    broken UTF-8) as \\xHH. A name's bytes are taken as the system gave them, UTF-8 or not."""
+    data = os.fsencode(text)
+    shown, i = [], 0
+    while i < len(data):
+        lead = data[i]
+        if 0x20 <= lead < 0x7f:
+            shown.append("\\\\" if lead == 0x5c else chr(lead))
+            i += 1
+            continue
+        length = 4 if lead >= 0xf0 else 3 if lead >= 0xe0 else 2 if lead >= 0xc0 else 0
+        try:
+            # The strict decoder refuses overlong forms, surrogates and code points past U+10FFFF.
+            char = data[i:i + length].decode("utf-8") if length else ""
+        except UnicodeDecodeError:
+            char = ""
+        if char >= "\xa0":   # U+0080..U+009F are controls too
+            shown.append(char)
+            i += length
+        else:
+            shown.append(f"\\x{lead:02x}")
+            i += 1
+    return "".join(shown)
+
+
 def main():
     usage = "usage: tools/menu_icons_gen.py [OUT_DIR]   (default menus/images)"
     args = sys.argv[1:]
@@ -481,7 +508,7 @@ def main():
         for part in written:
             if os.path.isfile(part):
                 os.remove(part)
-        print(f"menu_icons_gen.py: cannot write {path}: {e.strerror}", file=sys.stderr)
+        print(f"menu_icons_gen.py: cannot write {printable_text(path)}: {e.strerror}", file=sys.stderr)
         return 1
     return 0
 

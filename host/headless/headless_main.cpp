@@ -8,6 +8,7 @@
 
 #include "host/core/card.h"
 #include "host/headless/script.h"
+#include "tools/common/printable_text.h"
 #include "tools/common/tool_io.h"
 
 static const char kUsage[] = "usage: efis-headless [--card DIR] [SCRIPT]\n";

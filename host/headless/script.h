@@ -11,7 +11,3 @@ int script_run(std::istream &in, const std::string &script_name, std::ostream &o
 // The runner's front end for the host core: frames are presented into captures, messages
 // deliver queued keys.
 void script_install_front_end();
-
-// `text` as it may reach a terminal in a message: printable ASCII and whole UTF-8 characters as
-// they are, a backslash doubled, every other byte (controls, escapes, broken UTF-8) as \xHH.
-std::string printable_text(std::string_view text);

@@ -5,7 +5,7 @@
 // bytes to the terminal, and none calls the package manager.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +26,14 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kOldContents[] = "old contents\n";
+const char kB612[] = "/usr/share/fonts/opentype/b612";
+
+// A name or a field holding what a terminal would act on (ESC starting a colour, BEL, DEL, the C1
+// control NEL) and what is no UTF-8 (a byte never used, an overlong NUL, a surrogate, U+110000, a
+// character cut short), beside a backslash and an e acute; and how a message shows it.
+#define CONTROLS "\x1b[31m\x07\x7f\xc2\x85\xff\xc0\x80\xed\xa0\x80\xf4\x90\x80\x80\xe2\x82\\\xc3\xa9"
+#define CONTROLS_SHOWN \
+    "\\x1b[31m\\x07\\x7f\\xc2\\x85\\xff\\xc0\\x80\\xed\\xa0\\x80\\xf4\\x90\\x80\\x80\\xe2\\x82\\\\\xc3\xa9"
 
 struct Case {
     const char *what;
@@ -41,7 +49,8 @@ struct Case {
 
 // Paths are relative to the scratch folder, which holds out/ (empty but for the seeds), lists/ (a
 // copy of the sample lists), damaged.mif, cut.png (the head of a PNG), dir/ (with a folder
-// dir/navdata.txt) and nothing else. {src} is the source tree, {b612} Debian's B612 fonts.
+// dir/navdata.txt), fonts/ (B612's Bold beside a Regular of kOldContents) and nothing else. {src}
+// is the source tree, {b612} Debian's B612 fonts.
 const Case kCases[] = {
     // navdbgen: each field that does not fit the record names the file, line and field.
     {"a latitude that is not a number", {"navdbgen", "lists", "out"}, 1,
@@ -104,15 +113,18 @@ const Case kCases[] = {
     // Generators: missing fonts, and outputs that cannot all be written leave none.
     {"fonts from a missing folder", {"fontgen", "nofonts", "out"}, 1,
      "cannot read nofonts/B612-Regular.otf: No such file"},
-    {"a font file that is no font", {"fontgen", "out", "out"}, 1, "cannot open out/B612-Regular.otf as a font: ",
-     nullptr, {"B612-Regular.otf", "B612-Bold.otf"}},
+    {"a font file that is no font, with FreeType's reason", {"fontgen", "out", "out"}, 1,
+     "cannot open out/B612-Regular.otf as a font: invalid stream operation\n", nullptr,
+     {"B612-Regular.otf", "B612-Bold.otf"}},
     {"the last font table blocked by a folder", {"fontgen", "{b612}", "out"}, 1,
      "cannot write out/fonts_fixed.cpp: Is a directory", nullptr, {"fonts_fixed.cpp/"}},
     {"fontgen without its output folder", {"fontgen", "{b612}"}, 2, "usage: fontgen"},
     {"a splash from a missing font folder", {"splash-gen", "nofonts", "out/s.png"}, 1,
      "cannot read nofonts/B612-Bold.otf: No such file"},
-    {"a splash font that is no font", {"splash-gen", "out", "out/s.png"}, 1,
-     "cannot open out/B612-Bold.otf as a font: ", nullptr, {"B612-Bold.otf"}},
+    {"a splash font that is no font, with FreeType's reason", {"splash-gen", "out", "out/s.png"}, 1,
+     "cannot open out/B612-Bold.otf as a font: invalid stream operation\n", nullptr, {"B612-Bold.otf"}},
+    {"a splash whose Regular is no font makes no picture", {"splash-gen", "fonts", "out/s.png"}, 1,
+     "cannot open fonts/B612-Regular.otf as a font: invalid stream operation\n"},
     {"splash-gen without its picture", {"splash-gen", "{b612}"}, 2, "usage: splash-gen"},
     {"the last info page blocked by a folder", {"infopage-gen", "out"}, 1, "cannot write out/Codes.png: Is a directory",
      nullptr, {"Codes.png/"}},
@@ -145,6 +157,47 @@ const Case kCases[] = {
      "efis-headless: cannot read ./-missing.run"},
     {"the runner quotes a script name's control bytes escaped", {"efis-headless", "mis\x1b]0;x\x07sing.run"}, 2,
      "efis-headless: cannot read mis\\x1b]0;x\\x07sing.run: No such file"},
+
+    // No name and no field of a file reaches the terminal with its control bytes.
+    {"a list folder's name", {"navdbgen", CONTROLS, "out"}, 1,
+     "navdbgen: cannot read " CONTROLS_SHOWN "/navdata.txt: No such file"},
+    {"a list's name before its line", {"navdbgen", "out/" CONTROLS, "out"}, 1,
+     "navdbgen: out/" CONTROLS_SHOWN "/navdata.txt:1: 1 fields", nullptr, {CONTROLS "/", CONTROLS "/navdata.txt"}},
+    {"a latitude that would clear the screen", {"navdbgen", "lists", "out"}, 1,
+     "navdbgen: lists/navdata.txt:30: latitude \"4\\x1b[2J" CONTROLS_SHOWN "7.0\"",
+     "navdata.txt: ZZXD | TEXTNUM | 1 | 4\x1b[2J" CONTROLS "7.0 | 8.4 | 1420"},
+    {"a card folder's name", {"navdbgen", "lists", CONTROLS}, 1,
+     "navdbgen: cannot write " CONTROLS_SHOWN "/NAVIDATA.EWD"},
+    {"a sheet's name", {"font-sheet", CONTROLS "/s.png"}, 1, "font-sheet: cannot write " CONTROLS_SHOWN "/s.png"},
+    {"a missing image's name", {"mif-view", CONTROLS ".mif", "out/v.png"}, 1,
+     "mif-view: cannot read " CONTROLS_SHOWN ".mif: No such file"},
+    {"a damaged image's name", {"mif-view", "out/" CONTROLS ".mif", "out/v.png"}, 1,
+     "mif-view: out/" CONTROLS_SHOWN ".mif: size ", nullptr, {CONTROLS ".mif"}},
+    {"a view's name", {"mif-view", "{src}/card/SDCARD/SPLASH.MIF", CONTROLS "/v.png"}, 1,
+     "mif-view: cannot write " CONTROLS_SHOWN "/v.png"},
+    {"a missing picture's name", {"mif-encode", CONTROLS ".png", "out/x.mif"}, 1,
+     "mif-encode: cannot read " CONTROLS_SHOWN ".png as PNG: No such file"},
+    {"an encoded image's name", {"mif-encode", "{src}/tools/splashgen/splash.png", CONTROLS "/x.mif"}, 1,
+     "mif-encode: cannot write " CONTROLS_SHOWN "/x.mif"},
+    {"a missing image's name to embed", {"mif-embed", "out", "images.h", CONTROLS ".mif"}, 1,
+     "mif-embed: cannot read " CONTROLS_SHOWN ".mif: No such file"},
+    {"a damaged image's name to embed", {"mif-embed", "out", "images.h", "out/" CONTROLS ".mif"}, 1,
+     "mif-embed: out/" CONTROLS_SHOWN ".mif: size ", nullptr, {CONTROLS ".mif"}},
+    {"an embedding folder's name", {"mif-embed", CONTROLS, "images.h"}, 1,
+     "mif-embed: cannot write " CONTROLS_SHOWN "/images.cpp"},
+    {"a font folder's name", {"fontgen", CONTROLS, "out"}, 1,
+     "fontgen: cannot read " CONTROLS_SHOWN "/B612-Regular.otf: No such file"},
+    {"a splash font folder's name", {"splash-gen", CONTROLS, "out/s.png"}, 1,
+     "splash-gen: cannot read " CONTROLS_SHOWN "/B612-Bold.otf: No such file"},
+    {"a splash picture's name", {"splash-gen", "{b612}", CONTROLS "/s.png"}, 1,
+     "splash-gen: cannot write " CONTROLS_SHOWN "/s.png"},
+    {"an info page folder's name", {"infopage-gen", CONTROLS}, 1,
+     "infopage-gen: cannot write " CONTROLS_SHOWN "/VSPEEDS.png"},
+    {"a thermocouple table's name", {"thermocouple-gen", CONTROLS "/t.cpp"}, 1,
+     "thermocouple-gen: cannot write " CONTROLS_SHOWN "/t.cpp"},
+    {"a face picture's name", {"facegen", CONTROLS "/f.jpg"}, 1, "facegen: cannot write " CONTROLS_SHOWN "/f.jpg"},
+    {"a menu icon folder's name", {"menu_icons_gen.py", CONTROLS}, 1,
+     "menu_icons_gen.py: cannot write " CONTROLS_SHOWN "/msg_icon.mif: No such file"},
 
     // The package installer takes no file name.
     {"the installer with an argument", {"ensure-packages.sh", "x"}, 2, "usage: tools/ensure-packages.sh"},
@@ -274,6 +327,18 @@ Outcome run_tool(const std::vector<std::string> &command, const fs::path &dir, c
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), read_text(out), read_text(err), child};
 }
 
+// Whether `text` holds a control a terminal acts on: a C0 byte but the line end, DEL, or a C1
+// control in UTF-8 (C2 80 to C2 9F).
+bool has_control(std::string_view text)
+{
+    for (size_t i = 0; i < text.size(); i++) {
+        const uint8_t ch = uint8_t(text[i]), next = i + 1 < text.size() ? uint8_t(text[i + 1]) : uint8_t(0);
+        if ((ch < 0x20 && ch != '\n') || ch == 0x7f || (ch == 0xc2 && next >= 0x80 && next < 0xa0))
+            return true;
+    }
+    return false;
+}
+
 // Every file and folder below `dir` by its relative path, with a file's contents.
 std::map<std::string, std::string> tree_of(const fs::path &dir)
 {
@@ -333,6 +398,9 @@ protected:
         std::ofstream(scratch_ / "damaged.mif", std::ios::binary) << std::string("\x02\x00\x01\x00\x85", 5);
         std::ofstream(scratch_ / "cut.png", std::ios::binary)
             << read_text(fs::path(EFIS_SOURCE_DIR) / "tools/splashgen/splash.png").substr(0, 60);
+        fs::create_directories(scratch_ / "fonts");
+        fs::copy_file(fs::path(kB612) / "B612-Bold.otf", scratch_ / "fonts/B612-Bold.otf");
+        std::ofstream(scratch_ / "fonts/B612-Regular.otf") << kOldContents;
         if (c.list_line) {
             const std::string appended = c.list_line;   // "LIST: LINE"
             const size_t colon = appended.find(": ");
@@ -362,8 +430,7 @@ protected:
         else
             command = {std::string(EFIS_BIN_DIR) + "/" + tool};
         for (size_t i = 1; i < c.command.size(); i++)
-            command.push_back(replace_all(replace_all(c.command[i], "{src}", EFIS_SOURCE_DIR), "{b612}",
-                                          "/usr/share/fonts/opentype/b612"));
+            command.push_back(replace_all(replace_all(c.command[i], "{src}", EFIS_SOURCE_DIR), "{b612}", kB612));
         return command;
     }
 
@@ -386,11 +453,7 @@ protected:
         // In the sanitizer build a tool that fails must still free what it took.
         EXPECT_EQ(r.err.find("Sanitizer:"), std::string::npos) << r.err;
         for (const std::string &text : {r.out, r.err})
-            EXPECT_EQ(std::find_if(text.begin(), text.end(), [](unsigned char ch) {
-                          return (ch < 0x20 && ch != '\n') || ch == 0x7f;
-                      }),
-                      text.end())
-                << text;
+            EXPECT_FALSE(has_control(text)) << text;
         EXPECT_FALSE(fs::exists(calls_)) << read_text(calls_);
         fs::remove(calls_);
         auto after = tree_of(scratch_);

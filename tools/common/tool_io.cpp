@@ -1,5 +1,7 @@
 #include "tools/common/tool_io.h"
 
+#include "tools/common/printable_text.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -82,6 +84,11 @@ void exit_with_usage(const std::string &usage)
 {
     std::fputs(usage.c_str(), stderr);
     std::exit(2);
+}
+
+void print_failure(const char *tool, std::string_view message)
+{
+    std::fprintf(stderr, "%s: %s\n", tool, printable_text(message).c_str());
 }
 
 std::optional<long long> parse_integer(std::string_view text, long long lo, long long hi)

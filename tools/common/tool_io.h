@@ -6,7 +6,8 @@
 // line prints the usage and exits with 2; bad input data, an unreadable input or an output that
 // cannot be written prints "TOOL: what is wrong" (with the file, line and field where it is a data
 // file) and exits with 1, leaving its outputs as they were (all but a rename refused part-way:
-// see write_outputs).
+// see write_outputs). Names and file contents go into messages as they are and are escaped where
+// the message is printed (print_failure), so that no byte of theirs reaches the terminal raw.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,10 @@ std::vector<std::string> tool_arguments(int argc, char **argv, const std::string
 // Prints `usage` to standard error and exits with 2: an argument found wrong after the count (a
 // number out of range).
 [[noreturn]] void exit_with_usage(const std::string &usage);
+
+// "TOOL: message" on standard error, the message through printable_text: whatever bytes a file
+// name or a file's words bring into it, the terminal takes none of them as a command.
+void print_failure(const char *tool, std::string_view message);
 
 // A whole decimal number within lo..hi: an optional sign and digits, nothing else.
 std::optional<long long> parse_integer(std::string_view text, long long lo, long long hi);

@@ -253,7 +253,7 @@ int main(int argc, char **argv)
         draw_screw(x, y);
     const std::string error = write_outputs({file_output(args[0], jpeg_bytes())});
     if (!error.empty()) {
-        std::fprintf(stderr, "facegen: %s\n", error.c_str());
+        print_failure("facegen", error);
         return 1;
     }
     return 0;

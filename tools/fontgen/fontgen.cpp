@@ -328,7 +328,7 @@ int main(int argc, char **argv)
     const std::string &fonts = args[0], &dir = args[1];
     FT_Library ft;
     if (const FT_Error code = FT_Init_FreeType(&ft)) {
-        std::fprintf(stderr, "fontgen: cannot start FreeType: %s\n", freetype_reason(code));
+        print_failure("fontgen", std::string("cannot start FreeType: ") + freetype_reason(code));
         return 1;
     }
     std::vector<uint8_t> regular_file, bold_file;   // what the faces read from
@@ -344,7 +344,7 @@ int main(int argc, char **argv)
     }
     FT_Done_FreeType(ft);   // frees the faces with it
     if (!error.empty()) {
-        std::fprintf(stderr, "fontgen: %s\n", error.c_str());
+        print_failure("fontgen", error);
         return 1;
     }
     return 0;

@@ -2,7 +2,6 @@
 // writes the frames, stacked, as one PNG to look at after changing tools/fontgen.
 //
 //   font-sheet OUT.png [SCALE [FRAME]]    (SCALE 1..8; FRAME: only that frame, from 0)
-#include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -115,7 +114,7 @@ int main(int argc, char **argv)
     const std::string error =
         write_outputs({{args[0], [&](const std::string &path) { return png_write_rgb(path, w, h, rgb); }}});
     if (!error.empty()) {
-        std::fprintf(stderr, "font-sheet: %s\n", error.c_str());
+        print_failure("font-sheet", error);
         return 1;
     }
     return 0;

@@ -151,7 +151,7 @@ int main(int argc, char **argv)
     pages.push_back(page(dir, "Codes"));
     const std::string error = write_outputs(pages);
     if (!error.empty()) {
-        std::fprintf(stderr, "infopage-gen: %s\n", error.c_str());
+        print_failure("infopage-gen", error);
         return 1;
     }
     return 0;

@@ -48,12 +48,12 @@ int main(int argc, char **argv)
         std::vector<uint8_t> mif;
         std::string error;
         if (!read_file(args[i], mif, error)) {
-            std::fprintf(stderr, "mif-embed: %s\n", error.c_str());
+            print_failure("mif-embed", error);
             return 1;
         }
         std::string fault = mif_check(mif);
         if (!fault.empty()) {
-            std::fprintf(stderr, "mif-embed: %s: %s\n", args[i].c_str(), fault.c_str());
+            print_failure("mif-embed", args[i] + ": " + fault);
             return 1;
         }
         std::string sym = symbol_of(args[i]);
@@ -71,7 +71,7 @@ int main(int argc, char **argv)
     }
     const std::string error = write_outputs({file_output(cpp_path, cpp.str()), file_output(header_path, h.str())});
     if (!error.empty()) {
-        std::fprintf(stderr, "mif-embed: %s\n", error.c_str());
+        print_failure("mif-embed", error);
         return 1;
     }
     return 0;

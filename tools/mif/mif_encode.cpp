@@ -1,7 +1,7 @@
 // mif-encode: a PNG picture as a MIF image, each pixel the nearest colour of the unit's palette.
 //
 //   mif-encode IN.png OUT.mif
-#include <cstdio>
+#include <string>
 
 #include "host/core/palette.h"
 #include "host/core/png_image.h"
@@ -31,16 +31,17 @@ uint8_t nearest_index(uint8_t r, uint8_t g, uint8_t b)
 int main(int argc, char **argv)
 {
     const std::vector<std::string> args = tool_arguments(argc, argv, "usage: mif-encode IN.png OUT.mif\n", 2, 2);
-    const char *in = args[0].c_str();
+    const std::string &in = args[0];
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;
     std::string error;
     if (!png_read_rgb(in, width, height, rgb, error)) {
-        std::fprintf(stderr, "mif-encode: cannot read %s as PNG: %s\n", in, error.c_str());
+        print_failure("mif-encode", "cannot read " + in + " as PNG: " + error);
         return 1;
     }
     if (width < 1 || width > MIF_MAX_WIDTH || height < 1 || height > MIF_MAX_HEIGHT) {
-        std::fprintf(stderr, "mif-encode: %s is %d x %d; images are at most 480 x 272\n", in, width, height);
+        print_failure("mif-encode", in + " is " + std::to_string(width) + " x " + std::to_string(height) +
+                                        "; images are at most 480 x 272");
         return 1;
     }
     std::vector<uint8_t> pixels(size_t(width) * size_t(height));
@@ -49,7 +50,7 @@ int main(int argc, char **argv)
     const std::vector<uint8_t> mif = mif_encode(width, height, pixels);
     error = write_outputs({file_output(args[1], std::string(mif.begin(), mif.end()))});
     if (!error.empty()) {
-        std::fprintf(stderr, "mif-encode: %s\n", error.c_str());
+        print_failure("mif-encode", error);
         return 1;
     }
     return 0;

@@ -3,7 +3,7 @@
 //   mif-view IN.mif OUT.png
 //
 // A damaged image is reported and makes no PNG.
-#include <cstdio>
+#include <string>
 
 #include "gfx/draw.h"
 #include "gfx/mif.h"
@@ -18,12 +18,12 @@ int main(int argc, char **argv)
     std::vector<uint8_t> mif;
     std::string error;
     if (!read_file(args[0], mif, error)) {
-        std::fprintf(stderr, "mif-view: %s\n", error.c_str());
+        print_failure("mif-view", error);
         return 1;
     }
     const std::string fault = mif_check(mif);
     if (!fault.empty()) {
-        std::fprintf(stderr, "mif-view: %s: %s\n", args[0].c_str(), fault.c_str());
+        print_failure("mif-view", args[0] + ": " + fault);
         return 1;
     }
     const int width = mif[0] | mif[1] << 8, height = mif[2] | mif[3] << 8;   // checked: within the frame
@@ -42,7 +42,7 @@ int main(int argc, char **argv)
         }
     error = write_outputs({{args[1], [&](const std::string &path) { return png_write_rgb(path, width, height, rgb); }}});
     if (!error.empty()) {
-        std::fprintf(stderr, "mif-view: %s\n", error.c_str());
+        print_failure("mif-view", error);
         return 1;
     }
     return 0;

@@ -5,7 +5,6 @@
 // '#' starts a comment. A field that the record cannot hold stops the tool, and nothing is written.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -69,7 +68,7 @@ bool read_list(const std::string &path, std::vector<WaypointRecord> &out)
     std::vector<uint8_t> bytes;
     std::string error;
     if (!read_file(path, bytes, error)) {
-        std::fprintf(stderr, "navdbgen: %s\n", error.c_str());
+        print_failure("navdbgen", error);
         return false;
     }
     std::istringstream in(std::string(bytes.begin(), bytes.end()));
@@ -87,7 +86,7 @@ bool read_list(const std::string &path, std::vector<WaypointRecord> &out)
         WaypointRecord r;
         const std::string fault = parse_record(f, r);
         if (!fault.empty()) {
-            std::fprintf(stderr, "navdbgen: %s:%d: %s\n", path.c_str(), number, fault.c_str());
+            print_failure("navdbgen", path + ":" + std::to_string(number) + ": " + fault);
             return false;
         }
         out.push_back(r);
@@ -152,7 +151,7 @@ int main(int argc, char **argv)
     const std::string error = write_outputs({file_output(card + "/NAVIDATA.EWD", navdata_file(navdata)),
                                              file_output(card + "/WAYPOINT.EWD", wpt_bytes)});
     if (!error.empty()) {
-        std::fprintf(stderr, "navdbgen: %s\n", error.c_str());
+        print_failure("navdbgen", error);
         return 1;
     }
     return 0;

@@ -10,7 +10,6 @@
 #include FT_FREETYPE_H
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,14 +143,14 @@ int main(int argc, char **argv)
     const FT_Error code = FT_Init_FreeType(&started);
     std::unique_ptr<FT_LibraryRec_, decltype(&FT_Done_FreeType)> lib(code == 0 ? started : nullptr, FT_Done_FreeType);
     if (!lib) {
-        std::fprintf(stderr, "splash-gen: cannot start FreeType: %s\n", freetype_reason(code));
+        print_failure("splash-gen", std::string("cannot start FreeType: ") + freetype_reason(code));
         return 1;
     }
     std::string error;
     FT_Face bold = open_font(lib.get(), dir + "/B612-Bold.otf", bold_file, error);
     FT_Face regular = bold ? open_font(lib.get(), dir + "/B612-Regular.otf", regular_file, error) : nullptr;
     if (!regular) {
-        std::fprintf(stderr, "splash-gen: %s\n", error.c_str());
+        print_failure("splash-gen", error);
         return 1;
     }
 
@@ -168,7 +167,7 @@ int main(int argc, char **argv)
 
     error = write_outputs({{args[1], [](const std::string &path) { return png_write_rgb(path, W, H, s_rgb); }}});
     if (!error.empty()) {
-        std::fprintf(stderr, "splash-gen: %s\n", error.c_str());
+        print_failure("splash-gen", error);
         return 1;
     }
     return 0;

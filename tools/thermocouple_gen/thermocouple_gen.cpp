@@ -124,7 +124,7 @@ int main(int argc, char **argv)
     const std::string error = made ? write_outputs({file_output(args[0], std::string(text, size))}) : "out of memory";
     std::free(text);
     if (!error.empty()) {
-        std::fprintf(stderr, "thermocouple-gen: %s\n", error.c_str());
+        print_failure("thermocouple-gen", error);
         return 1;
     }
     return 0;
