@@ -862,6 +862,8 @@ TEST(SettingsCheck, RecalledTankCurvesPassTheSlopeCheck)
         {"falling with a bump", {600, 500, 700, 300, 200, 100}, true},
         {"rising", {100, 200, 300, 400, 500, 600}, false},
         {"falling", {4000, 3000, 2000, 1000, 10, 0}, false},
+        // Each point is first held to the page's top, which makes the first two equal.
+        {"falling from above the top", {5000, 4500, 3000, 2000, 1000, 0}, true},
     };
     // A packed record: the curves are reached by their bytes.
     auto curve_at = [](SettingsRecord &s, int tank) {
