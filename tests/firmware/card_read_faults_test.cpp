@@ -57,7 +57,8 @@ protected:
         nav_route_close();
     }
 
-    // The sample: three waypoints, of which only HOME is of a shown type, and a route of three.
+    // The sample: three waypoints, of which only HOME is of a shown type, a route of three and an
+    // empty one listed after it.
     void put_sample()
     {
         clear();
@@ -66,6 +67,7 @@ protected:
             wpts[size_t(i) * sizeof(WaypointRecord) + offsetof(WaypointRecord, type)] = 11;   // NDB
         put_file("WAYPOINT.EWD", wpts);
         put_file("TRIP.ERT", records({"R0", "R1", "R2"}));
+        put_file("ZERO.ERT", {});
     }
     Card card()
     {
@@ -75,13 +77,16 @@ protected:
         return c;
     }
 
-    // ROUTE SETUP's row `row`, then the first route of its list.
-    static void choose_route(uint8_t row)
+    // ROUTE SETUP's row `row`, then route `index` of its list.
+    static void choose_route(uint8_t row, int index = 0)
     {
         open(menu_route_setup, row);
         press(KEY_PUSH);
-        if (g_current_screen == scr_route_select)
-            press(KEY_PUSH);
+        if (g_current_screen != scr_route_select)
+            return;
+        for (int i = 0; i < index; i++)
+            press(KEY_PLUS);
+        press(KEY_PUSH);
     }
 
     // The operations that read a card file before they write one, each from WAYPOINT SETUP or
@@ -136,6 +141,12 @@ protected:
                  press(KEY_PUSH);   // HOME
                  if (g_current_screen == menu_route_edit)
                      press(KEY_PUSH);   // after R0
+             }},
+            {"route ADD to an empty route", "ZERO.ERT",
+             [] {
+                 choose_route(ROUTE_MODE_ADD, 1);
+                 if (g_current_screen == scr_waypoint_select)
+                     press(KEY_PUSH);   // HOME, the route's first waypoint
              }},
             {"route REMOVE", "TRIP.ERT",
              [] {
@@ -199,6 +210,9 @@ TEST_F(CardReadFaultsTest, AFileTheCardCannotOpenOrMeasureIsAFileError)
         {"waypoint MARK", CardCall::open, 0},     {"waypoint EDIT", CardCall::open, 0},
         {"waypoint DELETE", CardCall::open, 0},   {"route ADD", CardCall::length, 0},
         {"route ADD", CardCall::open, 0},         {"route ADD", CardCall::read, 0},
+        {"route ADD to an empty route", CardCall::open, 0},
+        {"route ADD to an empty route", CardCall::open, 1},
+        {"route ADD to an empty route", CardCall::length, 0},
         {"route REMOVE", CardCall::open, 0},      {"route REMOVE", CardCall::read, 0},
         {"route rename", CardCall::open, 0},      {"route DELETE", CardCall::open, 0},
     };
