@@ -260,53 +260,47 @@ TEST_F(CardReadFaultsTest, ARouteThatHasGoneLeavesTheListAsItIs)
 
 // Twelve records: the list's second page starts at record 11, and its load fails. Before it the
 // stream was set to the start twice (the count, the first page) and read 12 records, the end and
-// 11 records: 1105 bytes.
-struct PageFault {
-    CardCall call;
-    int after;
-};
-const PageFault SECOND_PAGE_FAULTS[] = {{CardCall::seek, 2}, {CardCall::read, 12 * 48 + 1 + 11 * 48}};
-
-TEST_F(CardReadFaultsTest, ARowThatWasNotLoadedIsNeverDeleted)
+// 11 records: 1105 bytes. Neither DELETE WAYPOINT nor REMOVE WPT FROM ROUTE then acts on the
+// row the pilot was not shown.
+TEST_F(CardReadFaultsTest, ARowThatWasNotLoadedIsNeverDeletedNorRemoved)
 {
-    for (const PageFault c : SECOND_PAGE_FAULTS) {
-        SCOPED_TRACE(int(c.call));
-        clear();
-        put_file("WAYPOINT.EWD", records({"W0", "W1", "W2", "W3", "W4", "W5", "W6", "W7", "W8", "W9", "W10", "W11"}));
-        const Card before = card();
-        card_fail_call("WAYPOINT.EWD", c.call, EIO, c.after, 100);
-        open(menu_waypoint_setup, WPT_MODE_DELETE);
-        press(KEY_PUSH);
-        ASSERT_EQ(g_current_screen, menu_waypoint_list);
-        ASSERT_EQ(g_wpt_page_rows, 11);
-        press(KEY_SOFT4);   // page down to record 11
-        EXPECT_EQ(g_wpt_page_rows, 0);
-        press(KEY_PUSH);
-        EXPECT_EQ(g_current_screen, menu_waypoint_list);
-        close_all();
-        card_fail_calls_clear();
-        EXPECT_EQ(card(), before);
-    }
-}
-
-TEST_F(CardReadFaultsTest, ARemoveFromARoutePageThatWasNotLoadedRemovesNothing)
-{
-    for (const PageFault c : SECOND_PAGE_FAULTS) {
-        SCOPED_TRACE(int(c.call));
-        clear();
-        put_file("TRIP.ERT", records({"R0", "R1", "R2", "R3", "R4", "R5", "R6", "R7", "R8", "R9", "R10", "R11"}));
-        const Card before = card();
-        card_fail_call("TRIP.ERT", c.call, EIO, c.after, 100);
-        choose_route(ROUTE_MODE_REMOVE);
-        ASSERT_EQ(g_current_screen, menu_route_edit);
-        ASSERT_EQ(g_wpt_page_rows, 11);
-        press(KEY_SOFT4);
-        EXPECT_EQ(g_wpt_page_rows, 0);
-        press(KEY_PUSH);
-        EXPECT_EQ(g_current_screen, menu_route_edit);
-        close_all();
-        card_fail_calls_clear();
-        EXPECT_EQ(card(), before);
+    struct List {
+        const char *file;
+        void (*open_list)();
+        ScreenFn screen;
+    };
+    const List lists[] = {
+        {"WAYPOINT.EWD",
+         [] {
+             open(menu_waypoint_setup, WPT_MODE_DELETE);
+             press(KEY_PUSH);
+         },
+         menu_waypoint_list},
+        {"TRIP.ERT", [] { choose_route(ROUTE_MODE_REMOVE); }, menu_route_edit},
+    };
+    struct PageFault {
+        CardCall call;
+        int after;
+    };
+    const PageFault faults[] = {{CardCall::seek, 2}, {CardCall::read, 12 * 48 + 1 + 11 * 48}};
+    for (const List &list : lists) {
+        for (const PageFault c : faults) {
+            SCOPED_TRACE(std::string(list.file) + ", call " + std::to_string(int(c.call)));
+            clear();
+            put_file(list.file, records({"W0", "W1", "W2", "W3", "W4", "W5", "W6", "W7", "W8", "W9", "W10", "W11"}));
+            const Card before = card();
+            card_fail_call(list.file, c.call, EIO, c.after, 100);
+            list.open_list();
+            ASSERT_EQ(g_current_screen, list.screen);
+            ASSERT_EQ(g_wpt_page_rows, 11);
+            press(KEY_SOFT4);   // page down to record 11
+            EXPECT_EQ(g_wpt_page_rows, 0);
+            press(KEY_PUSH);
+            EXPECT_EQ(g_current_screen, list.screen);
+            close_all();
+            card_fail_calls_clear();
+            EXPECT_EQ(card(), before);
+        }
     }
 }
 
