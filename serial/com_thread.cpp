@@ -87,9 +87,10 @@ void TComThread::Execute()
         SerialWaitResult r;
         if (FWaiter.wait(timeout, r) != 0 || FStop)
             break;
-        if (r.hangup) {
-            // The device is gone: report the lost carrier and the I/O error once, then end.
-            FComPort->FHungUp = true;
+        if (r.hangup || FComPort->FDeviceLost) {
+            // The device is gone (hung up, or a read failed on it): report the lost carrier and
+            // the I/O error once, then end.
+            FComPort->FDeviceLost = true;
             DispatchComMsg(TComEvents{evError, evRLSD} * FMask);
             break;
         }

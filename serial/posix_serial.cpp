@@ -17,6 +17,7 @@
 
 #include <strings.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 
@@ -48,6 +49,22 @@ int ioctl_err(int fd, unsigned long request, void *arg)
 int ioctl_err(int fd, unsigned long request, long arg)
 {
     return ioctl(fd, request, arg) < 0 ? errno : 0;
+}
+
+std::atomic<int> s_read_error{0};
+std::atomic<long> s_failing_reads{0};
+
+// The error the test switch puts in place of the next read, or 0.
+int failed_read()
+{
+    long left = s_failing_reads.load();
+    while (left != 0) {
+        if (left < 0)
+            return s_read_error;
+        if (s_failing_reads.compare_exchange_weak(left, left - 1))
+            return s_read_error;
+    }
+    return 0;
 }
 
 } // namespace
@@ -302,7 +319,13 @@ long serial_read(int fd, void *buf, size_t n, int &err)
     if (n == 0)
         return 0;
     for (;;) {
-        ssize_t r = ::read(fd, buf, n);
+        ssize_t r;
+        if (int failed = failed_read()) {
+            errno = failed;
+            r = -1;
+        } else {
+            r = ::read(fd, buf, n);
+        }
         if (r > 0)
             return long(r);
         if (r == 0) {   // a hung-up terminal reads as end of file
@@ -314,6 +337,12 @@ long serial_read(int fd, void *buf, size_t n, int &err)
             return -1;
         }
     }
+}
+
+void serial_fail_reads(int err, long reads)
+{
+    s_read_error = err;
+    s_failing_reads = reads;
 }
 
 long serial_write(int fd, const void *buf, size_t n, int &err)

@@ -258,7 +258,7 @@ void TCustomComPort::Open()
         FConnected = false;
         throw;
     }
-    FHungUp = false;
+    FDeviceLost = false;
     FTxPending = false;
     {
         std::lock_guard lock(FErrorLock);
@@ -295,6 +295,15 @@ void TCustomComPort::Close()
     DestroyHandle();
     FConnected = false;
     CallAfterClose();
+}
+
+void TCustomComPort::device_lost()
+{
+    // A device that fails a read is as good as gone, whether or not its line hung up: the event
+    // thread reports it as it reports a hang-up.
+    FDeviceLost = true;
+    if (FEventThread)
+        FEventThread->Kick();
 }
 
 void TCustomComPort::release_thread()
@@ -572,6 +581,8 @@ void TCustomComPort::progress(TAsync &a, bool block)
         if (n < 0 && err != EAGAIN) {
             a.Error = err;
             a.Completed = true;
+            if (a.Kind == okRead)
+                device_lost();
             return;
         }
         // Nothing moves now: the time-outs decide whether the operation is over.
@@ -790,7 +801,7 @@ TComErrors TCustomComPort::LastErrors()
     if (int err = serial_input_count(FHandle, n); err && !serial_vanished(err))
         throw EComPort(CE_CLEAR_COMM, err);
     TComErrors errors;
-    if (FHungUp)
+    if (FDeviceLost)
         errors.Include(ceIO);
     std::lock_guard lock(FErrorLock);
     SerialCounters now;
@@ -961,7 +972,7 @@ void TCustomComPort::WaitForEvent(TComEvents &Events, int StopEvent, int32_t Tim
         throw EComPort(CE_WAIT_FAILED, err);
     TComEvents got;
     if (r.hangup) {
-        FHungUp = true;
+        FDeviceLost = true;
         got = TComEvents{evError, evRLSD};
     } else if (r.input) {
         got.Include(evRxChar);
@@ -988,9 +999,10 @@ void TCustomComPort::DoEvents(TComEvents Events)
         try {
             (this->*calls[event])();
         } catch (const EComPort &e) {
-            // A device that vanished under a handler is the event thread's to report, as the
-            // lost connection (OnError with ceIO, the carrier off); it is nobody's exception.
-            if (!serial_vanished(e.OSErrorCode()))
+            // A device that vanished or failed a read under a handler is the event thread's to
+            // report, as the lost connection (OnError with ceIO, the carrier off); it is nobody's
+            // exception.
+            if (!serial_vanished(e.OSErrorCode()) && !FDeviceLost)
                 throw;
         }
     }

@@ -374,6 +374,7 @@ private:
     bool inert() const { return Designing() || Loading(); }
     void progress(TAsync &a, bool block);
     void release_thread();
+    void device_lost();
 
     std::unique_ptr<TComThread> FEventThread;
     bool FThreadCreated = false;
@@ -402,7 +403,7 @@ private:
     std::vector<std::string> FNotAppliedDCB, FNotAppliedBuffer;
     std::atomic<uint64_t> FAbortGeneration{0};
     std::atomic<bool> FTxPending{false};   // a write went out; the thread watches for transmit-empty
-    std::atomic<bool> FHungUp{false};
+    std::atomic<bool> FDeviceLost{false};   // hung up, or a read failed: only closing is left
     std::mutex FErrorLock;
     SerialCounters FErrorBase;
     bool FHasCounters = false;

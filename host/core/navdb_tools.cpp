@@ -48,6 +48,24 @@ std::string shown(const char *field, int shown_chars, uint8_t len, bool by_lengt
     return s;
 }
 
+// The unit's texts are in its own 8-bit character set, Latin-1 (its fonts draw Latin-1's
+// characters at the codes above 127; 0xB0 is the degree sign); the memo holds UTF-8.
+std::string utf8_of_unit_text(const std::string &unit)
+{
+    std::string s;
+    for (const char c : unit) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x80) {
+            s += c;
+        } else {
+            s += char(0xC0 | code >> 6);
+            s += char(0x80 | (code & 0x3F));
+        }
+    }
+    return s;
+}
+
+// A record's names and position as the memo shows them.
 struct Names {
     std::string short_name, long_name, lat, lon;
 };
@@ -57,8 +75,9 @@ Names names_of(const WaypointRecord &r, bool by_length)
     char lat[WPT_POS_TEXT_SIZE], lon[WPT_POS_TEXT_SIZE];
     nav_format_lat(r.lat, lat);
     nav_format_lon(r.lon, lon);
-    return {shown(r.name, WPT_NAME_SIZE, r.name_len, by_length), shown(r.desc, WPT_DESC_SIZE, r.desc_len, by_length),
-            lat, lon};
+    return {utf8_of_unit_text(shown(r.name, WPT_NAME_SIZE, r.name_len, by_length)),
+            utf8_of_unit_text(shown(r.desc, WPT_DESC_SIZE, r.desc_len, by_length)), utf8_of_unit_text(lat),
+            utf8_of_unit_text(lon)};
 }
 
 bool read_at(FILE *f, long offset, void *to, size_t size)

@@ -294,11 +294,11 @@ void com_port1_rx_char(TObject *, int32_t count)
     host_serial_rx(buf, size_t(n));
 }
 
-// The device went away under the open port (a receiver unplugged, the far end hung up): one line
-// in the communications memo, and the port is let go as "&Disconnect" does, so that the device
-// can be connected again once it is back. The unit's values stay as a silent receiver leaves
-// them. Closing is safe inside the port's own event too: the event thread that waits for it is
-// released before it is joined.
+// The device went away under the open port (a receiver unplugged, the far end hung up, a read
+// failed): one line in the communications memo, and the port is let go as "&Disconnect" does, so
+// that the device can be connected again once it is back. The unit's values stay as a silent
+// receiver leaves them. Closing is safe inside the port's own event too: the event thread that
+// waits for it is released before it is joined.
 void device_lost()
 {
     if (!host_serial_connected())

@@ -29,8 +29,8 @@ bool host_serial_connected();
 // "&AHRS Connect", "&GPS Connect", "&Disconnect". The connect buttons open host_serial_port()
 // ("COMn" or an absolute device path). A port that cannot be opened is reported
 // through the application's exception report; the result says whether the port is open.
-// A device that goes away while open (unplugged, hung up) gets one line in the communications
-// memo and its port closed as by "&Disconnect".
+// A device that goes away while open (unplugged, hung up, or failing a read) gets one line in
+// the communications memo and its port closed as by "&Disconnect".
 bool host_serial_ahrs_connect();
 bool host_serial_gps_connect();
 void host_serial_disconnect();

@@ -179,12 +179,17 @@ TEST_F(DeveloperTools, EachToolButtonWritesItsListingToTheMemo)
     g_gps_lat = 47.25f;   // in the sample database's valley
     g_gps_lon = 8.3f;
 
-    struct Case { const char *name; const char *in_memo; const char *not_in_memo; };
+    // The listings of records show their positions with the unit's degree sign, decoded as such.
+    auto memo_positions_readable = [] {
+        const QString memo = s_form->findChild<QPlainTextEdit *>("Memo1")->toPlainText();
+        return memo.contains(QChar(0x00B0)) && !memo.contains(QChar::ReplacementCharacter);
+    };
+    struct Case { const char *name; const char *in_memo; const char *not_in_memo; bool positions; };
     const Case cases[] = {
-        {"Button6", "Longitude:-180, WP:", nullptr},
-        {"Button7", "Tile Number", nullptr},
-        {"Button9", "Num Waypoint:", "Longitude:"},
-        {"BitBtn1", "0x11,0x11,0x11,0x11,0x11,0x00,0x00,0x00,0x00,0x00,", nullptr},
+        {"Button6", "Longitude:-180, WP:", nullptr, true},
+        {"Button7", "Tile Number", nullptr, true},
+        {"Button9", "Num Waypoint:", "Longitude:", false},
+        {"BitBtn1", "0x11,0x11,0x11,0x11,0x11,0x00,0x00,0x00,0x00,0x00,", nullptr, false},
     };
     for (const auto &c : cases) {
         host_memo_clear();
@@ -194,12 +199,16 @@ TEST_F(DeveloperTools, EachToolButtonWritesItsListingToTheMemo)
         if (c.not_in_memo) {
             EXPECT_FALSE(memo.contains(c.not_in_memo)) << c.name;
         }
+        if (c.positions) {
+            EXPECT_TRUE(memo_positions_readable()) << c.name;
+        }
     }
     EXPECT_EQ(memo_last_line(), "5") << "Icons ends with the count of positions past the file's end";
     // "In Long" filled the unit's nearest list; "Internal Memory" lists it and ends with its count.
     ASSERT_GT(g_nearest_count, 0);
     QTest::mouseClick(button("Button8"), Qt::LeftButton);
     EXPECT_EQ(memo_last_line(), QString::number(g_nearest_count));
+    EXPECT_TRUE(memo_positions_readable()) << "Internal Memory";
 }
 
 } // namespace

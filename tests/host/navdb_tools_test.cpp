@@ -157,6 +157,51 @@ TEST_F(NavdbToolsTest, NamesArePrintedWhole)
     EXPECT_EQ(internal[1].rfind("XYZ SHORT ", 0), 0u) << internal[1];
 }
 
+TEST_F(NavdbToolsTest, NamesAndPositionsReachTheMemoAsTheUnitsCharactersInUtf8)
+{
+    // One record at 0 N 0 E named in the unit's 8-bit character set (0xDC is U with diaeresis).
+    NavDataHeader h{};
+    std::memcpy(h.magic, "NAVIDATA", 8);
+    h.version = 5;
+    h.index_offset = sizeof h;
+    h.record_offset = int32_t(sizeof h + sizeof(NavDataIndexEntry) * NAVDATA_BINS);
+    NavDataIndexEntry index[NAVDATA_BINS] = {};
+    index[180] = {1, 0};
+    NavDataRecord record{};
+    record.wpt.name_len = 4;
+    std::memcpy(record.wpt.name, "M\xDCNC", 4);
+    record.wpt.desc_len = 7;
+    std::memcpy(record.wpt.desc, "M\xDCNCHEN", 7);
+    std::vector<char> bytes;
+    auto add = [&](const void *p, size_t n) {
+        const char *c = static_cast<const char *>(p);
+        bytes.insert(bytes.end(), c, c + n);
+    };
+    add(&h, sizeof h);
+    add(index, sizeof index);
+    add(&record, sizeof record);
+    std::filesystem::create_directories(dir_ / "NAVIDATA");
+    put_file("NAVIDATA/NAVIDATA.EWD", bytes);
+    g_gps_lat = 0.0f;
+    g_gps_lon = 0.0f;
+
+    // "All" and "In Long" show the fields whole, "Internal Memory" up to the length bytes.
+    const std::string whole = "M\u00DCNC   M\u00DCNCHEN" + std::string(20, ' ');
+    const std::string position = "N00.00000\u00B0 E000.00000\u00B0";
+    struct Case { const char *tool; void (*run)(); std::string line; };
+    const Case cases[] = {
+        {"All", navdb_tool_all, whole + " " + position + ","},
+        {"In Long", navdb_tool_in_long, "Accepted -  " + whole + " " + position + " 0 0"},
+        {"Internal Memory", navdb_tool_internal_memory, "M\u00DCNC M\u00DCNCHEN " + position + " 0"},
+    };
+    for (const auto &c : cases) {
+        host_memo_clear();
+        c.run();
+        const auto m = memo();
+        EXPECT_NE(std::find(m.begin(), m.end(), c.line), m.end()) << c.tool;
+    }
+}
+
 TEST_F(NavdbToolsTest, ADamagedIndexEndsTheListingWithoutReadingPastTheFile)
 {
     NavDataHeader h{};

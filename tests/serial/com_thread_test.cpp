@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 
 #include "pty_fixture.h"
@@ -350,6 +351,64 @@ TEST(HangUp, ReceivedBytesStillQueuedWhenTheFarSideGoesReportOnlyTheLostConnecti
         EXPECT_EQ(dispatcher.reports, std::vector<std::string>{});
         EXPECT_NO_THROW(port.Close());
         ComDispatchDrain();
+    }
+}
+
+TEST_F(EventTest, ReadThatFailsWithoutAHangUpReportsTheLostConnectionOnce)
+{
+    struct Case {
+        TSyncMethod sync;
+        long failing_reads;   // -1: every read
+    };
+    const Case cases[] = {{smThreadSync, -1}, {smWindowSync, -1}, {smNone, -1},
+                          {smThreadSync, 1},  {smWindowSync, 1},  {smNone, 1}};
+    struct Restore {
+        ~Restore() { serial_fail_reads(0, 0); }
+    } restore;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "sync " << c.sync << ", failing reads " << c.failing_reads);
+        ReportCatcher catcher;
+        std::mutex lock;   // without synchronisation the handlers run in the event thread
+        std::vector<std::string> log;
+        TComPort port;   // after the log: closing it at the end still reports the line states
+        port.SetPort(device_);
+        port.SetSyncMethod(c.sync);
+        auto note = [&](const std::string &what) {
+            std::lock_guard hold(lock);
+            log.push_back(what);
+        };
+        auto logged = [&] {
+            std::lock_guard hold(lock);
+            return log;
+        };
+        port.OnRxChar = [&](TObject *, int32_t count) {   // reads as the simulator's handler does
+            note("rx");
+            char buf[64];
+            port.Read(buf, std::min<int32_t>(count, int32_t(sizeof buf)));
+            note("read");
+        };
+        port.OnRLSDChange = [&](TObject *, bool on) { note(on ? "rlsd on" : "rlsd off"); };
+        port.OnError = [&](TObject *, TComErrors e) { note(e.Contains(ceIO) ? "error io" : "error"); };
+        port.Open();
+        {
+            std::lock_guard hold(lock);
+            log.clear();   // the line states at open
+        }
+        serial_fail_reads(EIO, c.failing_reads);
+        send("abc");
+        ASSERT_TRUE(drain_until([&] { return logged().size() >= 3; }));
+        double cpu0 = cpu_seconds();
+        drain_until([] { return false; }, 200);   // whatever else the port had to say
+        EXPECT_LT(cpu_seconds() - cpu0, 0.15) << "spinning after the failed read";
+        const std::vector<std::string> expected = {"rx", "error io", "rlsd off"};
+        EXPECT_EQ(logged(), expected);
+        EXPECT_EQ(catcher.reports, std::vector<std::string>{});
+        serial_fail_reads(0, 0);
+        auto t0 = std::chrono::steady_clock::now();
+        EXPECT_NO_THROW(port.Close());
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+        ComDispatchDrain();
+        tcflush(slave_, TCIOFLUSH);
     }
 }
 

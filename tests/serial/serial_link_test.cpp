@@ -3,6 +3,7 @@
 #include <termios.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -584,6 +585,53 @@ TEST(SerialDeviceLost, ByteSentToAVanishedDeviceReportsTheLossOnceAndNoException
                                                "0x0A"};
     EXPECT_EQ(host_memo_lines(), expected);
     EXPECT_EQ(catcher.reports, std::vector<std::string>{});
+    host_serial_destroy();
+    host_set_serial_port("COM1");
+}
+
+TEST(SerialDeviceLost, ReadErrorClosesThePortWithOneLineButARetryDoesNot)
+{
+    struct Case {
+        const char *what;
+        int err;
+        long failing_reads;   // -1: every read
+        bool lost;
+    };
+    const Case cases[] = {
+        {"EIO on every read", EIO, -1, true},
+        {"one EIO", EIO, 1, true},
+        {"another error", EINVAL, 1, true},
+        {"nothing to read yet (EAGAIN)", EAGAIN, 1, false},
+        {"read interrupted (EINTR)", EINTR, 1, false},
+    };
+    struct Restore {
+        ~Restore() { serial_fail_reads(0, 0); }
+    } restore;
+    ReportCatcher catcher;
+    host_serial_create();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_link_state();
+        Receiver receiver;
+        host_set_serial_port(receiver.device);
+        ASSERT_TRUE(host_serial_gps_connect());
+        host_memo_clear();
+        serial_fail_reads(c.err, c.failing_reads);
+        receiver.send(kRmc);
+        drain_until([] { return !host_serial_connected() || g_nmea_rmc_ready == 1; }, 500);
+        receiver.send(kRmc);   // a retry leaves the first bytes queued: the next arrival reads them
+        drain_until([] { return false; }, 200);
+        serial_fail_reads(0, 0);
+        EXPECT_EQ(host_serial_connected(), !c.lost);
+        const std::string lost = "Port " + receiver.device + " lost: I/O error, disconnected";
+        EXPECT_EQ(host_memo_lines(), c.lost ? std::vector<std::string>{lost} : std::vector<std::string>{});
+        EXPECT_EQ(g_nmea_rmc_ready, c.lost ? 0 : 1);
+        EXPECT_EQ(catcher.reports, std::vector<std::string>{});
+        if (c.lost) {
+            EXPECT_EQ(descriptors_on(receiver.device), 0) << "the device is still held";
+        }
+        host_serial_disconnect();
+    }
     host_serial_destroy();
     host_set_serial_port("COM1");
 }
