@@ -19,6 +19,6 @@ cmake --build build-san -j"$jobs"
 
 # GUI tests need a display; every test runs inside one virtual X server.
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j"$jobs"
-# The window's tests stay out here: the display libraries leak on their own.
+# The window's tests too: its programs suppress the display libraries' own leaks by library name.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-san --output-on-failure -j"$jobs" -LE gui
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build-san --output-on-failure -j"$jobs"

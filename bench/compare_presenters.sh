@@ -7,9 +7,18 @@
 #
 #   bench/compare_presenters.sh [SECONDS] [ROUNDS]      (defaults 5 and 3; after a build)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+usage="usage: bench/compare_presenters.sh [SECONDS] [ROUNDS]"
+case "${1:-}" in
+  --help | -h) echo "$usage"; exit 0 ;;
+esac
 seconds=${1:-5}
 rounds=${2:-3}
+# Whole numbers from 1: point-presenter takes 1 to 3600 seconds.
+if [ $# -gt 2 ] || ! [[ $seconds =~ ^[1-9][0-9]{0,3}$ && $rounds =~ ^[1-9][0-9]{0,3}$ ]] || [ "$seconds" -gt 3600 ]; then
+  echo "$usage" >&2
+  exit 2
+fi
+cd "$(dirname "$0")/.."
 bin=${EFIS_BIN:-build/bin}
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"

@@ -7,7 +7,9 @@
 #include <GL/glu.h>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <string_view>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,10 +21,13 @@
 #include "gfx/draw.h"
 #include "host/core/host.h"
 #include "host/core/palette.h"
+#include "host/window/toolkit_start.h"
 #include "host/window/window_layout.h"
 #include "tools/common/tool_io.h"
 
 namespace {
+
+const char kUsage[] = "usage: point-presenter SECONDS\n";
 
 // The main display's first page, as the unit draws it after a keyed power-on.
 void draw_first_page()
@@ -64,13 +69,17 @@ void draw_points()
 
 int main(int argc, char **argv)
 {
+    const std::string_view first = argc > 1 ? argv[1] : "";
+    if (first == "--help" || first == "-h") {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     const auto seconds = argc == 2 ? parse_integer(argv[1], 1, 3600) : std::nullopt;
     if (!seconds) {
-        std::fputs("usage: point-presenter SECONDS\n", stderr);
+        std::fputs(kUsage, stderr);
         return 2;
     }
-    int toolkit_argc = 1;
-    QApplication app(toolkit_argc, argv);
+    const std::unique_ptr<QApplication> app = toolkit_start("point-presenter", argv);
     draw_first_page();
 
     QWidget form;

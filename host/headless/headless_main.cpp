@@ -1,10 +1,16 @@
 // efis-headless: runs the simulated unit without a window and plays a script.
+#include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 #include "host/core/card.h"
 #include "host/headless/script.h"
@@ -12,6 +18,32 @@
 #include "tools/common/tool_io.h"
 
 static const char kUsage[] = "usage: efis-headless [--card DIR] [SCRIPT]\n";
+
+// Standard input for a script. A read that fails is kept with its reason and stops the stream
+// (the throw only sets its bad state), so a broken pipe never passes as a shorter script and the
+// line it cut is not played.
+class StdinScript : public std::streambuf {
+public:
+    int error = 0;
+
+protected:
+    int_type underflow() override
+    {
+        ssize_t n;
+        do
+            n = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            error = errno;
+            throw std::system_error(error, std::generic_category());
+        }
+        setg(buffer_, buffer_, buffer_ + n);
+        return n == 0 ? traits_type::eof() : traits_type::to_int_type(buffer_[0]);
+    }
+
+private:
+    char buffer_[4096];
+};
 
 static int usage()
 {
@@ -43,7 +75,14 @@ int main(int argc, char **argv)
     }
     if (!script || *script == "-") {
         script_install_front_end();
-        return script_run(std::cin, "<stdin>", std::cout, std::cerr);
+        StdinScript stdin_script;
+        std::istream in(&stdin_script);
+        const int status = script_run(in, "<stdin>", std::cout, std::cerr);
+        if (stdin_script.error) {
+            std::cerr << "efis-headless: cannot read <stdin>: " << std::strerror(stdin_script.error) << '\n';
+            return 2;
+        }
+        return status;
     }
     // Read whole before the unit runs: a folder or an unreadable file is refused, not played as an
     // empty script that passes.

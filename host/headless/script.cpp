@@ -118,14 +118,16 @@ void report(std::ostream &err, const std::string &where, const std::string &what
     err << printable_text(where + ": " + what) << '\n';
 }
 
+// Stops the script: status 2 for a line that cannot be played, 1 for a file that cannot be written.
 struct ScriptError {
     std::string message;
+    int status = 2;
 };
 
 template <typename Write> void must_write(const std::string &path, Write write)
 {
     if (std::string error = write_error(path, write); !error.empty())
-        throw ScriptError{error};
+        throw ScriptError{error, 1};
 }
 
 long to_long(const std::string &s, long lo, long hi)
@@ -278,7 +280,7 @@ public:
         if (!s_capture_error.empty()) {
             std::string e = s_capture_error;
             s_capture_error.clear();
-            throw ScriptError{e};
+            throw ScriptError{e, 1};
         }
     }
 
@@ -385,7 +387,7 @@ int script_run(std::istream &in, const std::string &script_name, std::ostream &o
             runner.run(cmd, args);
         } catch (const ScriptError &e) {
             report(err, where, e.message);
-            return 2;
+            return e.status;
         }
     }
     return runner.failures ? 1 : 0;

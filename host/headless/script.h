@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-// Runs a script. Returns 0, or 2 after reporting the failing line on `err`; expectations that
+// Runs a script. Returns 0; or, after reporting the line on `err`, 2 for a line that cannot be
+// played and 1 for a file that cannot be written, either ending the script. Expectations that
 // fail report on `err` and make the result 1 but let the script go on.
 int script_run(std::istream &in, const std::string &script_name, std::ostream &out, std::ostream &err);
 

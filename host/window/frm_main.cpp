@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 #include <xcb/xcb.h>
 
+#include <cstdio>
 #include <string_view>
 
 #include <QApplication>
@@ -37,6 +38,7 @@
 #include "host/core/timer_tick.h"
 #include "host/window/face_image.h"
 #include "host/window/gl_panel.h"
+#include "host/window/toolkit_start.h"
 #include "host/window/window_layout.h"
 #include "serial/qt_dispatch.h"
 
@@ -110,7 +112,8 @@ void TShape::paintEvent(QPaintEvent *)
     p.drawEllipse(QRectF(0.5, 0.5, width() - 1, height() - 1));
 }
 
-TfrmMain::TfrmMain(QWidget *parent, bool developer_tools) : QMainWindow(parent), FRgba(GFX_PIXELS, g_palette_rgba[0])
+TfrmMain::TfrmMain(QWidget *parent, bool developer_tools, bool context_box)
+    : QMainWindow(parent), FContextBox(context_box), FRgba(GFX_PIXELS, g_palette_rgba[0])
 {
     s_form = this;
     setWindowTitle(QString::fromStdString(host_caption()));
@@ -457,6 +460,14 @@ void TfrmMain::FormDestroy()
     host_destroy();
 }
 
+// Standard error keeps the message where no box can be seen or answered.
+void TfrmMain::ContextFailed(const char *message)
+{
+    std::fprintf(stderr, "efis-sim: %s\n", message);
+    if (FContextBox && toolkit_shows_windows())
+        QMessageBox::critical(this, windowTitle(), message);
+}
+
 // A double-buffered RGBA surface without depth, stencil or alpha; presentation never waits for
 // the display's refresh.
 void TfrmMain::SetupPixelFormat()
@@ -478,11 +489,11 @@ void TfrmMain::CreateRenderingContext()
     FContext = new QOpenGLContext(this);
     FContext->setFormat(FPanelSurface->requestedFormat());
     if (!FContext->create()) {
-        QMessageBox::critical(this, windowTitle(), "Creating Rendering Context failed.");
+        ContextFailed("Creating Rendering Context failed.");
         return;
     }
     if (!FContext->makeCurrent(FPanelSurface)) {
-        QMessageBox::critical(this, windowTitle(), "MakeCurrent of rendering context failed.");
+        ContextFailed("MakeCurrent of rendering context failed.");
         return;
     }
     FContextOk = true;

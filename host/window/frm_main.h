@@ -55,8 +55,10 @@ class TfrmMain : public QMainWindow, private QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     // developer_tools shows the buttons the form keeps hidden: the serial connect and disconnect
-    // buttons, the nav-database tools and "Icons".
-    explicit TfrmMain(QWidget *parent = nullptr, bool developer_tools = false);
+    // buttons, the nav-database tools and "Icons". A rendering context that cannot be made is
+    // written to standard error, and told in a box too when context_box is set and the platform
+    // shows windows.
+    explicit TfrmMain(QWidget *parent = nullptr, bool developer_tools = false, bool context_box = true);
     ~TfrmMain() override;
 
     // Shows g_frame_buffer on the panel: expands it through the palette, draws and swaps.
@@ -121,6 +123,7 @@ private:
     void FormDestroy();
     void SetupPixelFormat();
     void CreateRenderingContext();
+    void ContextFailed(const char *message);
     void FormResize(int width, int height);
     void FormPaint();
     void DrawFrameBuffer();
@@ -149,6 +152,7 @@ private:
 
     TGLPanel *FPanelSurface;
     QOpenGLContext *FContext = nullptr;
+    bool FContextBox;              // a context that cannot be made is also told in a box
     std::vector<uint32_t> FRgba;   // the frame through the palette, as the texture takes it
     unsigned FTexture = 0;
     bool FTextureDirty = false;

@@ -1,11 +1,8 @@
 // efis-sim: the simulator window.
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,6 +13,8 @@
 #include "host/core/card.h"
 #include "host/core/host.h"
 #include "host/window/frm_main.h"
+#include "host/window/toolkit_start.h"
+#include "tools/common/printable_text.h"
 #include "tools/common/tool_io.h"
 
 namespace {
@@ -44,7 +43,7 @@ bool parse_arguments(int argc, char **argv, Options &o)
         } else if (a == "--card" && has_value) {
             const char *card = argv[++i];
             if (!card_use_folder(card)) {
-                std::fprintf(stderr, "efis-sim: --card %s: not a folder\n", card);
+                std::fprintf(stderr, "efis-sim: --card %s: not a folder\n", printable_text(card).c_str());
                 return false;
             }
         } else if (a == "--measure-fps" && has_value) {
@@ -57,32 +56,6 @@ bool parse_arguments(int argc, char **argv, Options &o)
         }
     }
     return true;
-}
-
-// The toolkit aborts when it can open no display. While the application starts, its messages are
-// held back; the fatal one becomes one line and exit status 1, and the others are shown after a
-// good start.
-std::mutex g_start_mutex;
-std::vector<QString> g_start_messages;
-
-void start_message(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtFatalMsg) {
-        std::fputs("efis-sim: no display could be opened; set DISPLAY or WAYLAND_DISPLAY to a running display "
-                   "server, or QT_QPA_PLATFORM to an available platform\n",
-                   stderr);
-        std::_Exit(1);   // the application is half-made: nothing may run its destructors
-    }
-    const std::lock_guard<std::mutex> lock(g_start_mutex);
-    g_start_messages.push_back(qFormatLogMessage(type, context, message));
-}
-
-void show_start_messages()
-{
-    const std::lock_guard<std::mutex> lock(g_start_mutex);
-    for (const QString &m : g_start_messages)
-        std::fprintf(stderr, "%s\n", qPrintable(m));
-    g_start_messages.clear();
 }
 
 // Frames swapped onto the panel over one stretch of time.
@@ -157,19 +130,19 @@ int main(int argc, char **argv)
     format.setSwapInterval(0);
     QSurfaceFormat::setDefaultFormat(format);
 
-    int toolkit_argc = 1;   // the toolkit takes none of the arguments
-    const QtMessageHandler toolkit_handler = qInstallMessageHandler(start_message);
-    QApplication app(toolkit_argc, argv);
-    qInstallMessageHandler(toolkit_handler);
-    show_start_messages();
+    const std::unique_ptr<QApplication> app = toolkit_start("efis-sim", argv);
     std::setlocale(LC_NUMERIC, "C");   // the unit's texts always use a decimal point
     QApplication::setApplicationName("Talvex");
     if (options.port)
         host_set_serial_port(options.port);
 
-    TfrmMain form(nullptr, options.developer_tools);
+    // A measuring run is watched by no one, so a failed context is not told in a box it would wait on.
+    const bool measuring = options.measure_seconds > 0;
+    TfrmMain form(nullptr, options.developer_tools, !measuring);
+    if (!form.ContextOk() && (measuring || !toolkit_shows_windows()))
+        return 1;   // nothing can be measured, and no one could see the window
     form.show();
-    if (options.measure_seconds > 0)
+    if (measuring)
         measure_fps(form, options.measure_seconds);
-    return app.exec();
+    return app->exec();
 }

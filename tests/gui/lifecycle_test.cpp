@@ -391,8 +391,52 @@ TEST_F(Simulator, MeasureFpsReportsThePicturesAndTheMainLoopAndQuits)
     EXPECT_TRUE(ends_soon());
 }
 
-// Without a display, arguments are still checked first; a start that would need the display
-// then ends with one line and status 1, never the toolkit's abort.
+// Runs a window program to its end without DISPLAY or WAYLAND_DISPLAY, on the given
+// QT_QPA_PLATFORM (or none); false unless it ended by itself within END_MS.
+bool run_without_display(QProcess &sim, const QString &program, const QStringList &args, const char *platform)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    if (platform)
+        env.insert("QT_QPA_PLATFORM", platform);
+    sim.setProcessEnvironment(env);
+    sim.start(program, args);
+    if (!sim.waitForFinished(END_MS)) {
+        sim.kill();
+        sim.waitForFinished(END_MS);
+        return false;
+    }
+    return sim.exitStatus() == QProcess::NormalExit;
+}
+
+// How a window program answers a command line where no display can be opened.
+struct Answer {
+    QStringList args;
+    const char *platform;   // QT_QPA_PLATFORM, or unset
+    int status;
+    QString starts;         // what the output (standard output for status 0) starts with
+};
+
+// Arguments are checked first; a start that would need the display then ends with one line and
+// status 1, never the toolkit's abort.
+template <size_t N> void check_answers(const QString &program, const Answer (&cases)[N])
+{
+    for (const Answer &c : cases) {
+        SCOPED_TRACE((c.args.join(' ') + " QT_QPA_PLATFORM=" + (c.platform ? c.platform : "(unset)")).toStdString());
+        QProcess sim;
+        ASSERT_TRUE(run_without_display(sim, program, c.args, c.platform));
+        EXPECT_EQ(sim.exitCode(), c.status);
+        const QString out = c.status == 0 ? sim.readAllStandardOutput() : sim.readAllStandardError();
+        EXPECT_TRUE(out.startsWith(c.starts)) << out.toStdString();
+        if (c.status == 1) {
+            EXPECT_EQ(out.count('\n'), 1) << "one line: " << out.toStdString();
+            EXPECT_TRUE(out.contains("QT_QPA_PLATFORM")) << out.toStdString();
+        }
+    }
+}
+
 TEST(SimulatorArguments, HelpBadArgumentsAndAMissingDisplayAreAnsweredWithAMessage)
 {
     QTemporaryDir scratch;   // an existing folder without SDCARD/ is a card folder like any other
@@ -404,13 +448,7 @@ TEST(SimulatorArguments, HelpBadArgumentsAndAMissingDisplayAreAnsweredWithAMessa
     const char USAGE[] = "usage: efis-sim ";
     const char NO_DISPLAY[] = "efis-sim: no display could be opened; set DISPLAY or WAYLAND_DISPLAY";
     const QString not_a_folder = "efis-sim: --card %1: not a folder\nusage: efis-sim ";
-    struct Case {
-        QStringList args;
-        const char *platform;   // QT_QPA_PLATFORM, or unset
-        int status;
-        QString starts;         // what the output (standard output for status 0) starts with
-    };
-    const Case cases[] = {
+    const Answer cases[] = {
         {{"--help"}, "xcb", 0, USAGE},
         {{"-h"}, "xcb", 0, USAGE},
         {{"--frobnicate"}, "xcb", 2, USAGE},
@@ -422,31 +460,51 @@ TEST(SimulatorArguments, HelpBadArgumentsAndAMissingDisplayAreAnsweredWithAMessa
         {{"--card", ".", "extra"}, "xcb", 2, USAGE},
         {{"--card", missing}, "xcb", 2, not_a_folder.arg(missing)},
         {{"--card", file}, "xcb", 2, not_a_folder.arg(file)},
+        {{"--card", "no\x1b[2J\x07" "card"}, "xcb", 2, not_a_folder.arg("no\\x1b[2J\\x07card")},
         {{}, nullptr, 1, NO_DISPLAY},
         {{}, "xcb", 1, NO_DISPLAY},
         {{"--developer-tools", "--card", scratch.path()}, nullptr, 1, NO_DISPLAY},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE((c.args.join(' ') + " QT_QPA_PLATFORM=" + (c.platform ? c.platform : "(unset)")).toStdString());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
-        env.remove("QT_QPA_PLATFORM");
-        if (c.platform)
-            env.insert("QT_QPA_PLATFORM", c.platform);
-        QProcess sim;
-        sim.setProcessEnvironment(env);
-        sim.start(EFIS_SIM_PATH, c.args);
-        ASSERT_TRUE(sim.waitForFinished(END_MS));
-        EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(sim.exitCode(), c.status);
-        const QString out = c.status == 0 ? sim.readAllStandardOutput() : sim.readAllStandardError();
-        EXPECT_TRUE(out.startsWith(c.starts)) << out.toStdString();
-        if (c.status == 1) {
-            EXPECT_EQ(out.count('\n'), 1) << "one line: " << out.toStdString();
-            EXPECT_TRUE(out.contains("QT_QPA_PLATFORM")) << out.toStdString();
+    check_answers(EFIS_SIM_PATH, cases);
+}
+
+// The reference presenter that the window is measured against keeps the same conventions.
+TEST(ReferencePresenterArguments, HelpBadArgumentsAndAMissingDisplayAreAnsweredWithAMessage)
+{
+    const char USAGE[] = "usage: point-presenter SECONDS\n";
+    const Answer cases[] = {
+        {{"--help"}, "xcb", 0, USAGE},
+        {{"-h"}, "xcb", 0, USAGE},
+        {{}, "xcb", 2, USAGE},
+        {{"--bogus"}, "xcb", 2, USAGE},
+        {{"abc"}, "xcb", 2, USAGE},
+        {{"0"}, "xcb", 2, USAGE},
+        {{"-3"}, "xcb", 2, USAGE},
+        {{"1", "1"}, "xcb", 2, USAGE},
+        {{"1"}, nullptr, 1, "point-presenter: no display could be opened; set DISPLAY or WAYLAND_DISPLAY"},
+        {{"1"}, "xcb", 1, "point-presenter: no display could be opened; set DISPLAY or WAYLAND_DISPLAY"},
+    };
+    check_answers(EFIS_POINT_PRESENTER_PATH, cases);
+}
+
+// Where no window can be seen, a rendering context that cannot be made is not told in a box no one
+// could answer: the message goes to standard error and the program ends with status 1.
+TEST(SimulatorArguments, APlatformWithoutWindowsEndsWithTheContextMessage)
+{
+    QTemporaryDir card;
+    ASSERT_TRUE(card.isValid());
+    const QStringList plain = {"--card", card.path()};
+    const QStringList measuring = plain + QStringList{"--measure-fps", "1"};
+    for (const char *platform : {"offscreen", "minimal"})
+        for (const QStringList &args : {plain, measuring}) {
+            SCOPED_TRACE((args.join(' ') + " QT_QPA_PLATFORM=" + platform).toStdString());
+            QProcess sim;
+            ASSERT_TRUE(run_without_display(sim, EFIS_SIM_PATH, args, platform)) << "still waiting";
+            EXPECT_EQ(sim.exitCode(), 1);
+            const QString err = sim.readAllStandardError();
+            EXPECT_TRUE(err.contains("efis-sim: Creating Rendering Context failed.\n")) << err.toStdString();
+            EXPECT_TRUE(sim.readAllStandardOutput().isEmpty());
         }
-    }
 }
 
 } // namespace

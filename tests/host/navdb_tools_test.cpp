@@ -42,6 +42,28 @@ protected:
         std::filesystem::copy_file(std::filesystem::path(EFIS_SOURCE_DIR) / "card/SDCARD/NAVIDATA.EWD",
                                    dir_ / "NAVIDATA" / "NAVIDATA.EWD");
     }
+    // A nav database whose records all lie in one bin, written to the card; returns its header.
+    NavDataHeader put_database(int bin, const std::vector<NavDataRecord> &records)
+    {
+        NavDataHeader h{};
+        std::memcpy(h.magic, "NAVIDATA", 8);
+        h.version = 5;
+        h.index_offset = sizeof h;
+        h.record_offset = int32_t(sizeof h + sizeof(NavDataIndexEntry) * NAVDATA_BINS);
+        std::vector<NavDataIndexEntry> index(NAVDATA_BINS);
+        index[size_t(bin)] = {int32_t(records.size()), 0};
+        std::vector<char> bytes;
+        auto add = [&](const void *p, size_t n) {
+            const char *c = static_cast<const char *>(p);
+            bytes.insert(bytes.end(), c, c + n);
+        };
+        add(&h, sizeof h);
+        add(index.data(), index.size() * sizeof index[0]);
+        add(records.data(), records.size() * sizeof records[0]);
+        std::filesystem::create_directories(dir_ / "NAVIDATA");
+        put_file("NAVIDATA/NAVIDATA.EWD", bytes);
+        return h;
+    }
     static std::vector<std::string> memo() { return host_memo_lines(); }
     static long count_starting(const std::string &prefix)
     {
@@ -112,14 +134,7 @@ TEST_F(NavdbToolsTest, InLongScansFiveBinsAndFillsTheNearestList)
 TEST_F(NavdbToolsTest, NamesArePrintedWhole)
 {
     // Two records in the first bin: names filling their fields, and names shorter than them.
-    NavDataHeader h{};
-    std::memcpy(h.magic, "NAVIDATA", 8);
-    h.version = 5;
-    h.index_offset = sizeof h;
-    h.record_offset = int32_t(sizeof h + sizeof(NavDataIndexEntry) * NAVDATA_BINS);
-    NavDataIndexEntry index[NAVDATA_BINS] = {};
-    index[0] = {2, 0};
-    NavDataRecord records[2] = {};
+    std::vector<NavDataRecord> records(2);
     records[0].wpt.name_len = 6;
     std::memcpy(records[0].wpt.name, "ABCDEF", 6);
     records[0].wpt.desc_len = 27;
@@ -128,16 +143,7 @@ TEST_F(NavdbToolsTest, NamesArePrintedWhole)
     std::memcpy(records[1].wpt.name, "XYZ", 3);
     records[1].wpt.desc_len = 5;
     std::memcpy(records[1].wpt.desc, "SHORT", 5);
-    std::vector<char> bytes;
-    auto add = [&](const void *p, size_t n) {
-        const char *c = static_cast<const char *>(p);
-        bytes.insert(bytes.end(), c, c + n);
-    };
-    add(&h, sizeof h);
-    add(index, sizeof index);
-    add(records, sizeof records);
-    std::filesystem::create_directories(dir_ / "NAVIDATA");
-    put_file("NAVIDATA/NAVIDATA.EWD", bytes);
+    const NavDataHeader h = put_database(0, records);
 
     navdb_tool_all();
     const auto all = memo();
@@ -160,28 +166,12 @@ TEST_F(NavdbToolsTest, NamesArePrintedWhole)
 TEST_F(NavdbToolsTest, NamesAndPositionsReachTheMemoAsTheUnitsCharactersInUtf8)
 {
     // One record at 0 N 0 E named in the unit's 8-bit character set (0xDC is U with diaeresis).
-    NavDataHeader h{};
-    std::memcpy(h.magic, "NAVIDATA", 8);
-    h.version = 5;
-    h.index_offset = sizeof h;
-    h.record_offset = int32_t(sizeof h + sizeof(NavDataIndexEntry) * NAVDATA_BINS);
-    NavDataIndexEntry index[NAVDATA_BINS] = {};
-    index[180] = {1, 0};
     NavDataRecord record{};
     record.wpt.name_len = 4;
     std::memcpy(record.wpt.name, "M\xDCNC", 4);
     record.wpt.desc_len = 7;
     std::memcpy(record.wpt.desc, "M\xDCNCHEN", 7);
-    std::vector<char> bytes;
-    auto add = [&](const void *p, size_t n) {
-        const char *c = static_cast<const char *>(p);
-        bytes.insert(bytes.end(), c, c + n);
-    };
-    add(&h, sizeof h);
-    add(index, sizeof index);
-    add(&record, sizeof record);
-    std::filesystem::create_directories(dir_ / "NAVIDATA");
-    put_file("NAVIDATA/NAVIDATA.EWD", bytes);
+    put_database(180, {record});
     g_gps_lat = 0.0f;
     g_gps_lon = 0.0f;
 

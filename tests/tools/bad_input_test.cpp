@@ -18,6 +18,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +37,15 @@ const char kB612[] = "/usr/share/fonts/opentype/b612";
 #define CONTROLS_SHOWN \
     "\\x1b[31m\\x07\\x7f\\xc2\\x85\\xff\\xc0\\x80\\xed\\xa0\\x80\\xf4\\x90\\x80\\x80\\xe2\\x82\\\\\xc3\xa9"
 
+// Runner scripts that write where no file can be made, and one with a bad line.
+const std::pair<const char *, const char *> kScripts[] = {
+    {"shot.run", "shot nocard/s.png\n"},
+    {"capture.run", "capture 1 nocard/c.png\npower-on\n"},
+    {"frame.run", "frame nocard/f.raw\n"},
+    {"settings.run", "settings nocard/s.raw\n"},
+    {"bad.run", "shot\n"},
+};
+
 struct Case {
     const char *what;
     std::vector<std::string> command;   // a tool of build/bin (or the icon script) and its arguments
@@ -49,8 +60,8 @@ struct Case {
 
 // Paths are relative to the scratch folder, which holds out/ (empty but for the seeds), lists/ (a
 // copy of the sample lists), damaged.mif, cut.png (the head of a PNG), dir/ (with a folder
-// dir/navdata.txt), fonts/ (B612's Bold beside a Regular of kOldContents) and nothing else. {src}
-// is the source tree, {b612} Debian's B612 fonts.
+// dir/navdata.txt), fonts/ (B612's Bold beside a Regular of kOldContents), the runner scripts of
+// kScripts and nothing else. {src} is the source tree, {b612} Debian's B612 fonts.
 const Case kCases[] = {
     // navdbgen: each field that does not fit the record names the file, line and field.
     {"a latitude that is not a number", {"navdbgen", "lists", "out"}, 1,
@@ -202,6 +213,23 @@ const Case kCases[] = {
     // The package installer takes no file name.
     {"the installer with an argument", {"ensure-packages.sh", "x"}, 2, "usage: tools/ensure-packages.sh"},
 
+    // The presenters' comparison takes whole seconds and rounds from 1, and no more.
+    {"seconds that are no number", {"bench/compare_presenters.sh", "abc"}, 2, "usage: bench/compare_presenters.sh"},
+    {"negative rounds", {"bench/compare_presenters.sh", "1", "-1"}, 2, "usage: bench/compare_presenters.sh"},
+    {"a comparison of no seconds", {"bench/compare_presenters.sh", "0"}, 2, "usage: bench/compare_presenters.sh"},
+    {"a third argument", {"bench/compare_presenters.sh", "1", "1", "1"}, 2, "usage: bench/compare_presenters.sh"},
+
+    // The runner: a file it cannot write stops the script with status 1, a bad line with 2.
+    {"a shot into a missing folder", {"efis-headless", "shot.run"}, 1,
+     "shot.run:1: cannot write nocard/s.png: No such file"},
+    {"a capture into a missing folder", {"efis-headless", "capture.run"}, 1,
+     "capture.run:2: cannot write nocard/c.png: No such file"},
+    {"a raw frame into a missing folder", {"efis-headless", "frame.run"}, 1,
+     "frame.run:1: cannot write nocard/f.raw: No such file"},
+    {"the settings into a missing folder", {"efis-headless", "settings.run"}, 1,
+     "settings.run:1: cannot write nocard/s.raw: No such file"},
+    {"a shot without its file", {"efis-headless", "bad.run"}, 2, "bad.run:1: wrong number of arguments"},
+
     // The command line is checked before anything is read or written.
     {"a lone - is no file name", {"facegen", "-"}, 2, "usage: facegen"},
     {"an unknown option after the file names", {"mif-encode", "damaged.mif", "out/x.mif", "--bogus"}, 2,
@@ -248,6 +276,7 @@ const Tool kTools[] = {
     {"fontgen", {"out"}, "usage: fontgen"},
     {"menu_icons_gen.py", {}, "usage: tools/menu_icons_gen.py"},
     {"efis-headless", {}, "usage: efis-headless"},
+    {"bench/compare_presenters.sh", {}, "usage: bench/compare_presenters.sh"},
     {"ensure-packages.sh", {}, "usage: tools/ensure-packages.sh"},
 };
 struct Option {
@@ -278,10 +307,11 @@ struct Outcome {
 };
 
 // Runs the command in `dir`, its standard output and error caught in files of `logs`, with `fakes`
-// first in its PATH. Each of `pid_seeds` (a path below `dir` with "{pid}" in it) is made a file of
-// kOldContents, named with the tool's own process id, before the tool starts.
+// first in its PATH and `input` (when not -1) for its standard input. Each of `pid_seeds` (a path
+// below `dir` with "{pid}" in it) is made a file of kOldContents, named with the tool's own
+// process id, before the tool starts.
 Outcome run_tool(const std::vector<std::string> &command, const fs::path &dir, const fs::path &logs,
-                 const fs::path &fakes, const std::vector<std::string> &pid_seeds)
+                 const fs::path &fakes, const std::vector<std::string> &pid_seeds, int input = -1)
 {
     const fs::path out = logs / "stdout", err = logs / "stderr";
     std::vector<char *> argv;
@@ -317,6 +347,8 @@ Outcome run_tool(const std::vector<std::string> &command, const fs::path &dir, c
             if (fd < 0 || write(fd, kOldContents, size_t(size)) != size || close(fd) != 0)
                 _exit(127);
         }
+        if (input >= 0)
+            dup2(input, 0);
         dup2(out_fd, 1);
         dup2(err_fd, 2);
         execve(argv[0], argv.data(), envp.data());
@@ -401,6 +433,8 @@ protected:
         fs::create_directories(scratch_ / "fonts");
         fs::copy_file(fs::path(kB612) / "B612-Bold.otf", scratch_ / "fonts/B612-Bold.otf");
         std::ofstream(scratch_ / "fonts/B612-Regular.otf") << kOldContents;
+        for (const auto &[name, text] : kScripts)
+            std::ofstream(scratch_ / name) << text;
         if (c.list_line) {
             const std::string appended = c.list_line;   // "LIST: LINE"
             const size_t colon = appended.find(": ");
@@ -426,7 +460,7 @@ protected:
         if (tool.ends_with(".py"))
             command = {EFIS_PYTHON3, std::string(EFIS_SOURCE_DIR) + "/tools/" + tool};
         else if (tool.ends_with(".sh"))
-            command = {std::string(EFIS_SOURCE_DIR) + "/tools/" + tool};
+            command = {std::string(EFIS_SOURCE_DIR) + (tool.find('/') == std::string::npos ? "/tools/" : "/") + tool};
         else
             command = {std::string(EFIS_BIN_DIR) + "/" + tool};
         for (size_t i = 1; i < c.command.size(); i++)
@@ -487,6 +521,33 @@ TEST_F(ToolInput, HelpPrintsTheUsageAndAnUnknownOptionIsRefused)
             command.insert(command.end(), t.rest.begin(), t.rest.end());
             check({o.arg, command, o.status, t.usage});
         }
+}
+
+// A script on standard input that breaks off with a read error (here a terminal whose other end
+// went away) stops the run with the reason and status 2: it never passes as a shorter script, and
+// the line the error cut is not played.
+TEST_F(ToolInput, TheRunnerRefusesAScriptOnStandardInputThatCannotBeReadToItsEnd)
+{
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const int other_end = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    ASSERT_GE(other_end, 0);
+    termios raw{};
+    ASSERT_EQ(tcgetattr(other_end, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(other_end, TCSANOW, &raw), 0);
+    const std::string script = "print Shape1\nprint Caption";
+    ASSERT_EQ(write(other_end, script.data(), script.size()), ssize_t(script.size()));
+    close(other_end);   // from now on the terminal's reads fail with EIO once the lines are read
+
+    lay_out({});
+    const Outcome r = run_tool({std::string(EFIS_BIN_DIR) + "/efis-headless"}, scratch_, logs_, fakes_, {}, terminal);
+    close(terminal);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.out, "Shape1 maroon\n");
+    EXPECT_NE(r.err.find("efis-headless: cannot read <stdin>: Input/output error\n"), std::string::npos) << r.err;
 }
 
 } // namespace
