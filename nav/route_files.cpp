@@ -117,6 +117,14 @@ bool nav_route_file_create(const char *name)
     return hal_card_create(path, HAL_CREATE_KEEP) == 0;
 }
 
+bool nav_route_there(const char *path)
+{
+    const SdLook look = sd_file_look(path);
+    if (look == SD_FILE_UNREADABLE)
+        g_current_screen = scr_msg_file_error;
+    return look == SD_FILE_THERE;
+}
+
 void nav_route_rename()
 {
     char to[ROUTE_PATH_SIZE], from[ROUTE_PATH_SIZE];
@@ -124,13 +132,8 @@ void nav_route_rename()
     nav_route_full_path(from, g_route_old_path);
     std::memcpy(g_route_name, to, sizeof to);
     std::memcpy(g_route_old_path, from, sizeof from);
-    // A route that has gone leaves the screen as it is; one the card cannot tell about is a
-    // failure.
-    const SdLook look = sd_file_look(g_route_old_path);
-    if (look == SD_FILE_THERE)
+    if (nav_route_there(g_route_old_path))
         g_current_screen = hal_card_rename(g_route_old_path, g_route_name) == 0 ? scr_msg_done : scr_msg_file_error;
-    else if (look == SD_FILE_UNREADABLE)
-        g_current_screen = scr_msg_file_error;
     g_menu_pos = 4;
     g_return_screen = menu_route_setup;
 }

@@ -36,6 +36,9 @@ bool nav_route_file_create(const char *name);
 // Renames the listed route g_route_old_path to the entry g_route_name and shows the result;
 // a new name that is taken is refused, never overwritten.
 void nav_route_rename();
+// Whether the route file `path` is there to be changed. A route that has gone leaves the screen
+// as it is; one the card cannot tell about shows FILE ERROR.
+bool nav_route_there(const char *path);
 // Fills g_route_list_names with the page of route files that ends at `index`.
 void nav_route_list_page(uint16_t index);
 // Writes g_wpt_selected as the first waypoint of g_route_path and shows the result.

@@ -16,7 +16,6 @@
 #include "nav/routes.h"
 #include "nav/waypoints.h"
 #include "unitdata/hal.h"
-#include "unitdata/sd_card.h"
 #include "unitdata/unit_state.h"
 
 namespace {
@@ -124,13 +123,8 @@ void delete_route(const char *name)
 {
     char path[ROUTE_PATH_SIZE];
     nav_route_full_path(path, name);
-    // A route that has gone leaves the screen as it is; one the card cannot tell about is a
-    // failure.
-    const SdLook look = sd_file_look(path);
-    if (look == SD_FILE_THERE)
+    if (nav_route_there(path))
         g_current_screen = hal_card_remove(path) == 0 ? scr_msg_done : scr_msg_file_error;
-    else if (look == SD_FILE_UNREADABLE)
-        g_current_screen = scr_msg_file_error;
     g_menu_pos = ROUTE_MODE_DELETE;
     g_return_screen = menu_route_setup;
 }

@@ -14,7 +14,6 @@
 
 #include "host/core/card.h"
 #include "host/headless/script.h"
-#include "tools/common/printable_text.h"
 #include "tools/common/tool_io.h"
 
 static const char kUsage[] = "usage: efis-headless [--card DIR] [SCRIPT]\n";
@@ -70,7 +69,7 @@ int main(int argc, char **argv)
             return usage();
     }
     if (card && !card_use_folder(*card)) {
-        std::cerr << "efis-headless: --card " << printable_text(*card) << ": not a folder\n";
+        print_failure("efis-headless", "--card " + *card + ": not a folder");
         return usage();
     }
     if (!script || *script == "-") {
@@ -79,7 +78,7 @@ int main(int argc, char **argv)
         std::istream in(&stdin_script);
         const int status = script_run(in, "<stdin>", std::cout, std::cerr);
         if (stdin_script.error) {
-            std::cerr << "efis-headless: cannot read <stdin>: " << std::strerror(stdin_script.error) << '\n';
+            print_failure("efis-headless", std::string("cannot read <stdin>: ") + std::strerror(stdin_script.error));
             return 2;
         }
         return status;
@@ -89,7 +88,7 @@ int main(int argc, char **argv)
     std::vector<uint8_t> bytes;
     std::string error;
     if (!read_file(*script, bytes, error)) {
-        std::cerr << "efis-headless: " << printable_text(error) << '\n';
+        print_failure("efis-headless", error);
         return 2;
     }
     script_install_front_end();

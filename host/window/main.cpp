@@ -14,7 +14,6 @@
 #include "host/core/host.h"
 #include "host/window/frm_main.h"
 #include "host/window/toolkit_start.h"
-#include "tools/common/printable_text.h"
 #include "tools/common/tool_io.h"
 
 namespace {
@@ -43,7 +42,7 @@ bool parse_arguments(int argc, char **argv, Options &o)
         } else if (a == "--card" && has_value) {
             const char *card = argv[++i];
             if (!card_use_folder(card)) {
-                std::fprintf(stderr, "efis-sim: --card %s: not a folder\n", printable_text(card).c_str());
+                print_failure("efis-sim", std::string("--card ") + card + ": not a folder");
                 return false;
             }
         } else if (a == "--measure-fps" && has_value) {
