@@ -1,6 +1,24 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test.
 set -euo pipefail
+usage="usage: ./test.sh [--help]"
+# The command line is checked before anything is installed or built. As with the tools, the first
+# argument that begins with '-' decides.
+for arg in "$@"; do
+  case "$arg" in
+    --help | -h)
+      echo "$usage"
+      echo "Installs the packages that are missing, builds in build/ (GCC) and build-san/ (clang with"
+      echo "AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test of both under a"
+      echo "virtual X server. Takes no other argument."
+      exit 0 ;;
+    -*) break ;;
+  esac
+done
+if [ $# -gt 0 ]; then
+  echo "$usage" >&2
+  exit 2
+fi
 cd "$(dirname "$0")"
 # The main build is made exactly as ./run.sh makes it (packages, options, warnings as errors), so
 # that running one after the other compiles nothing twice.

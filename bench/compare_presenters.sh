@@ -20,22 +20,42 @@ if [ $# -gt 2 ] || ! [[ $seconds =~ ^[1-9][0-9]{0,3}$ && $rounds =~ ^[1-9][0-9]{
 fi
 cd "$(dirname "$0")/.."
 bin=${EFIS_BIN:-build/bin}
+for program in efis-sim point-presenter; do
+  if [ ! -x "$bin/$program" ]; then
+    echo "bench/compare_presenters.sh: no $bin/$program (build first: ./run.sh --build-only)" >&2
+    exit 1
+  fi
+done
 if [ -z "${DISPLAY:-}" ]; then
+  if ! command -v xvfb-run >/dev/null; then
+    echo "bench/compare_presenters.sh: no display and no xvfb-run (tools/ensure-packages.sh installs it)" >&2
+    exit 1
+  fi
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 card=$(mktemp -d)
 trap 'rm -rf "$card"' EXIT
 mkdir "$card/SDCARD"
 
+# The program's standard output; where it fails, its messages and exit status 1.
+run() {
+  local program=$1
+  shift
+  if ! "$bin/$program" "$@" 2>"$card/messages"; then
+    echo "bench/compare_presenters.sh: $bin/$program failed:" >&2
+    cat "$card/messages" >&2
+    exit 1
+  fi
+}
 rate() { sed -n "s/^$1: .*, \(.*\) frames\/s\$/\1/p"; }
 median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 sims=() refs=() pictures=()
 for r in $(seq "$rounds"); do
-  out=$("$bin/efis-sim" --card "$card" --measure-fps "$seconds" 2>/dev/null)
+  out=$(run efis-sim --card "$card" --measure-fps "$seconds")
   sim=$(rate "main loop" <<<"$out")
   pic=$(rate "power-on pictures" <<<"$out")
-  ref=$("$bin/point-presenter" "$seconds" 2>/dev/null | rate "one point a pixel")
+  ref=$(run point-presenter "$seconds" | rate "one point a pixel")
   echo "round $r: window $sim frames/s (power-on pictures $pic), one point a pixel $ref frames/s"
   sims+=("$sim") refs+=("$ref") pictures+=("$pic")
 done

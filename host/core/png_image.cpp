@@ -12,12 +12,23 @@ bool png_write_rgb(const std::string &path, int width, int height, const std::ve
 {
     if (rgb.size() < size_t(width) * size_t(height) * 3)
         return false;
+    // Through a stream of our own: the PNG library's whole-file writer removes the file it names
+    // when a write fails, and that may be a device or a link of the user's.
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = png_uint_32(width);
     image.height = png_uint_32(height);
     image.format = PNG_FORMAT_RGB;
-    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), width * 3, nullptr) != 0;
+    errno = 0;
+    const bool written = png_image_write_to_stdio(&image, f, 0, rgb.data(), width * 3, nullptr) != 0;
+    const int reason = errno;
+    const bool closed = std::fclose(f) == 0;   // the buffered tail reaches the file only here
+    if (!written)
+        errno = reason;
+    return written && closed;
 }
 
 std::vector<uint8_t> frame_rgb(const uint8_t *frame)

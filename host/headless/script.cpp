@@ -7,7 +7,6 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
-#include <fstream>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -21,6 +20,7 @@
 #include "host/core/serial_link.h"
 #include "host/core/timer_tick.h"
 #include "host/core/unit_vars.h"
+#include "tools/common/output_files.h"
 #include "tools/common/printable_text.h"
 #include "serial/com_dispatch.h"
 #include "unitdata/settings.h"
@@ -55,27 +55,21 @@ struct Capture {
     long frames_left;
     std::string path;
     bool raw;
+    std::string where;   // the script line that asked for it
 };
 std::vector<Capture> s_captures;
 std::string s_capture_error;
 
-bool write_raw(const std::string &path, const void *data, size_t size)
+// The runner's files are written as the tools write theirs: whole, beside, then renamed over the
+// old file, so that a failed write leaves it as it was; a device, FIFO or link is written through.
+Output frame_png(const std::string &path)
 {
-    std::ofstream out(path, std::ios::binary);
-    out.write(static_cast<const char *>(data), std::streamsize(size));
-    out.close();
-    return bool(out);
+    return {path, [](const std::string &to) { return png_write_frame(to, g_frame_buffer); }};
 }
 
-// "" once `write` has made the file at `path`, else "cannot write PATH" with the system's reason
-// when the failure left one.
-template <typename Write> std::string write_error(const std::string &path, Write write)
+Output frame_raw(const std::string &path)
 {
-    errno = 0;
-    if (write())
-        return {};
-    const int reason = errno;
-    return "cannot write " + path + (reason ? std::string(": ") + std::strerror(reason) : std::string());
+    return file_output(path, std::string(reinterpret_cast<const char *>(g_frame_buffer), GFX_PIXELS));
 }
 
 void front_present()
@@ -85,10 +79,7 @@ void front_present()
             ++it;
             continue;
         }
-        const std::string &path = it->path;
-        std::string error = write_error(path, [&] {
-            return it->raw ? write_raw(path, g_frame_buffer, GFX_PIXELS) : png_write_frame(path, g_frame_buffer);
-        });
+        std::string error = write_outputs({it->raw ? frame_raw(it->path) : frame_png(it->path)});
         if (!error.empty())
             s_capture_error = error;
         it = s_captures.erase(it);
@@ -124,9 +115,9 @@ struct ScriptError {
     int status = 2;
 };
 
-template <typename Write> void must_write(const std::string &path, Write write)
+void must_write(const Output &output)
 {
-    if (std::string error = write_error(path, write); !error.empty())
+    if (std::string error = write_outputs({output}); !error.empty())
         throw ScriptError{error, 1};
 }
 
@@ -161,7 +152,16 @@ int64_t parse_clock(const std::string &s)
     const char *end = strptime(s.c_str(), "%Y-%m-%dT%H:%M:%S", &t);
     if (!end || *end)
         throw ScriptError{"bad time '" + s + "' (expected YYYY-MM-DDTHH:MM:SS)"};
-    return int64_t(timegm(&t));
+    // strptime takes any day up to 31 and a 60th second; a date that does not exist (30 February,
+    // 23:59:60) would roll over into the next month or day, so it is refused.
+    const struct tm asked = t;
+    const time_t when = timegm(&t);
+    struct tm back {};
+    if (!gmtime_r(&when, &back) || back.tm_year != asked.tm_year || back.tm_mon != asked.tm_mon ||
+        back.tm_mday != asked.tm_mday || back.tm_hour != asked.tm_hour || back.tm_min != asked.tm_min ||
+        back.tm_sec != asked.tm_sec)
+        throw ScriptError{"bad time '" + s + "' (no such date or time)"};
+    return int64_t(when);
 }
 
 std::string value_of(const std::string &name)
@@ -218,20 +218,20 @@ public:
             host_clock_fix(parse_clock(a[0]));
         } else if (cmd == "shot") {
             need(a, 1, 1);
-            must_write(a[0], [&] { return png_write_frame(a[0], g_frame_buffer); });
+            must_write(frame_png(a[0]));
         } else if (cmd == "capture" || cmd == "capture-frame") {
             need(a, 2, 2);
-            s_captures.push_back({to_long(a[0], 1, 100000000), a[1], cmd == "capture-frame"});
+            s_captures.push_back({to_long(a[0], 1, 100000000), a[1], cmd == "capture-frame", where_});
         } else if (cmd == "frame") {
             need(a, 1, 1);
-            must_write(a[0], [&] { return write_raw(a[0], g_frame_buffer, GFX_PIXELS); });
+            must_write(frame_raw(a[0]));
         } else if (cmd == "set") {
             need(a, 2, 2);
             if (!host_control_set(a[0], int32_t(to_long(a[1], -2147483648L, 2147483647L))))
                 throw ScriptError{"unknown control '" + a[0] + "'"};
         } else if (cmd == "settings") {
             need(a, 1, 1);
-            must_write(a[0], [&] { return write_raw(a[0], &g_settings, sizeof g_settings); });
+            must_write(file_output(a[0], std::string(reinterpret_cast<const char *>(&g_settings), sizeof g_settings)));
         } else if (cmd == "rx") {
             need(a, 1, 100000);
             std::vector<uint8_t> bytes = hex_bytes(a.begin(), a.end());
@@ -246,7 +246,8 @@ public:
             g_gps_mode = a[0] == "gps";
         } else if (cmd == "print") {
             need(a, 1, 1);
-            out_ << a[0] << ' ' << value_of(a[0]) << '\n';
+            // A text may hold any byte: a poked one, a sentence received from the serial line.
+            out_ << printable_text(a[0] + ' ' + value_of(a[0])) << '\n';
         } else if (cmd == "poke") {
             need(a, 2, 2);
             if (ScreenFn fn = unit_screen_by_name(a[1]); fn && a[0] == "g_current_screen")
@@ -345,13 +346,14 @@ private:
             if (std::memcmp(&mine[i], &rgb[i], 3) != 0)
                 differ++;
         if (differ && std::getenv("EFIS_UPDATE_GOLDEN")) {
-            png_write_frame(path, g_frame_buffer);
+            must_write(frame_png(path));
             report(err_, where_, "updated " + path);
         } else if (differ) {
             std::string actual = name.substr(name.find_last_of('/') + 1);
             actual = actual.substr(0, actual.size() - (actual.size() > 4 ? 4 : 0)) + ".actual.png";
-            png_write_frame(actual, g_frame_buffer);
-            fail(std::to_string(differ) + " pixels differ from " + path + " (frame written to " + actual + ")");
+            const std::string error = write_outputs({frame_png(actual)});
+            fail(std::to_string(differ) + " pixels differ from " + path +
+                 (error.empty() ? " (frame written to " + actual + ")" : " (" + error + ")"));
         }
     }
 };
@@ -365,6 +367,8 @@ void script_install_front_end()
 
 int script_run(std::istream &in, const std::string &script_name, std::ostream &out, std::ostream &err)
 {
+    s_captures.clear();
+    s_capture_error.clear();
     Runner runner(out, err);
     if (auto slash = script_name.find_last_of('/'); slash != std::string::npos)
         runner.set_script_dir(script_name.substr(0, slash));
@@ -387,8 +391,14 @@ int script_run(std::istream &in, const std::string &script_name, std::ostream &o
             runner.run(cmd, args);
         } catch (const ScriptError &e) {
             report(err, where, e.message);
+            s_captures.clear();
             return e.status;
         }
     }
-    return runner.failures ? 1 : 0;
+    // A capture whose frame never came is a file the script asked for and did not get.
+    for (const Capture &c : s_captures)
+        report(err, c.where, "cannot write " + c.path + ": the script ended before its frame was presented");
+    const bool pending = !s_captures.empty();
+    s_captures.clear();
+    return runner.failures || pending ? 1 : 0;
 }

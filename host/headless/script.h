@@ -6,7 +6,9 @@
 
 // Runs a script. Returns 0; or, after reporting the line on `err`, 2 for a line that cannot be
 // played and 1 for a file that cannot be written, either ending the script. Expectations that
-// fail report on `err` and make the result 1 but let the script go on.
+// fail report on `err` and make the result 1 but let the script go on; so does a capture whose
+// frame the script ended before, reported with its line once the script has ended. What `print`
+// writes on `out` is escaped as messages are (printable_text).
 int script_run(std::istream &in, const std::string &script_name, std::ostream &out, std::ostream &err);
 
 // The runner's front end for the host core: frames are presented into captures, messages

@@ -138,6 +138,18 @@ TEST(HeadlessScript, RejectsUnknownCommandsAndBadArgumentsWithTheLine)
         {"key\n", 2, "t.run:1: wrong number of arguments"},
         {"pass x\n", 2, "t.run:1: bad number 'x'"},
         {"clock 2026-13-45\n", 2, "t.run:1: bad time"},
+        // A date or time that does not exist is refused, not rolled over into the next one.
+        {"clock 2026-02-30T00:00:00\n", 2, "t.run:1: bad time '2026-02-30T00:00:00' (no such date or time)"},
+        {"clock 2025-02-29T12:00:00\n", 2, "t.run:1: bad time '2025-02-29T12:00:00' (no such date or time)"},
+        {"clock 2026-04-31T08:00:00\n", 2, "t.run:1: bad time '2026-04-31T08:00:00' (no such date or time)"},
+        {"clock 2026-01-01T23:59:60\n", 2, "t.run:1: bad time '2026-01-01T23:59:60' (no such date or time)"},
+        {"clock 2026-01-01T24:00:00\n", 2, "t.run:1: bad time"},
+        {"clock 2024-02-29T23:59:59\nclock 2026-12-31T00:00:00\n", 0, ""},
+        // A capture still waiting for its frame when the script ends is a file not written.
+        {"capture 5 no-such-folder/c.png\npass\n", 1,
+         "t.run:1: cannot write no-such-folder/c.png: the script ended before its frame was presented"},
+        {"capture-frame 1 no-such-folder/f.raw\npoke g_key_event 0\n", 1,
+         "t.run:1: cannot write no-such-folder/f.raw: the script ended before its frame was presented"},
         {"print g_nothing_like_this\n", 2, "t.run:1: unknown name 'g_nothing_like_this'"},
         {"poke g_key_event 3\nexpect g_key_event 4\nexpect g_key_event 3\n", 1,
          "t.run:2: g_key_event is '3', expected '4'"},
@@ -149,6 +161,27 @@ TEST(HeadlessScript, RejectsUnknownCommandsAndBadArgumentsWithTheLine)
         std::ostringstream out, err;
         EXPECT_EQ(script_run(in, "t.run", out, err), c.status) << c.script;
         EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
+}
+
+// What print writes goes through the same escaping as the messages: a text the script poked, or a
+// sentence received from the serial line, reaches the terminal with no control byte.
+TEST(HeadlessScript, PrintsNamesAndValuesEscaped)
+{
+    struct Case { const char *script; const char *out; };
+    const Case cases[] = {
+        {"poke g_nmea_rmc \x1b[31mX\x07\xff\nprint g_nmea_rmc\n", "g_nmea_rmc \\x1b[31mX\\x07\\xff\n"},
+        {"poke g_nmea_rmc a\\b\xc3\xa9\nprint g_nmea_rmc\n", "g_nmea_rmc a\\\\b\xc3\xa9\n"},
+        // $GPRMC,ESC[2J BEL with its checksum, as a receiver would send it.
+        {"poke g_nmea_rmc_ready 0\nlink gps\nrx 24 47 50 52 4d 43 2c 1b 5b 32 4a 07 2a 35 38 0d 0a\nprint g_nmea_rmc\n",
+         "g_nmea_rmc GPRMC,\\x1b[2J\\x07\n"},
+    };
+    script_install_front_end();
+    for (auto c : cases) {
+        std::istringstream in(c.script);
+        std::ostringstream out, err;
+        EXPECT_EQ(script_run(in, "t.run", out, err), 0) << c.script << err.str();
+        EXPECT_EQ(out.str(), c.out) << c.script;
     }
 }
 

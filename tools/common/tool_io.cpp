@@ -8,9 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -31,34 +28,6 @@ template <typename T> std::optional<T> parse_whole(std::string_view text)
     if (fault != std::errc() || stop != end)
         return std::nullopt;
     return value;
-}
-
-std::string cannot_write(const std::string &path, int error)
-{
-    return "cannot write " + path + (error ? std::string(": ") + std::strerror(error) : std::string());
-}
-
-bool is_regular_or_absent(const std::string &path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
-}
-
-// A new, empty file beside `path` that nothing else uses, created exclusively; "" with errno set
-// when none can be made. The name is predictable, but O_EXCL never opens what is already there.
-std::string create_temporary(const std::string &path)
-{
-    for (int attempt = 0; attempt < 100; attempt++) {
-        std::string name = path + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part";
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST)
-            return {};
-    }
-    return {};
 }
 
 } // namespace
@@ -127,53 +96,4 @@ bool read_file(const std::string &path, std::vector<uint8_t> &bytes, std::string
         return false;
     }
     return true;
-}
-
-Output file_output(std::string path, std::string bytes)
-{
-    return {std::move(path), [bytes = std::move(bytes)](const std::string &to) {
-                FILE *f = std::fopen(to.c_str(), "wb");
-                if (!f)
-                    return false;
-                bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-                return std::fclose(f) == 0 && ok;
-            }};
-}
-
-std::string write_outputs(const std::vector<Output> &outputs)
-{
-    struct Rename {
-        std::string from, to;
-    };
-    std::vector<Rename> renames;
-    auto discard = [&renames](size_t from) {
-        for (size_t i = from; i < renames.size(); i++)
-            std::remove(renames[i].from.c_str());
-    };
-    for (const Output &o : outputs) {
-        const bool replace = is_regular_or_absent(o.path);
-        const std::string target = replace ? create_temporary(o.path) : o.path;
-        if (target.empty()) {
-            const int reason = errno;
-            discard(0);
-            return cannot_write(o.path, reason);
-        }
-        errno = 0;
-        if (!o.write(target)) {
-            const int reason = errno;
-            if (replace)
-                std::remove(target.c_str());
-            discard(0);
-            return cannot_write(o.path, reason);
-        }
-        if (replace)
-            renames.push_back({target, o.path});
-    }
-    for (size_t i = 0; i < renames.size(); i++)
-        if (std::rename(renames[i].from.c_str(), renames[i].to.c_str()) != 0) {
-            const int reason = errno;
-            discard(i);
-            return cannot_write(renames[i].to, reason);
-        }
-    return {};
 }

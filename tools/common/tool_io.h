@@ -1,6 +1,6 @@
-// What every tool needs to take its input and make its output safely: a command line checked
-// before anything else, numbers read from text with every character checked, whole files read,
-// and output files that appear only when complete.
+// What every tool needs to take its input safely: a command line checked before anything else,
+// numbers read from text with every character checked, and whole files read. Outputs are made
+// through tools/common/output_files.h.
 //
 // The tools share one convention: --help or -h prints the usage and exits with 0; a bad command
 // line prints the usage and exits with 2; bad input data, an unreadable input or an output that
@@ -10,7 +10,6 @@
 // the message is printed (print_failure), so that no byte of theirs reaches the terminal raw.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,20 +38,3 @@ std::optional<double> parse_decimal(std::string_view text, double lo, double hi)
 
 // The whole file. On failure returns false and sets `error` to "cannot read PATH: reason".
 bool read_file(const std::string &path, std::vector<uint8_t> &bytes, std::string &error);
-
-// One output file: `write` makes the whole file at the path it is given (a temporary).
-struct Output {
-    std::string path;
-    std::function<bool(const std::string &path)> write;
-};
-
-// An output holding `bytes`.
-Output file_output(std::string path, std::string bytes);
-
-// Writes each output to a temporary beside it and, once every one is complete, renames them over
-// their final names, so that a run that fails while writing leaves neither a partial file nor a
-// mix of old and new ones (a rename refused part-way leaves the outputs before it renamed). A
-// temporary is a new file under a name of its own (PATH.PID-N.part), so that no file of the
-// user's is overwritten or removed. A path that names something other than a regular file (a
-// device, a pipe) is written in place. Returns "" on success, else "cannot write PATH[: reason]".
-std::string write_outputs(const std::vector<Output> &outputs);

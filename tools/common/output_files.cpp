@@ -1,0 +1,119 @@
+#include "tools/common/output_files.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string cannot_write(const std::string &path, int error)
+{
+    return "cannot write " + path + (error ? std::string(": ") + std::strerror(error) : std::string());
+}
+
+// Where an output really goes: the path itself, or through its chain of symbolic links the path
+// they end at; and whether that is a file to replace whole (a regular file, or nothing yet) or
+// something to write through (a device, a FIFO, a folder, which the write then refuses).
+struct Destination {
+    std::string path;
+    bool replace;
+};
+
+Destination destination_of(const std::string &path)
+{
+    std::string at = path;
+    for (int hop = 0; hop < 40; hop++) {   // the system's own limit of links in a row
+        struct stat st;
+        if (::lstat(at.c_str(), &st) != 0)
+            return {at, true};   // nothing there yet, or a folder on the way missing: the temporary says why
+        if (!S_ISLNK(st.st_mode))
+            return {at, S_ISREG(st.st_mode)};
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(at.c_str(), target, sizeof target - 1);
+        if (n < 0)
+            break;
+        target[n] = '\0';
+        const size_t slash = at.find_last_of('/');
+        at = target[0] == '/' || slash == std::string::npos ? std::string(target)
+                                                            : at.substr(0, slash + 1) + target;
+    }
+    return {path, false};   // a loop of links: the write through it fails with the system's reason
+}
+
+// A new, empty file beside `path` that nothing else uses, created exclusively; "" with errno set
+// when none can be made. The name is predictable, but O_EXCL never opens what is already there.
+std::string create_temporary(const std::string &path)
+{
+    for (int attempt = 0; attempt < 100; attempt++) {
+        std::string name = path + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part";
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
+} // namespace
+
+Output file_output(std::string path, std::string bytes)
+{
+    return {std::move(path), [bytes = std::move(bytes)](const std::string &to) {
+                FILE *f = std::fopen(to.c_str(), "wb");
+                if (!f)
+                    return false;
+                const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+                const int reason = errno;
+                const bool closed = std::fclose(f) == 0;
+                if (!written)
+                    errno = reason;   // the failed write's reason, not what closing said after it
+                return written && closed;
+            }};
+}
+
+std::string write_outputs(const std::vector<Output> &outputs)
+{
+    struct Rename {
+        std::string from, to, given;
+    };
+    std::vector<Rename> renames;
+    auto discard = [&renames](size_t from) {
+        for (size_t i = from; i < renames.size(); i++)
+            std::remove(renames[i].from.c_str());
+    };
+    for (const Output &o : outputs) {
+        const Destination d = destination_of(o.path);
+        // Written through, the output goes by the name given, so that the system follows the
+        // links itself.
+        const std::string target = d.replace ? create_temporary(d.path) : o.path;
+        if (target.empty()) {
+            const int reason = errno;
+            discard(0);
+            return cannot_write(o.path, reason);
+        }
+        errno = 0;
+        if (!o.write(target)) {
+            const int reason = errno;
+            if (d.replace)
+                std::remove(target.c_str());
+            discard(0);
+            return cannot_write(o.path, reason);
+        }
+        if (d.replace)
+            renames.push_back({target, d.path, o.path});
+    }
+    for (size_t i = 0; i < renames.size(); i++)
+        if (std::rename(renames[i].from.c_str(), renames[i].to.c_str()) != 0) {
+            const int reason = errno;
+            discard(i);
+            return cannot_write(renames[i].given, reason);
+        }
+    return {};
+}

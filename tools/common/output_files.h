@@ -1,0 +1,29 @@
+// Output files that appear only when complete, for the tools and the headless runner alike: no
+// program removes or replaces a path it did not create itself.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+// One output file: `write` makes the whole file at the path it is given (a temporary, or the
+// output itself where that is written through) and returns false, with errno where the system
+// gave a reason, when it could not. It opens that path itself and never removes it.
+struct Output {
+    std::string path;
+    std::function<bool(const std::string &path)> write;
+};
+
+// An output holding `bytes`.
+Output file_output(std::string path, std::string bytes);
+
+// Writes each output to a temporary beside it and, once every one is complete, renames them over
+// their final names, so that a run that fails while writing leaves neither a partial file nor a
+// mix of old and new ones (a rename refused part-way leaves the outputs before it renamed). A
+// temporary is a new file under a name of its own (PATH.PID-N.part), so that no file of the
+// user's is overwritten or removed; only the temporaries are removed after a failure.
+//
+// A symbolic link given as the output is followed and stays: where it ends at a regular file (or
+// at nothing yet), the temporary is made beside that file and renamed over it. A path that ends
+// at anything else (a device, a FIFO) is written through in place, never replaced or removed.
+// Returns "" on success, else "cannot write PATH[: reason]" with the path as given.
+std::string write_outputs(const std::vector<Output> &outputs);
