@@ -2,7 +2,8 @@
 // output that cannot be written) or the usage and exit status 2 (bad command line), never an
 // abort, and leaves no output file behind, not even a partial one. --help and -h print the usage
 // and exit with 0; a file whose name begins with '-' is given as ./-name. No tool writes control
-// bytes to the terminal, and none calls the package manager.
+// bytes to the terminal, and none calls the package manager. An output that fails keeps the file
+// that was there, and a link given as an output stays, pointing where it pointed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,9 +18,11 @@
 #include <utility>
 #include <vector>
 
+#include <csignal>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <termios.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,13 +40,21 @@ const char kB612[] = "/usr/share/fonts/opentype/b612";
 #define CONTROLS_SHOWN \
     "\\x1b[31m\\x07\\x7f\\xc2\\x85\\xff\\xc0\\x80\\xed\\xa0\\x80\\xf4\\x90\\x80\\x80\\xe2\\x82\\\\\xc3\xa9"
 
-// Runner scripts that write where no file can be made, and one with a bad line.
+// Runner scripts that write where no file can be made, and one with a bad line; scripts that
+// write each kind of file to out/old (in the cases an existing file, or a link); and one that
+// shoots out/link.png.
 const std::pair<const char *, const char *> kScripts[] = {
     {"shot.run", "shot nocard/s.png\n"},
     {"capture.run", "capture 1 nocard/c.png\npower-on\n"},
     {"frame.run", "frame nocard/f.raw\n"},
     {"settings.run", "settings nocard/s.raw\n"},
     {"bad.run", "shot\n"},
+    {"shot-old.run", "power-on\nshot out/old\n"},
+    {"capture-old.run", "capture 1 out/old\npower-on\n"},
+    {"capture-frame-old.run", "capture-frame 1 out/old\npower-on\n"},
+    {"frame-old.run", "frame out/old\n"},
+    {"settings-old.run", "settings out/old\n"},
+    {"shot-link.run", "shot out/link.png\n"},
 };
 
 struct Case {
@@ -53,9 +64,11 @@ struct Case {
     const char *message;                // part of what the tool prints: on standard output when the
                                         // status is 0, else on standard error
     const char *list_line = nullptr;    // "navdata.txt: LINE" appended to that list of the sample's
-    std::vector<std::string> seeds = {};   // in out/: "NAME/" a folder, "NAME" a file of kOldContents;
-                                           // "{pid}" in a name is the tool's process id
-    std::vector<std::string> made = {};    // the files a good run makes; nothing else changes
+    std::vector<std::string> seeds = {};   // in out/: "NAME/" a folder, "NAME" a file of kOldContents,
+                                           // "NAME->TARGET" a symbolic link; "{pid}" in a name is the
+                                           // tool's process id
+    std::vector<std::string> made = {};    // the files a good run makes or replaces; nothing else changes
+    long size_limit = 0;                   // when not 0, the largest file the tool may write (bytes)
 };
 
 // Paths are relative to the scratch folder, which holds out/ (empty but for the seeds), lists/ (a
@@ -212,6 +225,8 @@ const Case kCases[] = {
 
     // The package installer takes no file name.
     {"the installer with an argument", {"ensure-packages.sh", "x"}, 2, "usage: tools/ensure-packages.sh"},
+    // Nor does the test script, which builds nothing when its command line is wrong.
+    {"the test script with an argument", {"./test.sh", "x"}, 2, "usage: ./test.sh"},
 
     // The presenters' comparison takes whole seconds and rounds from 1, and no more.
     {"seconds that are no number", {"bench/compare_presenters.sh", "abc"}, 2, "usage: bench/compare_presenters.sh"},
@@ -229,6 +244,41 @@ const Case kCases[] = {
     {"the settings into a missing folder", {"efis-headless", "settings.run"}, 1,
      "settings.run:1: cannot write nocard/s.raw: No such file"},
     {"a shot without its file", {"efis-headless", "bad.run"}, 2, "bad.run:1: wrong number of arguments"},
+
+    // An output that is a link to a device that refuses writes is written through: the write fails
+    // with the system's reason, and the link stays, pointing where it pointed.
+    {"a shot into a link to a full device", {"efis-headless", "shot-old.run"}, 1,
+     "shot-old.run:2: cannot write out/old: No space left on device", nullptr, {"old->/dev/full"}},
+    {"a capture into a link to a full device", {"efis-headless", "capture-old.run"}, 1,
+     "capture-old.run:2: cannot write out/old: No space left on device", nullptr, {"old->/dev/full"}},
+    {"a raw capture into a link to a full device", {"efis-headless", "capture-frame-old.run"}, 1,
+     "capture-frame-old.run:2: cannot write out/old: No space left on device", nullptr, {"old->/dev/full"}},
+    {"a raw frame into a link to a full device", {"efis-headless", "frame-old.run"}, 1,
+     "frame-old.run:1: cannot write out/old: No space left on device", nullptr, {"old->/dev/full"}},
+    {"the settings into a link to a full device", {"efis-headless", "settings-old.run"}, 1,
+     "settings-old.run:1: cannot write out/old: No space left on device", nullptr, {"old->/dev/full"}},
+    {"a view into a link to a full device", {"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/old"}, 1,
+     "mif-view: cannot write out/old: No space left on device", nullptr, {"old->/dev/full"}},
+    {"a sheet into a link to a full device", {"font-sheet", "out/old", "1", "0"}, 1,
+     "font-sheet: cannot write out/old: No space left on device", nullptr, {"old->/dev/full"}},
+    {"a splash into a link to a full device", {"splash-gen", "{b612}", "out/old"}, 1,
+     "splash-gen: cannot write out/old: No space left on device", nullptr, {"old->/dev/full"}},
+    {"an info page into a link to a full device", {"infopage-gen", "out"}, 1,
+     "infopage-gen: cannot write out/VSPEEDS.png: No space left on device", nullptr, {"VSPEEDS.png->/dev/full"}},
+    // A runner's write that fails part-way (the file grows beyond what the system allows) keeps the
+    // file that was there whole, as a tool's does.
+    {"a failed shot keeps the old file", {"efis-headless", "shot-old.run"}, 1,
+     "shot-old.run:2: cannot write out/old: File too large", nullptr, {"old"}, {}, 1024},
+    {"a failed capture keeps the old file", {"efis-headless", "capture-old.run"}, 1,
+     "capture-old.run:2: cannot write out/old: File too large", nullptr, {"old"}, {}, 1024},
+    {"a failed raw capture keeps the old file", {"efis-headless", "capture-frame-old.run"}, 1,
+     "capture-frame-old.run:2: cannot write out/old: File too large", nullptr, {"old"}, {}, 1024},
+    {"a failed raw frame keeps the old file", {"efis-headless", "frame-old.run"}, 1,
+     "frame-old.run:1: cannot write out/old: File too large", nullptr, {"old"}, {}, 1024},
+    {"failed settings keep the old file", {"efis-headless", "settings-old.run"}, 1,
+     "settings-old.run:1: cannot write out/old: File too large", nullptr, {"old"}, {}, 1024},
+    {"a failed view keeps the old file", {"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/old"}, 1,
+     "mif-view: cannot write out/old: File too large", nullptr, {"old"}, {}, 1024},
 
     // The command line is checked before anything is read or written.
     {"a lone - is no file name", {"facegen", "-"}, 2, "usage: facegen"},
@@ -255,6 +305,13 @@ const Case kGoodRuns[] = {
     {"an image written to ./-name", {"mif-encode", "{src}/tools/splashgen/splash.png", "./-splash.mif"}, 0, "",
      nullptr, {}, {"-splash.mif"}},
     {"tables written to ./-name", {"thermocouple-gen", "./-t.cpp"}, 0, "", nullptr, {}, {"-t.cpp"}},
+    // A link to a file given as the output stays a link; the file it points at gets the picture.
+    {"a view through a link", {"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/link.png"}, 0, "", nullptr,
+     {"old", "link.png->old"}, {"out/old"}},
+    {"a view through a link to no file yet", {"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/link.png"}, 0, "",
+     nullptr, {"link.png->new.png"}, {"out/new.png"}},
+    {"a shot through a link", {"efis-headless", "shot-link.run"}, 0, "", nullptr, {"old", "link.png->old"},
+     {"out/old"}},
 };
 
 // Every tool's command line with an option standing where its first file name would be.
@@ -278,6 +335,7 @@ const Tool kTools[] = {
     {"efis-headless", {}, "usage: efis-headless"},
     {"bench/compare_presenters.sh", {}, "usage: bench/compare_presenters.sh"},
     {"ensure-packages.sh", {}, "usage: tools/ensure-packages.sh"},
+    {"./test.sh", {}, "usage: ./test.sh"},
 };
 struct Option {
     const char *arg;
@@ -307,11 +365,13 @@ struct Outcome {
 };
 
 // Runs the command in `dir`, its standard output and error caught in files of `logs`, with `fakes`
-// first in its PATH and `input` (when not -1) for its standard input. Each of `pid_seeds` (a path
+// first in its PATH, `input` (when not -1) for its standard input and `size_limit` (when not 0) the
+// largest file it may write. Each of `pid_seeds` (a path
 // below `dir` with "{pid}" in it) is made a file of kOldContents, named with the tool's own
 // process id, before the tool starts.
 Outcome run_tool(const std::vector<std::string> &command, const fs::path &dir, const fs::path &logs,
-                 const fs::path &fakes, const std::vector<std::string> &pid_seeds, int input = -1)
+                 const fs::path &fakes, const std::vector<std::string> &pid_seeds, int input = -1,
+                 long size_limit = 0)
 {
     const fs::path out = logs / "stdout", err = logs / "stderr";
     std::vector<char *> argv;
@@ -349,6 +409,11 @@ Outcome run_tool(const std::vector<std::string> &command, const fs::path &dir, c
         }
         if (input >= 0)
             dup2(input, 0);
+        if (size_limit) {   // a write beyond it fails with EFBIG (the signal it also raises is ignored)
+            const rlimit limit{rlim_t(size_limit), rlim_t(size_limit)};
+            if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(127);
+        }
         dup2(out_fd, 1);
         dup2(err_fd, 2);
         execve(argv[0], argv.data(), envp.data());
@@ -371,12 +436,22 @@ bool has_control(std::string_view text)
     return false;
 }
 
-// Every file and folder below `dir` by its relative path, with a file's contents.
+// Every file, folder and link below `dir` by its relative path, with a file's contents and where a
+// link points.
 std::map<std::string, std::string> tree_of(const fs::path &dir)
 {
     std::map<std::string, std::string> tree;
-    for (const auto &e : fs::recursive_directory_iterator(dir))
-        tree[fs::relative(e.path(), dir).string()] = e.is_directory() ? "(folder)" : read_text(e.path());
+    for (const auto &e : fs::recursive_directory_iterator(dir)) {
+        std::string &entry = tree[e.path().lexically_relative(dir).string()];   // links not followed
+        if (e.is_symlink())
+            entry = "(link to " + fs::read_symlink(e.path()).string() + ")";
+        else if (e.is_directory())
+            entry = "(folder)";
+        else if (e.is_regular_file())
+            entry = read_text(e.path());
+        else
+            entry = "(special)";
+    }
     return tree;
 }
 
@@ -406,11 +481,13 @@ protected:
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         scratch_ = fs::path(tmpl) / "scratch";
         logs_ = tmpl;
-        // A package manager that only writes down that it was called.
+        // A package manager, and the build and test commands, that only write down that they were
+        // called: a script asked for its usage builds and tests nothing.
         fakes_ = logs_ / "fakes";
         calls_ = logs_ / "package-manager-calls";
         fs::create_directories(fakes_);
-        for (const char *name : {"apt-get", "apt", "aptitude", "dpkg", "dpkg-query", "sudo", "su", "pkexec"}) {
+        for (const char *name : {"apt-get", "apt", "aptitude", "dpkg", "dpkg-query", "sudo", "su", "pkexec", "cmake",
+                                 "ctest", "xvfb-run"}) {
             std::ofstream(fakes_ / name) << "#!/bin/sh\necho \"$0 $*\" >> '" << calls_.string() << "'\n";
             fs::permissions(fakes_ / name, fs::perms::owner_all);
         }
@@ -447,6 +524,8 @@ protected:
                 pid_seeds.push_back("out/" + seed);
             else if (seed.ends_with('/'))
                 fs::create_directories(scratch_ / "out" / seed);
+            else if (const size_t arrow = seed.find("->"); arrow != std::string::npos)
+                fs::create_symlink(seed.substr(arrow + 2), scratch_ / "out" / seed.substr(0, arrow));
             else
                 std::ofstream(scratch_ / "out" / seed) << kOldContents;
         }
@@ -479,7 +558,7 @@ protected:
             return;
         const std::vector<std::string> pid_seeds = lay_out(c);
         auto before = tree_of(scratch_);
-        const Outcome r = run_tool(command_of(c), scratch_, logs_, fakes_, pid_seeds);
+        const Outcome r = run_tool(command_of(c), scratch_, logs_, fakes_, pid_seeds, -1, c.size_limit);
         for (const std::string &seed : pid_seeds)
             before[replace_all(seed, "{pid}", std::to_string(r.pid))] = kOldContents;
         EXPECT_EQ(r.status, c.status) << r.out << r.err;
@@ -493,7 +572,9 @@ protected:
         auto after = tree_of(scratch_);
         for (const std::string &made : c.made) {
             EXPECT_FALSE(after[made].empty()) << made;
+            EXPECT_NE(after[made], kOldContents) << made;
             after.erase(made);
+            before.erase(made);
         }
         EXPECT_EQ(changes(before, after), std::vector<std::string>{});
     }
@@ -521,6 +602,20 @@ TEST_F(ToolInput, HelpPrintsTheUsageAndAnUnknownOptionIsRefused)
             command.insert(command.end(), t.rest.begin(), t.rest.end());
             check({o.arg, command, o.status, t.usage});
         }
+}
+
+// The presenters' comparison in a clone with nothing built names the program it lacks and ends
+// with 1, before it looks for a display.
+TEST_F(ToolInput, ThePresentersComparisonNamesAMissingBuild)
+{
+    lay_out({});
+    fs::create_directories(scratch_ / "bench");
+    fs::copy_file(fs::path(EFIS_SOURCE_DIR) / "bench/compare_presenters.sh", scratch_ / "bench/compare_presenters.sh");
+    const Outcome r = run_tool({"/bin/bash", (scratch_ / "bench/compare_presenters.sh").string(), "1", "1"}, scratch_,
+                               logs_, fakes_, {});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("bench/compare_presenters.sh: no build/bin/efis-sim"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(calls_)) << read_text(calls_);
 }
 
 // A script on standard input that breaks off with a read error (here a terminal whose other end
