@@ -12,6 +12,7 @@ Usage: tools/menu_icons_gen.py menus/images
 import errno
 import math
 import os
+import stat
 import sys
 
 SIZE = 50
@@ -450,6 +451,20 @@ def create_temporary(path):
     raise FileExistsError(errno.EEXIST, os.strerror(errno.EEXIST), path)
 
 
+def destination(path):
+    """Where an output goes and whether it is replaced whole, as the C++ tools decide it: a link is
+    followed and stays, a regular file (or none yet) at its end is replaced by a temporary renamed
+    over it, and anything else (a device, a FIFO) is written through in place."""
+    real = os.path.realpath(path)
+    try:
+        mode = os.stat(real).st_mode
+    except FileNotFoundError:
+        return real, True
+    except OSError:
+        return path, False   # the write through it says why
+    return (real, True) if stat.S_ISREG(mode) else (path, False)
+
+
 def printable_text(text):
     """`text` as it may reach a terminal in a message, as the C++ tools show it: printable ASCII and
     whole UTF-8 characters as they are, a backslash doubled, every other byte (controls, escapes,
@@ -496,18 +511,25 @@ def main():
         images.append((os.path.join(out_dir, name + ".mif"), bytes(encode_mif(k.px))))
     # Every image is written whole beside its final name first, so a failed run changes nothing.
     # A missing folder is refused, not made, as the other tools do.
-    written = []
+    # Only the temporaries this run made are ever removed.
+    renames = []
+    made = []
     try:
         for path, data in images:
-            written.append(create_temporary(path))
-            with open(written[-1], "wb") as f:
+            final, replace = destination(path)
+            target = create_temporary(final) if replace else path
+            if replace:
+                made.append(target)
+            with open(target, "wb") as f:
                 f.write(data)
-        for (path, _), part in zip(images, written):
-            os.replace(part, path)
+            if replace:
+                renames.append((target, final, path))
+        for part, final, path in renames:
+            os.replace(part, final)
+            made.remove(part)
     except OSError as e:
-        for part in written:
-            if os.path.isfile(part):
-                os.remove(part)
+        for part in made:
+            os.remove(part)
         print(f"menu_icons_gen.py: cannot write {printable_text(path)}: {e.strerror}", file=sys.stderr)
         return 1
     return 0

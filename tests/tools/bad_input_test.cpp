@@ -265,6 +265,8 @@ const Case kCases[] = {
      "splash-gen: cannot write out/old: No space left on device", nullptr, {"old->/dev/full"}},
     {"an info page into a link to a full device", {"infopage-gen", "out"}, 1,
      "infopage-gen: cannot write out/VSPEEDS.png: No space left on device", nullptr, {"VSPEEDS.png->/dev/full"}},
+    {"menu icons into a link to a full device", {"menu_icons_gen.py", "out"}, 1,
+     "menu_icons_gen.py: cannot write out/msg_icon.mif: No space left on device", nullptr, {"msg_icon.mif->/dev/full"}},
     // A runner's write that fails part-way (the file grows beyond what the system allows) keeps the
     // file that was there whole, as a tool's does.
     {"a failed shot keeps the old file", {"efis-headless", "shot-old.run"}, 1,
