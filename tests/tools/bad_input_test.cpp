@@ -23,6 +23,7 @@
 #include <stdlib.h>
 #include <termios.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -604,6 +605,42 @@ TEST_F(ToolInput, HelpPrintsTheUsageAndAnUnknownOptionIsRefused)
             command.insert(command.end(), t.rest.begin(), t.rest.end());
             check({o.arg, command, o.status, t.usage});
         }
+}
+
+// A FIFO given as the output is written through and stays a FIFO: what the reader gets is the
+// whole file. (The reader is open before the tool starts, and the files fit in the pipe.)
+TEST_F(ToolInput, AFifoGivenAsTheOutputIsWrittenThrough)
+{
+    struct Fifo {
+        std::vector<std::string> command;
+        std::string starts;   // the file's first bytes
+        size_t size;          // its size where it is fixed, else 0
+    };
+    const Fifo cases[] = {
+        {{"efis-headless", "shot-old.run"}, "\x89PNG\r\n\x1a\n", 0},
+        {{"efis-headless", "settings-old.run"}, "", 1288},
+        {{"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/old"}, "\x89PNG\r\n\x1a\n", 0},
+    };
+    for (const Fifo &c : cases) {
+        SCOPED_TRACE(c.command[0] + " " + c.command[1]);
+        lay_out({});
+        const fs::path fifo = scratch_ / "out/old";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        const Outcome r = run_tool(command_of({"", c.command, 0, ""}), scratch_, logs_, fakes_, {});
+        std::string got;
+        char block[65536];
+        for (ssize_t n; (n = read(reader, block, sizeof block)) > 0;)
+            got.append(block, size_t(n));
+        close(reader);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(got.starts_with(c.starts)) << got.size() << " bytes";
+        EXPECT_EQ(got.size(), c.size ? c.size : got.size());
+        EXPECT_GT(got.size(), 0u);
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+        EXPECT_EQ(std::distance(fs::directory_iterator(scratch_ / "out"), fs::directory_iterator()), 1);
+    }
 }
 
 // The presenters' comparison in a clone with nothing built names the program it lacks and ends
