@@ -1,5 +1,5 @@
 // The unit's memory card: a folder on the PC. Unit paths ("SDCARD\\INFOPAGE\\A.MIF") map onto
-// the card folder with '/' separators and case-insensitive names.
+// the card folder with '/' separators and names in any letter case.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -14,8 +14,10 @@ const std::string &card_root();
 // False, and the root unchanged, when `folder` is not a folder.
 bool card_use_folder(const std::string &folder);
 
-// Host path of a unit path: each component matched case-insensitively against what exists,
-// a component that does not exist is kept as written. Empty when the path is not on the card.
+// Host path of a unit path. Each component is the name that exists exactly as written; where
+// none does, a name in another letter case (ASCII letters folded, the same under every locale;
+// of case twins the first in listing order); where neither exists, it is kept as written.
+// Empty when the path is not on the card.
 std::string card_host_path(const char *unit_path);
 
 // Null with errno ENOENT only for a file that is not there; any other failure keeps its own errno.
