@@ -31,7 +31,5 @@ bool ascii_less(const std::string &a, const std::string &b)
             return folded(a[i]) < folded(b[i]);
     if (a.size() != b.size())
         return a.size() < b.size();
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-    });
+    return a < b;   // byte by byte, each byte unsigned
 }
