@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "display/screen.h"
+#include "gfx/draw.h"
 #include "menus/settings_file.h"
 #include "nav/infopages.h"
 #include "nav/navdb.h"
@@ -337,6 +338,20 @@ TEST_F(CardNamesTest, EachListedRowOfCaseTwinsOpensItsOwnFile)
         sd_infolist_open();
         info_list_key(KEY_PUSH);
         EXPECT_STREQ(g_checklist_lines[0], "UPPER");
+
+        // Two pictures of one pixel pair each, colour 252 and colour 7.
+        put("INFOPAGE/PAGE.MIF", std::string("\x02\x00\x01\x00\x82\xfc", 6));
+        put("INFOPAGE/page.mif", std::string("\x02\x00\x01\x00\x82\x07", 6));
+        g_infolist_kind = INFOLIST_INFO_PAGES;
+        for (uint8_t row : {1, 0}) {
+            sd_infolist_open();
+            EXPECT_EQ(info_slots(), (Names{"PAGE.MIF", "page.mif"}));
+            if (row == 1)
+                info_list_key(KEY_PLUS);
+            info_list_key(KEY_PUSH);
+            EXPECT_EQ(g_info_display_mode, INFO_SHOWS_PICTURE);
+            EXPECT_EQ(g_background[0], row == 1 ? 7 : 252) << "row " << int(row);
+        }
         g_popup_screen = nullptr;
         cfg_set_defaults();
     });
