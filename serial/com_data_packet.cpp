@@ -1,8 +1,9 @@
 #include "serial/com_data_packet.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
+
+#include "serial/ascii_case.h"
 
 TComDataPacket::TComDataPacket(TComponent *AOwner) : TComponent(AOwner), FComLink(std::make_unique<TComLink>())
 {
@@ -95,15 +96,6 @@ void TComDataPacket::EmptyBuffer()
         DoDiscard(gone);
 }
 
-namespace {
-
-bool same_letter(char a, char b)
-{
-    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-}
-
-} // namespace
-
 size_t TComDataPacket::Pos(const std::string &sub, const std::string &str, size_t from) const
 {
     if (sub.empty() || from > str.size())
@@ -113,7 +105,7 @@ size_t TComDataPacket::Pos(const std::string &sub, const std::string &str, size_
     if (!FCaseInsensitive) {
         at = str.find(sub, from);
     } else {
-        auto it = std::search(str.begin() + std::ptrdiff_t(from), str.end(), sub.begin(), sub.end(), same_letter);
+        auto it = std::search(str.begin() + std::ptrdiff_t(from), str.end(), sub.begin(), sub.end(), ascii_same_letter);
         if (it != str.end())
             at = size_t(it - str.begin());
     }
@@ -126,7 +118,7 @@ bool TComDataPacket::StartsWith(const std::string &str, const std::string &prefi
         return false;
     if (!FCaseInsensitive)
         return str.compare(0, prefix.size(), prefix) == 0;
-    return std::equal(prefix.begin(), prefix.end(), str.begin(), same_letter);
+    return ascii_starts_with(str, prefix);
 }
 
 size_t TComDataPacket::Seek(const std::string &sub, size_t from)

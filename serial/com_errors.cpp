@@ -1,8 +1,8 @@
 #include "serial/com_errors.h"
 
-#include <strings.h>
-
 #include <iterator>
+
+#include "serial/ascii_case.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ template <typename E, size_t N>
 E from_text(const char *const (&table)[N], const std::string &s, E fallback)
 {
     for (size_t i = 0; i < N; i++)
-        if (strcasecmp(table[i], s.c_str()) == 0)
+        if (ascii_equal(table[i], s))
             return E(i);
     return fallback;
 }

@@ -1,10 +1,10 @@
 #include "serial/com_stream.h"
 
 #include <errno.h>
-#include <strings.h>
 
 #include <algorithm>
 
+#include "serial/ascii_case.h"
 #include "serial/posix_serial.h"
 
 int32_t TComStream::Read(void *Buffer, int32_t Count)
@@ -32,7 +32,6 @@ void EnumComPorts(std::vector<std::string> &Strings, const std::string &SysRoot)
     std::vector<std::string> names;
     if (int err = serial_list_ports(SysRoot, names))
         throw EComPort(CE_REGISTRY, err);
-    std::sort(names.begin(), names.end(),
-              [](const std::string &a, const std::string &b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+    std::sort(names.begin(), names.end(), ascii_less);
     Strings = std::move(names);
 }

@@ -2,18 +2,19 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "serial/ascii_case.h"
+
 namespace {
 
 bool same_name(const std::string &a, const std::string &b)
 {
-    return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
+    return ascii_equal(a, b);
 }
 
 std::string trim(const std::string &s)

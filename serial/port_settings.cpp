@@ -1,11 +1,10 @@
 // Settings storage of TCustomComPort: the selected groups of settings to and from an ini file or
 // the registry stand-in, keyed by the component's name.
-#include <strings.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <iterator>
 
+#include "serial/ascii_case.h"
 #include "serial/ini_store.h"
 #include "serial/serial_port.h"
 
@@ -14,7 +13,7 @@ namespace {
 using Port = TCustomComPort;
 
 std::string bool_text(bool v) { return v ? "Yes" : "No"; }
-bool text_bool(const std::string &s) { return strcasecmp(s.c_str(), "YES") == 0; }
+bool text_bool(const std::string &s) { return ascii_equal(s, "YES"); }
 
 // Printable characters stand for themselves; the others (and a blank) as "#" and the code.
 std::string char_text(char c)
@@ -172,9 +171,9 @@ void open_registry_key(RegistryStore &reg, const std::string &target, const std:
     if (sep == std::string::npos)
         return;
     std::string root = target.substr(0, sep);
-    if (strcasecmp(root.c_str(), "HKEY_LOCAL_MACHINE") == 0)
+    if (ascii_equal(root, "HKEY_LOCAL_MACHINE"))
         reg.set_root(RegistryStore::Root::LocalMachine);
-    else if (strcasecmp(root.c_str(), "HKEY_CURRENT_USER") == 0)
+    else if (ascii_equal(root, "HKEY_CURRENT_USER"))
         reg.set_root(RegistryStore::Root::CurrentUser);
     std::string path = target.substr(sep + 1);
     if (path.empty() || path.back() != '\\')

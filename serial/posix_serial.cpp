@@ -15,11 +15,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <strings.h>
-
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
+
+#include "serial/ascii_case.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ std::string serial_device_path(const std::string &port)
 {
     if (!port.empty() && port[0] == '/')
         return port;
-    if (port.size() > 3 && strncasecmp(port.c_str(), "COM", 3) == 0) {
+    if (port.size() > 3 && ascii_starts_with(port, "COM")) {
         bool digits = true;
         for (size_t i = 3; i < port.size(); i++)
             digits = digits && std::isdigit(static_cast<unsigned char>(port[i]));

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev   # the sanitizer build and the fuzzer
   xvfb xauth
+  locales   # the sources the tests build their Turkish locales from (localedef)
 )
 # The command line is checked before anything is looked up or installed. As with the other
 # tools, the first argument that begins with '-' decides.

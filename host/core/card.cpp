@@ -1,7 +1,6 @@
 #include "host/core/card.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <unistd.h>
 
 #include "unitdata/hal.h"
+#include "unitdata/sd_card.h"
 
 namespace fs = std::filesystem;
 
@@ -86,19 +86,25 @@ int rename_if_free(const std::string &from, const std::string &to)
     return ::rename(from.c_str(), to.c_str());
 }
 
+// Card names match with the ASCII letters folded, as the unit folds them, never through the
+// locale: under a Turkish one "i" and "I" would stop being one letter.
 bool iequal(const std::string &a, const std::string &b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
+    return a.size() == b.size() && sd_name_equal(a.c_str(), b.c_str());
 }
 
+// Listing order: names folded, then byte by byte, so that case twins come in one order whatever
+// the locale or the folder's own order.
 bool iless(const std::string &a, const std::string &b)
 {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::toupper(static_cast<unsigned char>(x)) < std::toupper(static_cast<unsigned char>(y));
-    });
+    const auto folded = [](char c) { return static_cast<unsigned char>(sd_char_upper(c)); };
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; i++)
+        if (folded(a[i]) != folded(b[i]))
+            return folded(a[i]) < folded(b[i]);
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;   // byte by byte, each byte unsigned
 }
 
 // The fault armed for `call` on the file or folder at host path `path`, if any.
@@ -308,17 +314,23 @@ std::string card_host_path(const char *unit_path)
         std::string name = parts[i];
         std::error_code ec;
         if (fs::is_directory(path, ec)) {
-            bool found = false;
+            // The name as asked wins; only where it is not there does a name in another letter
+            // case stand for it, the first of them in listing order, so that of two case twins
+            // each is reached by its own name and the same one always by any other spelling.
+            bool exact = false;
+            std::string folded;
             // A folder read only in part could hide the name in another letter case: nothing
             // is opened or made under a guess.
             if (!walk_folder(path.string(), [&](const fs::directory_entry &entry) {
                     std::string existing = entry.path().filename().string();
-                    if (!found && iequal(existing, name)) {
-                        name = existing;
-                        found = true;
-                    }
+                    if (existing == name)
+                        exact = true;
+                    else if (iequal(existing, name) && (folded.empty() || iless(existing, folded)))
+                        folded = existing;
                 }))
                 return {};
+            if (!exact && !folded.empty())
+                name = folded;
         }
         path /= name;
     }

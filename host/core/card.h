@@ -1,5 +1,5 @@
 // The unit's memory card: a folder on the PC. Unit paths ("SDCARD\\INFOPAGE\\A.MIF") map onto
-// the card folder with '/' separators and case-insensitive names.
+// the card folder with '/' separators and names in any letter case.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -14,8 +14,10 @@ const std::string &card_root();
 // False, and the root unchanged, when `folder` is not a folder.
 bool card_use_folder(const std::string &folder);
 
-// Host path of a unit path: each component matched case-insensitively against what exists,
-// a component that does not exist is kept as written. Empty when the path is not on the card.
+// Host path of a unit path. Each component is the name that exists exactly as written; where
+// none does, a name in another letter case (ASCII letters folded, the same under every locale;
+// of case twins the first in listing order); where neither exists, it is kept as written.
+// Empty when the path is not on the card.
 std::string card_host_path(const char *unit_path);
 
 // Null with errno ENOENT only for a file that is not there; any other failure keeps its own errno.
@@ -35,8 +37,9 @@ int card_remove(const char *unit_path);
 int card_rename(const char *from, const char *to);
 // Puts the finished copy `temp` in the place of `path` in one step (the copy synced, renamed over
 // the original whatever its letter case, the folder synced): at every instant the card holds
-// the whole old file or the whole new one. 0 on success. A failure leaves the original untouched,
-// unless only the folder's sync failed: the new file then has the name, not known to be kept.
+// the whole old file or the whole new one. Of case twins, the original is the one named exactly
+// as `path`. 0 on success. A failure leaves the original untouched, unless only the folder's
+// sync failed: the new file then has the name, not known to be kept.
 int card_replace(const char *temp, const char *path);
 
 // Power loss for tests: after `operations` more card operations (open, create and the syncs
