@@ -345,10 +345,10 @@ TEST_F(CardPowerLossTest, AWaypointSaveGivesAnAsideCopyBackBeforeItMakesTheFile)
         EXPECT_EQ(done, c.done);
         if (done) {
             EXPECT_EQ(names(), Names{"WAYPOINT.EWD"});
-            const Bytes now = file("WAYPOINT.EWD");
-            ASSERT_EQ(now.size(), old_records.size() + sizeof(WaypointRecord));
-            EXPECT_EQ(Bytes(now.begin(), now.begin() + long(old_records.size())), old_records) << "every old record";
-            EXPECT_EQ(std::memcmp(now.data() + old_records.size(), &g_wpt_record, sizeof g_wpt_record), 0);
+            Bytes with_new = old_records;
+            const char *added = reinterpret_cast<const char *>(&g_wpt_record);
+            with_new.insert(with_new.end(), added, added + sizeof g_wpt_record);
+            EXPECT_EQ(file("WAYPOINT.EWD"), with_new) << "every old record, then the new one";
         } else {
             EXPECT_EQ(names(), Names{"REPLACED.TMP"});
             EXPECT_EQ(file("REPLACED.TMP"), old_records);
