@@ -466,8 +466,9 @@ void card_install_hal()
 // reached it. Two folders are held: the one that holds SDCARD/, which is always there (even
 // before the card folder is made) and which every program on that card goes through, and
 // SDCARD/ itself when it is there, so that programs reaching one card through different folders
-// (a link named SDCARD, a card folder mounted twice) collide too. A program that cannot open
-// SDCARD/ cannot use the card either, so only the first lock must be had.
+// (a link named SDCARD, a card folder mounted twice) collide too. An SDCARD/ that cannot be
+// opened (not there yet, not a folder, not readable) is not held: the first lock still keeps out
+// every program that comes through the same folder.
 namespace {
 
 int s_held[2] = {-1, -1};   // the folder holding SDCARD/, then SDCARD/
