@@ -94,6 +94,7 @@ extern "C" int closedir(DIR *dir)
 namespace {
 
 constexpr uid_t NOBODY = 65534;
+constexpr int CANNOT_BECOME_NOBODY = 77;
 
 // How a child ended, and what it found wrong (empty: nothing).
 struct ChildEnd {
@@ -113,13 +114,11 @@ ChildEnd in_child(bool as_user, const std::function<std::string()> &body)
     const pid_t child = fork();
     if (child == 0) {
         close(pipe_fds[0]);
-        std::string wrong;
         if (as_user && geteuid() == 0 &&
             (setgroups(0, nullptr) != 0 || setresgid(NOBODY, NOBODY, NOBODY) != 0 ||
              setresuid(NOBODY, NOBODY, NOBODY) != 0))
-            wrong = "cannot become nobody";
-        else
-            wrong = [&]() noexcept { return body(); }();
+            _exit(CANNOT_BECOME_NOBODY);
+        const std::string wrong = [&]() noexcept { return body(); }();
         const ssize_t n = write(pipe_fds[1], wrong.data(), wrong.size());
         _exit(n == ssize_t(wrong.size()) && wrong.empty() ? 0 : 1);
     }
@@ -199,13 +198,13 @@ TEST_F(CardSystemFailuresTest, AWaypointFileTheSystemCannotOpenIsAFileErrorNotNo
         void (*lay)(const fs::path &dir);
     };
     const Case cases[] = {
-        {"a file the user may not read", true,
-         [](const fs::path &dir) { fs::permissions(dir / "WAYPOINT.EWD", fs::perms::none); }},
         {"a name that is a loop of links", false,
          [](const fs::path &dir) {
              fs::remove(dir / "WAYPOINT.EWD");
              fs::create_symlink("WAYPOINT.EWD", dir / "WAYPOINT.EWD");
          }},
+        {"a file the user may not read", true,
+         [](const fs::path &dir) { fs::permissions(dir / "WAYPOINT.EWD", fs::perms::none); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -219,6 +218,8 @@ TEST_F(CardSystemFailuresTest, AWaypointFileTheSystemCannotOpenIsAFileErrorNotNo
             press(KEY_SOFT3);
             return g_current_screen == scr_msg_file_error ? std::string() : std::string("no FILE ERROR");
         });
+        if (end.status == CANNOT_BECOME_NOBODY)
+            GTEST_SKIP() << "the tests run as root, and root cannot become nobody here";
         EXPECT_EQ(end.status, 0) << end.wrong;
         EXPECT_EQ(end.wrong, "");
         EXPECT_EQ(names(), before);
@@ -243,10 +244,10 @@ TEST_F(CardSystemFailuresTest, AFolderTheSystemCannotListIsAFailureNotTheEndOfTh
         int readdir_gives;
     };
     const Case cases[] = {
-        {"a folder the user may write and enter but not read", true,
-         [](const fs::path &dir) { fs::permissions(dir, fs::perms::owner_write | fs::perms::owner_exec); }, -1},
         // "." and ".." and at least one name, then the error at the step to the next entry.
         {"a listing that breaks off part-way", false, [](const fs::path &) {}, 3},
+        {"a folder the user may write and enter but not read", true,
+         [](const fs::path &dir) { fs::permissions(dir, fs::perms::owner_write | fs::perms::owner_exec); }, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -257,6 +258,8 @@ TEST_F(CardSystemFailuresTest, AFolderTheSystemCannotListIsAFailureNotTheEndOfTh
             s_readdir_gives = gives;
             return everything_fails();
         });
+        if (end.status == CANNOT_BECOME_NOBODY)
+            GTEST_SKIP() << "the tests run as root, and root cannot become nobody here";
         fs::permissions(dir_, fs::perms::owner_all);
         EXPECT_EQ(end.status, 0) << end.wrong;
         EXPECT_EQ(end.wrong, "");
