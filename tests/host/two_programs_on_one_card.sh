@@ -110,7 +110,7 @@ exec 3> feed
 printf 'key 1 1 1\npower-on\nshot killed.png\n' >&3
 wait_for killed.png $killed || { cat killed.out; fail "the runner to kill never came on"; }
 kill -9 $killed
-wait $killed 2> /dev/null
+{ wait $killed; } 2> /dev/null
 exec 3>&-
 "$runner" --card card second.run > second.out 2>&1 || { cat second.out; fail "a runner after one was killed"; }
 echo "PASS"
