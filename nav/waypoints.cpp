@@ -38,7 +38,8 @@ namespace {
 
 constexpr long RECORD_SIZE = sizeof(WaypointRecord);
 // Where earlier firmware set the waypoint file, and every route file, aside while the new one
-// took its name.
+// took its name. Only the waypoint file takes it back: a route's aside copy carries no route
+// name, and a route is only ever rewritten where its file is there.
 const char REPLACED_PATH[] = "SDCARD\\REPLACED.TMP";
 
 // The characters at positions first..last of a position text, as a number.
@@ -251,10 +252,19 @@ bool nav_wpt_file_write()
     const WaypointRecord record = g_wpt_record;
     bool missing;
     FILE *from = sd_file_open(WPT_FILE_PATH, "rb", missing);
+    bool ok = true;
+    // A waypoint file still set aside (its restore at power-on failed) takes its name back
+    // before a new file could take it and hide it there for good; while it cannot, nothing is
+    // written.
+    if (!from && missing) {
+        ok = sd_file_restore(REPLACED_PATH, WPT_FILE_PATH);
+        if (ok)
+            from = sd_file_open(WPT_FILE_PATH, "rb", missing);
+    }
     uint32_t count = 0;
     // Only a file that is not there starts empty: one that cannot be opened or measured is
     // never written over with the new record alone.
-    bool ok = from ? nav_wpt_records_in(from, count) : missing;
+    ok = ok && (from ? nav_wpt_records_in(from, count) : missing);
     const bool append = g_wpt_edit_mode == WPT_MODE_NEW || g_wpt_edit_mode == WPT_MODE_MARK;
     const uint32_t put = append ? count : g_wpt_edit_index;
     // An edit names a record that exists; anything else would leave a hole in the file.

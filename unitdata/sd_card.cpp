@@ -32,11 +32,14 @@ bool sd_file_replace(const char *temp, const char *path)
     return false;
 }
 
-void sd_file_restore(const char *aside, const char *path)
+bool sd_file_restore(const char *aside, const char *path)
 {
+    const SdLook look = sd_file_look(aside);
+    if (look != SD_FILE_THERE)
+        return look == SD_FILE_MISSING;
     // The card's rename never overwrites (a name taken in any letter case is refused), so an
     // original that is there stays as it is.
-    hal_card_rename(aside, path);
+    return hal_card_rename(aside, path) == 0;
 }
 
 long sd_file_length(FILE *f)

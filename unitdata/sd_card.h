@@ -22,8 +22,10 @@ bool sd_file_replace(const char *temp, const char *path);
 
 // Earlier firmware replaced a file in two steps, the original first set aside as `aside`; a
 // power loss between them left the card without the original. The aside copy, a whole earlier
-// version, takes back the original's name when that is free.
-void sd_file_restore(const char *aside, const char *path);
+// version, takes back the original's name when that is free. True when no aside copy waits for
+// `path` any more: none is there, or it has its name back; false while one is there that could
+// not be given back, or the card cannot tell.
+bool sd_file_restore(const char *aside, const char *path);
 
 // Length of an open file in bytes, -1 when it cannot be told; the position is kept.
 long sd_file_length(FILE *f);

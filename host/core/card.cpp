@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -391,7 +393,7 @@ int card_rename(const char *from, const char *to)
     // The target is matched in any letter case, so a name the card holds as "trip.ert" is
     // taken for "TRIP.ERT" too and refused.
     const std::string a = card_host_path(from), b = card_host_path(to);
-    if (a.empty() || b.empty())
+    if (a.empty() || b.empty() || trips(a, CardCall::rename))
         return -1;
     int r = -1;
     if (s_noreplace_refused)
@@ -467,4 +469,76 @@ void card_install_hal()
     g_hal_host.card_rename = card_rename;
     g_hal_host.card_replace = card_replace;
     g_hal_host.card_list = hal_list;
+}
+
+// One program a card. Two programs on one card lose each other's saves (both rewrite through the
+// same temporary copies, each from its own count of records), so a program holds its card while
+// it runs: an flock on a descriptor of the folder, kept open for the program's life, which the
+// system drops however the program ends. A lock belongs to the folder, not to the path that
+// reached it. Two folders are held: the one that holds SDCARD/, which is always there (even
+// before the card folder is made) and which every program on that card goes through, and
+// SDCARD/ itself when it is there, so that programs reaching one card through different folders
+// (a link named SDCARD, a card folder mounted twice) collide too. An SDCARD/ that cannot be
+// opened (not there yet, not a folder, not readable) is not held: the first lock still keeps out
+// every program that comes through the same folder.
+namespace {
+
+int s_held[2] = {-1, -1};   // the folder holding SDCARD/, then SDCARD/
+
+// 0 when `path` is held through `fd`; else -1 with errno, EWOULDBLOCK when another program
+// holds it.
+int hold_folder(const std::string &path, int &fd)
+{
+    fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int r;
+    do
+        r = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (r != 0 && errno == EINTR);
+    if (r == 0)
+        return 0;
+    const int error = errno;
+    ::close(fd);
+    fd = -1;
+    errno = error;
+    return -1;
+}
+
+} // namespace
+
+bool card_hold(const std::string &folder, std::string &failure)
+{
+    card_release();
+    std::error_code ec;
+    // The working directory is named by its path: "." says nothing to a user of two windows.
+    std::string shown = folder;
+    if (folder == ".") {
+        const fs::path here = fs::current_path(ec);
+        if (!ec)
+            shown = here.string();
+    }
+    const auto in_use = [&](const std::string &name) {
+        failure = "card folder " + name + " is in use by another program";
+        card_release();
+        return false;
+    };
+    if (hold_folder(folder, s_held[0]) != 0) {
+        if (errno == EWOULDBLOCK)
+            return in_use(shown);
+        failure = "cannot hold card folder " + shown + ": " + std::strerror(errno);
+        return false;
+    }
+    if (hold_folder(folder + "/SDCARD", s_held[1]) != 0 && errno == EWOULDBLOCK)
+        return in_use(shown + "/SDCARD");
+    return true;
+}
+
+void card_release()
+{
+    for (int &fd : s_held) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
 }

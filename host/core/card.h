@@ -65,10 +65,19 @@ long card_syncs(CardSync which);
 // seek (to a position) and read, the call fails after `after` such calls went through, and so
 // do the `times` - 1 calls after it; a stream with a fault armed at its open reads a byte a
 // call, so that `after` counts the bytes read before the failing one. For list, `times`
-// listings each fail after `after` entries. card_fail_calls_clear lets every call through again.
-enum class CardCall { open, length, seek, read, list };
+// listings each fail after `after` entries. For rename, renames of the file (its name before
+// the rename) fail as opens do. card_fail_calls_clear lets every call through again.
+enum class CardCall { open, length, seek, read, list, rename };
 void card_fail_call(const char *name, CardCall call, int error, int after = 0, int times = 1);
 void card_fail_calls_clear();
 
 // Installs the card functions as the firmware's hal services.
 void card_install_hal();
+
+// One program a card: holds `folder` (the folder that holds SDCARD/, "." for the working
+// directory) for as long as the program runs, with locks the system drops when it ends or is
+// killed. False, with `failure` naming the folder, when another program holds it or it cannot be
+// held; the caller then stops before it touches the card.
+bool card_hold(const std::string &folder, std::string &failure);
+// For tests: lets go of what card_hold holds.
+void card_release();

@@ -72,6 +72,12 @@ int main(int argc, char **argv)
         print_failure("efis-headless", "--card " + *card + ": not a folder");
         return usage();
     }
+    // One program a card: a second one on a card in use stops before the unit touches it.
+    std::string held_failure;
+    if (!card_hold(card ? *card : ".", held_failure)) {
+        print_failure("efis-headless", held_failure);
+        return 1;
+    }
     if (!script || *script == "-") {
         script_install_front_end();
         StdinScript stdin_script;

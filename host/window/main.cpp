@@ -22,6 +22,7 @@ const char USAGE[] = "usage: efis-sim [--port DEVICE] [--developer-tools] [--car
 
 struct Options {
     const char *port = nullptr;
+    std::string card = ".";   // the folder that holds SDCARD/
     int measure_seconds = 0;
     bool developer_tools = false;
     bool help = false;
@@ -45,6 +46,7 @@ bool parse_arguments(int argc, char **argv, Options &o)
                 print_failure("efis-sim", std::string("--card ") + card + ": not a folder");
                 return false;
             }
+            o.card = card;
         } else if (a == "--measure-fps" && has_value) {
             const auto seconds = parse_integer(argv[++i], 1, 3600);
             if (!seconds)
@@ -122,6 +124,12 @@ int main(int argc, char **argv)
     if (options.help) {
         std::fputs(USAGE, stdout);
         return 0;
+    }
+    // One program a card: a second one on a card in use stops before its window shows.
+    std::string held_failure;
+    if (!card_hold(options.card, held_failure)) {
+        print_failure("efis-sim", held_failure);
+        return 1;
     }
 
     // Presentation must never wait for the display's refresh.

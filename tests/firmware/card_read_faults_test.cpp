@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <functional>
@@ -304,20 +305,85 @@ TEST_F(CardReadFaultsTest, ARowThatWasNotLoadedIsNeverDeletedNorRemoved)
     }
 }
 
+// The same with a read that fails once and then goes through again, where a load that carried
+// on past the failed row would differ from one that stops: the rows after it would show one place
+// up (the failed read took nothing from the stream), so the push would act on the record below
+// the one the row showed. The page ends at the failed row instead, and every row it shows is the
+// record at its place.
+TEST_F(CardReadFaultsTest, APageEndsAtARowItCouldNotReadThoughTheNextReadsGoThrough)
+{
+    struct List {
+        const char *file;
+        void (*open_list)();
+        ScreenFn screen;
+    };
+    const List lists[] = {
+        {"WAYPOINT.EWD",
+         [] {
+             open(menu_waypoint_setup, WPT_MODE_DELETE);
+             press(KEY_PUSH);
+         },
+         menu_waypoint_list},
+        {"TRIP.ERT", [] { choose_route(ROUTE_MODE_REMOVE); }, menu_route_edit},
+    };
+    const std::vector<char> all = records({"W0", "W1", "W2", "W3", "W4", "W5", "W6", "W7", "W8", "W9", "W10", "W11"});
+    const auto name_of = [](const WaypointRecord &r) {
+        char text[WPT_NAME_SIZE + 1];
+        nav_wpt_name(r, text);
+        return std::string(text);
+    };
+    for (const List &list : lists) {
+        // The second page's rows 2 and 5 (records W3 and W6); its reads follow the 1105 bytes of
+        // the count and the first page.
+        for (int row : {2, 5}) {
+            SCOPED_TRACE(std::string(list.file) + ", page row " + std::to_string(row));
+            clear();
+            put_file(list.file, all);
+            card_fail_call(list.file, CardCall::read, EIO, 12 * 48 + 1 + 11 * 48 + row * 48, 1);
+            list.open_list();
+            ASSERT_EQ(g_current_screen, list.screen);
+            press(KEY_SOFT4);   // page down: the cursor on record 11, the page from record 1
+            for (int slot = 0; slot < g_wpt_page_rows; slot++)
+                EXPECT_EQ(name_of(g_wpt_page[slot]), "W" + std::to_string(g_menu_top + slot)) << "slot " << slot;
+            const int slot = nav_wpt_page_slot();
+            const std::string shown = slot >= 0 ? name_of(g_wpt_page[slot]) : "";
+            press(KEY_PUSH);
+            close_all();
+            card_fail_calls_clear();
+            // Whatever the push did, it did to the record the row showed.
+            std::vector<char> expected = all;
+            if (g_current_screen == scr_msg_done) {
+                ASSERT_FALSE(shown.empty()) << "a row that was not shown was acted on";
+                const long at = std::stol(shown.substr(1)) * long(sizeof(WaypointRecord));
+                expected.erase(expected.begin() + at, expected.begin() + at + long(sizeof(WaypointRecord)));
+            }
+            EXPECT_EQ(file(list.file), expected);
+        }
+    }
+}
+
 TEST_F(CardReadFaultsTest, AGotoRowThatCannotBeReadIsNotShownNorFlownTo)
 {
-    clear();
-    put_file("WAYPOINT.EWD", records({"HOME", "NEAR", "FAR"}));
-    // The scan reads three records and the end (145 bytes), the page the first row; the second
-    // row's read fails.
-    card_fail_call("WAYPOINT.EWD", CardCall::read, EIO, 3 * 48 + 1 + 48, 100);
-    nav_goto_list_open(scr_main_display);
-    ASSERT_EQ(g_nearest_count, 3u);
-    EXPECT_EQ(g_wpt_page_rows, 1);
-    press(KEY_PLUS);
-    press(KEY_PUSH);
-    EXPECT_EQ(g_goto_active, 0) << "no GOTO to a record that was not read";
-    EXPECT_EQ(g_current_screen, scr_waypoint_select);
+    // A read that keeps failing, and one that fails once: the page ends at the row either way.
+    for (int times : {100, 1}) {
+        SCOPED_TRACE(times);
+        clear();
+        put_file("WAYPOINT.EWD", records({"HOME", "NEAR", "FAR"}));
+        std::memset(g_wpt_page, 0, sizeof g_wpt_page);
+        g_goto_active = 0;
+        // The scan reads three records and the end (145 bytes), the page the first row; the second
+        // row's read fails.
+        card_fail_call("WAYPOINT.EWD", CardCall::read, EIO, 3 * 48 + 1 + 48, times);
+        nav_goto_list_open(scr_main_display);
+        ASSERT_EQ(g_nearest_count, 3u);
+        EXPECT_EQ(g_wpt_page_rows, 1);
+        press(KEY_PLUS);
+        press(KEY_PUSH);
+        EXPECT_EQ(g_goto_active, 0) << "no GOTO to a record that was not read";
+        EXPECT_EQ(g_current_screen, scr_waypoint_select);
+        close_all();
+        card_fail_calls_clear();
+    }
 }
 
 TEST_F(CardReadFaultsTest, ARouteWhoseDestinationCannotBeReadIsNotStarted)

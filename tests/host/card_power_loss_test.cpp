@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -311,6 +312,47 @@ TEST_F(CardPowerLossTest, PowerOnGivesAnAsideCopyOfTheEarlierReplaceBackItsName)
             EXPECT_EQ(file(f.name), Bytes(96, f.fill)) << f.name;
         }
         EXPECT_EQ(names(), expected);
+    }
+}
+
+// A waypoint file left set aside whose restore at power-on failed: the next waypoint save gives
+// it back before it makes a file of that name, which would hide it for good; a save that cannot
+// give it back is a FILE ERROR with the card as it was.
+TEST_F(CardPowerLossTest, AWaypointSaveGivesAnAsideCopyBackBeforeItMakesTheFile)
+{
+    struct Case {
+        const char *what;
+        CardCall call;   // the call on the aside copy that fails
+        int times;       // at power-on, then at the save
+        bool done;
+    };
+    const Case cases[] = {
+        {"its rename fails once, at power-on", CardCall::rename, 1, true},
+        {"its rename fails at power-on and at the save", CardCall::rename, 2, false},
+        {"it cannot be opened at power-on nor at the save", CardCall::open, 2, false},
+    };
+    const Bytes old_records = records({"W0", "W1", "W2"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        clear();
+        put_file("REPLACED.TMP", old_records);
+        card_fail_call("REPLACED.TMP", c.call, EIO, 0, c.times);
+        power_on();
+        ASSERT_EQ(names(), Names{"REPLACED.TMP"}) << "the restore at power-on failed";
+
+        const bool done = kSaves[1].run();
+        card_fail_calls_clear();
+        EXPECT_EQ(done, c.done);
+        if (done) {
+            EXPECT_EQ(names(), Names{"WAYPOINT.EWD"});
+            Bytes with_new = old_records;
+            const char *added = reinterpret_cast<const char *>(&g_wpt_record);
+            with_new.insert(with_new.end(), added, added + sizeof g_wpt_record);
+            EXPECT_EQ(file("WAYPOINT.EWD"), with_new) << "every old record, then the new one";
+        } else {
+            EXPECT_EQ(names(), Names{"REPLACED.TMP"});
+            EXPECT_EQ(file("REPLACED.TMP"), old_records);
+        }
     }
 }
 
