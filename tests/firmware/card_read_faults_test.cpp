@@ -90,6 +90,27 @@ protected:
         press(KEY_PUSH);
     }
 
+    // The lists whose push deletes or removes the record of its row: DELETE WAYPOINT and REMOVE
+    // WPT FROM ROUTE, each with the file it pages through and the screen it shows.
+    struct List {
+        const char *file;
+        void (*open_list)();
+        ScreenFn screen;
+    };
+    static const std::vector<List> &deleting_lists()
+    {
+        static const std::vector<List> lists = {
+            {"WAYPOINT.EWD",
+             [] {
+                 open(menu_waypoint_setup, WPT_MODE_DELETE);
+                 press(KEY_PUSH);
+             },
+             menu_waypoint_list},
+            {"TRIP.ERT", [] { choose_route(ROUTE_MODE_REMOVE); }, menu_route_edit},
+        };
+        return lists;
+    }
+
     // The operations that read a card file before they write one, each from WAYPOINT SETUP or
     // ROUTE SETUP as the pilot goes, and the file whose calls fail under it.
     struct Operation {
@@ -265,26 +286,12 @@ TEST_F(CardReadFaultsTest, ARouteThatHasGoneLeavesTheListAsItIs)
 // row the pilot was not shown.
 TEST_F(CardReadFaultsTest, ARowThatWasNotLoadedIsNeverDeletedNorRemoved)
 {
-    struct List {
-        const char *file;
-        void (*open_list)();
-        ScreenFn screen;
-    };
-    const List lists[] = {
-        {"WAYPOINT.EWD",
-         [] {
-             open(menu_waypoint_setup, WPT_MODE_DELETE);
-             press(KEY_PUSH);
-         },
-         menu_waypoint_list},
-        {"TRIP.ERT", [] { choose_route(ROUTE_MODE_REMOVE); }, menu_route_edit},
-    };
     struct PageFault {
         CardCall call;
         int after;
     };
     const PageFault faults[] = {{CardCall::seek, 2}, {CardCall::read, 12 * 48 + 1 + 11 * 48}};
-    for (const List &list : lists) {
+    for (const List &list : deleting_lists()) {
         for (const PageFault c : faults) {
             SCOPED_TRACE(std::string(list.file) + ", call " + std::to_string(int(c.call)));
             clear();
@@ -312,27 +319,13 @@ TEST_F(CardReadFaultsTest, ARowThatWasNotLoadedIsNeverDeletedNorRemoved)
 // record at its place.
 TEST_F(CardReadFaultsTest, APageEndsAtARowItCouldNotReadThoughTheNextReadsGoThrough)
 {
-    struct List {
-        const char *file;
-        void (*open_list)();
-        ScreenFn screen;
-    };
-    const List lists[] = {
-        {"WAYPOINT.EWD",
-         [] {
-             open(menu_waypoint_setup, WPT_MODE_DELETE);
-             press(KEY_PUSH);
-         },
-         menu_waypoint_list},
-        {"TRIP.ERT", [] { choose_route(ROUTE_MODE_REMOVE); }, menu_route_edit},
-    };
     const std::vector<char> all = records({"W0", "W1", "W2", "W3", "W4", "W5", "W6", "W7", "W8", "W9", "W10", "W11"});
     const auto name_of = [](const WaypointRecord &r) {
         char text[WPT_NAME_SIZE + 1];
         nav_wpt_name(r, text);
         return std::string(text);
     };
-    for (const List &list : lists) {
+    for (const List &list : deleting_lists()) {
         // The second page's rows 2 and 5 (records W3 and W6); its reads follow the 1105 bytes of
         // the count and the first page.
         for (int row : {2, 5}) {
