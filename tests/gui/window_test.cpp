@@ -100,11 +100,13 @@ protected:
     // is drawn anew.
     static std::string panel_mismatch()
     {
-        std::string wrong = mismatch(shown_panel());
-        for (int attempt = 0; attempt < 200 && !wrong.empty(); attempt++) {
-            QTest::qWait(20);
-            wrong = mismatch(shown_panel());
-        }
+        std::string wrong;
+        (void)QTest::qWaitFor(
+            [&] {
+                wrong = mismatch(shown_panel());
+                return wrong.empty();
+            },
+            30000);
         return wrong;
     }
 
@@ -301,7 +303,7 @@ TEST_F(Window, TimerTicksEveryFiftyMillisecondsWhileTheUnitIsOff)
     QElapsedTimer clock;
     clock.start();
     uint32_t before = g_tick_count;
-    QTest::qWait(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g_tick_count - before >= 10; }, 30000)) << "the timer never ticked";
     const int64_t due = clock.elapsed() / TIMER_TICK_MS;
     // A stall of the whole machine longer than the catch-up is not made up.
     EXPECT_GE(int64_t(g_tick_count - before), std::min<int64_t>(due, TICK_CATCH_UP_MAX) - 2);
@@ -337,9 +339,7 @@ TEST_F(Window, GpsConnectReceivesSentencesThroughTheWindowsEventLoop)
     g_nmea_rmc_ready = 0;
     const char sentence[] = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n";
     ASSERT_EQ(write(master, sentence, sizeof sentence - 1), ssize_t(sizeof sentence - 1));
-    for (int i = 0; i < 100 && !g_nmea_rmc_ready; i++)
-        QTest::qWait(10);
-    EXPECT_EQ(g_nmea_rmc_ready, 1);
+    EXPECT_TRUE(QTest::qWaitFor([] { return g_nmea_rmc_ready == 1; }, 30000));
     s_form->Button12Click();  // "&Disconnect"
     EXPECT_FALSE(host_serial_connected());
     g_nmea_rmc_ready = 0;

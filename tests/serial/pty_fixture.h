@@ -117,6 +117,18 @@ struct ReportCatcher : TComDispatcher {
     void ReportException(const std::exception &e) override { reports.push_back(e.what()); }
 };
 
+// Waits, without running the main thread's share, until `done` holds or `ms` passed.
+inline bool wait_until(const std::function<bool()> &done, int ms = kEventMs)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // Runs the main thread's share (queued handler calls) until `done` holds or `ms` passed.
 inline bool drain_until(const std::function<bool()> &done, int ms = kEventMs)
 {
