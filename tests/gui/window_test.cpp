@@ -19,8 +19,10 @@
 #include <QTabWidget>
 #include <QTextBlock>
 
+#include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <QTest>
 #include <QTimer>
 
@@ -34,6 +36,7 @@
 #include "host/core/timer_tick.h"
 #include "host/window/frm_main.h"
 #include "host/window/gl_panel.h"
+#include "host/window/toolkit_start.h"
 #include "unitdata/hal.h"
 #include "unitdata/nmea_buffers.h"
 #include "unitdata/sensor_inputs.h"
@@ -387,8 +390,9 @@ int main(int argc, char **argv)
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setSwapInterval(0);
     QSurfaceFormat::setDefaultFormat(format);
-    QApplication app(argc, argv);
+    auto app = std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName("Talvex");
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    return toolkit_end(std::move(app), status);   // ends as the window programs do
 }
