@@ -345,6 +345,11 @@ void serial_fail_reads(int err, long reads)
     s_failing_reads = reads;
 }
 
+long serial_failing_reads_left()
+{
+    return s_failing_reads.load();
+}
+
 long serial_write(int fd, const void *buf, size_t n, int &err)
 {
     err = 0;

@@ -80,6 +80,8 @@ long serial_write(int fd, const void *buf, size_t n, int &err);
 // read until this is called again, 0 lets them all through. An EINTR put in place of a read is
 // retried as a real one is, and uses up one of the count.
 void serial_fail_reads(int err, long reads);
+// For tests: how many of the reads set to fail have not yet been made (negative: every read fails).
+long serial_failing_reads_left();
 // Waits until the device can be read (or written), up to timeout_ms; 0 or errno.
 int serial_poll(int fd, bool for_write, int timeout_ms);
 

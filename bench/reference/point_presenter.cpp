@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -65,21 +66,10 @@ void draw_points()
     glFlush();
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// Shows the first page for `seconds` and prints the rate; the window and its context are gone
+// when this returns.
+int present(long long seconds)
 {
-    const std::string_view first = argc > 1 ? argv[1] : "";
-    if (first == "--help" || first == "-h") {
-        std::fputs(kUsage, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    const auto seconds = argc == 2 ? parse_integer(argv[1], 1, 3600) : std::nullopt;
-    if (!seconds) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    const std::unique_ptr<QApplication> app = toolkit_start("point-presenter", argv);
     draw_first_page();
 
     QWidget form;
@@ -114,7 +104,7 @@ int main(int argc, char **argv)
 
     uint64_t frames = 0;
     clock.start();
-    while (clock.elapsed() < *seconds * 1000) {
+    while (clock.elapsed() < seconds * 1000) {
         draw_points();
         context.swapBuffers(panel);
         QCoreApplication::processEvents();
@@ -123,4 +113,23 @@ int main(int argc, char **argv)
     std::printf("one point a pixel: %.1f s, %.1f frames/s\n", clock.nsecsElapsed() / 1e9,
                 double(frames) / (clock.nsecsElapsed() / 1e9));
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::string_view first = argc > 1 ? argv[1] : "";
+    if (first == "--help" || first == "-h") {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    const auto seconds = argc == 2 ? parse_integer(argv[1], 1, 3600) : std::nullopt;
+    if (!seconds) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    std::unique_ptr<QApplication> app = toolkit_start("point-presenter", argv);
+    const int status = present(*seconds);
+    return toolkit_end(std::move(app), status);
 }

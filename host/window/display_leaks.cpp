@@ -13,6 +13,17 @@
 #ifdef EFIS_ASAN
 extern "C" {
 
+// The runtime learns the bounds of a thread's dynamic TLS blocks by reading a header before each
+// one that the C library no longer writes. The driver's code generator (libLLVM) takes such a
+// block on the main thread; where the heap puts it 16 bytes past a page boundary, the header read
+// is the allocator's own chunk header, and the leak check scans a made-up range and dies ("Tracer
+// caught signal 11"). Untracked, the blocks are heap blocks like any other, reached through the
+// thread's TLS vector, so the check still sees what they point to.
+const char *__asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+
 const char *__lsan_default_suppressions()
 {
     return "leak:libdbus-1.so\n"

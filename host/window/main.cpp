@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -112,6 +113,21 @@ void measure_fps(TfrmMain &form, int seconds)
     });
 }
 
+// The window from its start to its end: it is gone, with its rendering context, its panel's
+// surface and the serial port's event thread, when this returns.
+int run_window(const Options &options)
+{
+    // A measuring run is watched by no one, so a failed context is not told in a box it would wait on.
+    const bool measuring = options.measure_seconds > 0;
+    TfrmMain form(nullptr, options.developer_tools, !measuring);
+    if (!form.ContextOk() && (measuring || !toolkit_shows_windows()))
+        return 1;   // nothing can be measured, and no one could see the window
+    form.show();
+    if (measuring)
+        measure_fps(form, options.measure_seconds);
+    return QApplication::exec();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -137,19 +153,11 @@ int main(int argc, char **argv)
     format.setSwapInterval(0);
     QSurfaceFormat::setDefaultFormat(format);
 
-    const std::unique_ptr<QApplication> app = toolkit_start("efis-sim", argv);
+    std::unique_ptr<QApplication> app = toolkit_start("efis-sim", argv);
     std::setlocale(LC_NUMERIC, "C");   // the unit's texts always use a decimal point
     QApplication::setApplicationName("Talvex");
     if (options.port)
         host_set_serial_port(options.port);
-
-    // A measuring run is watched by no one, so a failed context is not told in a box it would wait on.
-    const bool measuring = options.measure_seconds > 0;
-    TfrmMain form(nullptr, options.developer_tools, !measuring);
-    if (!form.ContextOk() && (measuring || !toolkit_shows_windows()))
-        return 1;   // nothing can be measured, and no one could see the window
-    form.show();
-    if (measuring)
-        measure_fps(form, options.measure_seconds);
-    return app->exec();
+    const int status = run_window(options);
+    return toolkit_end(std::move(app), status);
 }

@@ -7,6 +7,18 @@
 
 #include <QApplication>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define EFIS_LEAK_CHECK 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define EFIS_LEAK_CHECK 1
+#endif
+#ifdef EFIS_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 const char *s_program = "";
@@ -40,6 +52,15 @@ std::unique_ptr<QApplication> toolkit_start(const char *program, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(m));
     s_start_messages.clear();
     return app;
+}
+
+int toolkit_end(std::unique_ptr<QApplication> app, int status)
+{
+    app.reset();
+#ifdef EFIS_LEAK_CHECK
+    __lsan_do_leak_check();   // ends the program with the sanitizer's status where something leaked
+#endif
+    return status;
 }
 
 bool toolkit_shows_windows()

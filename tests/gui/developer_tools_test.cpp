@@ -112,9 +112,7 @@ TEST_F(DeveloperTools, GpsConnectClickedReceivesASentenceFromAPseudoTerminal)
     EXPECT_TRUE(host_serial_connected());
     const char sentence[] = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n";
     EXPECT_EQ(write(master, sentence, sizeof sentence - 1), ssize_t(sizeof sentence - 1));
-    for (int i = 0; i < 500 && !g_nmea_rmc_ready; i++)
-        QTest::qWait(10);
-    EXPECT_EQ(g_nmea_rmc_ready, 1);
+    EXPECT_TRUE(QTest::qWaitFor([] { return g_nmea_rmc_ready == 1; }, 30000));
     EXPECT_STREQ(g_nmea_rmc, "GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W");
     QTest::mouseClick(button("Button12"), Qt::LeftButton);
     EXPECT_FALSE(host_serial_connected());
@@ -133,8 +131,7 @@ TEST_F(DeveloperTools, ReceiverUnpluggedIsReportedInTheMemoAndGpsConnectOpensItA
     ASSERT_TRUE(host_serial_connected());
     receiver.unplug();
     const QString lost = QString("Port %1 lost: I/O error, disconnected").arg(QString::fromStdString(receiver.device));
-    for (int i = 0; i < 100 && memo_last_line() != lost; i++)
-        QTest::qWait(10);
+    (void)QTest::qWaitFor([&] { return memo_last_line() == lost; }, 30000);
     EXPECT_EQ(memo_last_line(), lost);
     EXPECT_FALSE(host_serial_connected());
 

@@ -127,10 +127,13 @@ public:
     }
 
     // The process's main window: a viewable top-level of its own that is wider than any menu.
-    xcb_window_t form_of(qint64 process)
+    xcb_window_t form_of(qint64 process) { return top_level_of(process, 1000); }
+
+    // A viewable top-level window of the process at least `min_width` wide.
+    xcb_window_t top_level_of(qint64 process, int min_width = 1)
     {
         for (xcb_window_t w : children(root_))
-            if (pid(w) == uint32_t(process) && viewable(w) && size(w).width() >= 1000)
+            if (pid(w) == uint32_t(process) && viewable(w) && size(w).width() >= min_width)
                 return w;
         return XCB_WINDOW_NONE;
     }
@@ -339,6 +342,55 @@ TEST_F(Simulator, ClosingTheWindowEndsTheProgramFromEveryPhase)
     }
 }
 
+// Under X11 without OpenGL the rendering context cannot be made. A measuring run ends with 1 and
+// the message, never with a rate of no frames; a plain run also tells it in a box, then shows the
+// window without its panel, and still closes.
+TEST_F(Simulator, X11WithoutOpenGLTellsTheContextFailure)
+{
+    const QString message = "efis-sim: Creating Rendering Context failed.\n";
+    for (bool measuring : {true, false}) {
+        SCOPED_TRACE(measuring ? "--measure-fps 1" : "no options");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("QT_XCB_GL_INTEGRATION", "none");
+        sim_.setProcessEnvironment(env);
+        QStringList args = {"--card", card_.path()};
+        if (measuring)
+            args << "--measure-fps" << "1";
+        sim_.start(EFIS_SIM_PATH, args);
+        ASSERT_TRUE(sim_.waitForStarted(START_MS));
+        if (measuring) {
+            ASSERT_TRUE(sim_.waitForFinished(PHASE_MS)) << "still running";
+            EXPECT_EQ(sim_.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(sim_.exitCode(), 1);
+            const QString err = sim_.readAllStandardError();
+            EXPECT_TRUE(err.contains(message)) << err.toStdString();
+            const QString out = sim_.readAllStandardOutput();
+            EXPECT_FALSE(out.contains("frames/s")) << out.toStdString();
+            continue;
+        }
+        QString err;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                err += sim_.readAllStandardError();
+                return err.contains(message) || sim_.state() != QProcess::Running;
+            },
+            PHASE_MS));
+        EXPECT_TRUE(err.contains(message)) << err.toStdString();
+        xcb_window_t box = XCB_WINDOW_NONE;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (box = x_.top_level_of(sim_.processId())) != XCB_WINDOW_NONE; },
+                                    PHASE_MS))
+            << "no box";
+        EXPECT_LT(x_.size(box).width(), 1000) << "the window came before the box was answered";
+        x_.request_close(box);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (form_ = x_.form_of(sim_.processId())) != XCB_WINDOW_NONE; },
+                                    PHASE_MS))
+            << "the window never came after the box";
+        x_.request_close(form_);
+        EXPECT_TRUE(ends_soon());
+    }
+}
+
 TEST_F(Simulator, OnAfterOffDuringTheSplashKeepsTheUnitOnAndTheWindowStillCloses)
 {
     ASSERT_TRUE(start());
@@ -505,6 +557,39 @@ TEST(SimulatorArguments, APlatformWithoutWindowsEndsWithTheContextMessage)
             EXPECT_TRUE(err.contains("efis-sim: Creating Rendering Context failed.\n")) << err.toStdString();
             EXPECT_TRUE(sim.readAllStandardOutput().isEmpty());
         }
+}
+
+// The reference presenter cannot measure without a rendering context either: it says so and ends
+// with 1, under X11 without OpenGL as on the platforms that show no window.
+TEST(ReferencePresenterArguments, NoRenderingContextEndsWithItsMessage)
+{
+    struct Case {
+        const char *platform;
+        bool x11_without_gl;
+    };
+    for (const Case c : {Case{"offscreen", false}, Case{"minimal", false}, Case{"xcb", true}}) {
+        SCOPED_TRACE(c.platform);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", c.platform);
+        if (c.x11_without_gl)
+            env.insert("QT_XCB_GL_INTEGRATION", "none");
+        else
+            env.remove("DISPLAY");
+        QProcess presenter;
+        presenter.setProcessEnvironment(env);
+        presenter.start(EFIS_POINT_PRESENTER_PATH, {"1"});
+        if (!presenter.waitForFinished(END_MS)) {
+            presenter.kill();
+            presenter.waitForFinished(END_MS);
+            ADD_FAILURE() << "still running";
+            continue;
+        }
+        EXPECT_EQ(presenter.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(presenter.exitCode(), 1);
+        const QString err = presenter.readAllStandardError();
+        EXPECT_TRUE(err.contains("point-presenter: no OpenGL context\n")) << err.toStdString();
+        EXPECT_TRUE(presenter.readAllStandardOutput().isEmpty());
+    }
 }
 
 } // namespace

@@ -19,8 +19,10 @@
 #include <QTabWidget>
 #include <QTextBlock>
 
+#include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <QTest>
 #include <QTimer>
 
@@ -34,6 +36,7 @@
 #include "host/core/timer_tick.h"
 #include "host/window/frm_main.h"
 #include "host/window/gl_panel.h"
+#include "host/window/toolkit_start.h"
 #include "unitdata/hal.h"
 #include "unitdata/nmea_buffers.h"
 #include "unitdata/sensor_inputs.h"
@@ -100,11 +103,13 @@ protected:
     // is drawn anew.
     static std::string panel_mismatch()
     {
-        std::string wrong = mismatch(shown_panel());
-        for (int attempt = 0; attempt < 200 && !wrong.empty(); attempt++) {
-            QTest::qWait(20);
-            wrong = mismatch(shown_panel());
-        }
+        std::string wrong;
+        (void)QTest::qWaitFor(
+            [&] {
+                wrong = mismatch(shown_panel());
+                return wrong.empty();
+            },
+            30000);
         return wrong;
     }
 
@@ -301,7 +306,7 @@ TEST_F(Window, TimerTicksEveryFiftyMillisecondsWhileTheUnitIsOff)
     QElapsedTimer clock;
     clock.start();
     uint32_t before = g_tick_count;
-    QTest::qWait(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g_tick_count - before >= 10; }, 30000)) << "the timer never ticked";
     const int64_t due = clock.elapsed() / TIMER_TICK_MS;
     // A stall of the whole machine longer than the catch-up is not made up.
     EXPECT_GE(int64_t(g_tick_count - before), std::min<int64_t>(due, TICK_CATCH_UP_MAX) - 2);
@@ -337,9 +342,7 @@ TEST_F(Window, GpsConnectReceivesSentencesThroughTheWindowsEventLoop)
     g_nmea_rmc_ready = 0;
     const char sentence[] = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n";
     ASSERT_EQ(write(master, sentence, sizeof sentence - 1), ssize_t(sizeof sentence - 1));
-    for (int i = 0; i < 100 && !g_nmea_rmc_ready; i++)
-        QTest::qWait(10);
-    EXPECT_EQ(g_nmea_rmc_ready, 1);
+    EXPECT_TRUE(QTest::qWaitFor([] { return g_nmea_rmc_ready == 1; }, 30000));
     s_form->Button12Click();  // "&Disconnect"
     EXPECT_FALSE(host_serial_connected());
     g_nmea_rmc_ready = 0;
@@ -387,8 +390,9 @@ int main(int argc, char **argv)
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setSwapInterval(0);
     QSurfaceFormat::setDefaultFormat(format);
-    QApplication app(argc, argv);
+    auto app = std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName("Talvex");
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    return toolkit_end(std::move(app), status);   // ends as the window programs do
 }

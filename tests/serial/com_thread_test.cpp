@@ -111,10 +111,7 @@ TEST_F(EventTest, WithoutSynchronisationHandlersRunInTheEventThread)
     };
     port.Open();
     send("abc");
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!seen && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(wait_until([&] { return seen.load(); }));
     EXPECT_TRUE(other_thread);
     port.Close();
 }
@@ -131,9 +128,16 @@ TEST_F(EventTest, UnreadBytesDoNotMakeTheThreadSpinAndNewBytesReportAgain)
     ASSERT_TRUE(drain_until([&] { return !counts.empty() && counts.back() == 3; }));
     size_t reports = counts.size();
     double cpu0 = cpu_seconds();
-    drain_until([] { return false; }, 300);
-    EXPECT_EQ(counts.size(), reports) << "reported again without new bytes";
+    drain_until([] { return false; }, 300);   // a stretch to measure the event thread's time over
     EXPECT_LT(cpu_seconds() - cpu0, 0.15) << "the event thread spins on unread bytes";
+    // A later event of the thread's own: the batch that tells of a drained write would carry the
+    // unread bytes again if they woke the thread without new ones.
+    bool tx_empty = false;
+    port.OnTxEmpty = [&](TObject *) { tx_empty = true; };
+    EXPECT_EQ(port.Write("Q", 1), 1);
+    EXPECT_EQ(receive(1), "Q");
+    ASSERT_TRUE(drain_until([&] { return tx_empty; }));
+    EXPECT_EQ(counts.size(), reports) << "reported again without new bytes";
     send("de");
     ASSERT_TRUE(drain_until([&] { return counts.size() >= 2; }));
     EXPECT_EQ(counts.back(), 5);   // the queued count, old bytes included
@@ -217,13 +221,14 @@ TEST_F(EventTest, TransmitEmptyFollowsAWrite)
 
 TEST_F(EventTest, CloseWhileTheThreadWaitsForTheMainThreadReturns)
 {
+    ReportCatcher dispatcher;   // its wakes tell when the event thread has handed over a batch
     TComPort port;
     port.SetPort(device_);
     int rx = 0;
     port.OnRxChar = [&](TObject *, int32_t) { rx++; };
     port.Open();
     send("waiting");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));   // the batch now waits for a drain
+    ASSERT_TRUE(wait_until([&] { return dispatcher.wakes > 0; }));   // the batch now waits for a drain
     auto t0 = std::chrono::steady_clock::now();
     port.Close();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
@@ -274,7 +279,7 @@ TEST_F(EventTest, CloseDuringAFloodOfDataReturnsPromptly)
                 }
             }
         });
-        drain_until([&] { return bytes > 20000; }, 1000);
+        drain_until([&] { return bytes > 20000; });
         auto t0 = std::chrono::steady_clock::now();
         port.Close();
         auto took = std::chrono::steady_clock::now() - t0;
@@ -302,7 +307,7 @@ TEST_F(EventTest, HangUpOfTheFarSideReportsTheLostConnectionOnceAndCloseStillWor
     ASSERT_TRUE(drain_until([&] { return log.size() >= 2; }));
     EXPECT_EQ(log, (std::vector<std::string>{"error io", "rlsd off"}));
     double cpu0 = cpu_seconds();
-    drain_until([] { return false; }, 300);
+    drain_until([] { return false; }, 300);   // a stretch to measure the event thread's time over
     EXPECT_EQ(log.size(), 2u);
     EXPECT_LT(cpu_seconds() - cpu0, 0.15) << "spinning after the hang-up";
     EXPECT_TRUE(port.Connected());
@@ -340,13 +345,10 @@ TEST(HangUp, ReceivedBytesStillQueuedWhenTheFarSideGoesReportOnlyTheLostConnecti
         ASSERT_EQ(::write(receiver.far, "abc", 3), 3);
         if (!c.in_handler) {
             // The bytes are announced and wait for the main thread when the far side goes.
-            auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (dispatcher.wakes == 0 && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            ASSERT_GT(dispatcher.wakes, 0);
+            ASSERT_TRUE(wait_until([&] { return dispatcher.wakes > 0; }));
             receiver.unplug();
         }
-        ASSERT_TRUE(drain_until([&] { return !log.empty() && log.back() == "rlsd off"; }, 5000));
+        ASSERT_TRUE(drain_until([&] { return !log.empty() && log.back() == "rlsd off"; }));
         EXPECT_EQ(log, (std::vector<std::string>{"error io", "rlsd off"}));
         EXPECT_EQ(dispatcher.reports, std::vector<std::string>{});
         EXPECT_NO_THROW(port.Close());
@@ -398,7 +400,7 @@ TEST_F(EventTest, ReadThatFailsWithoutAHangUpReportsTheLostConnectionOnce)
         send("abc");
         ASSERT_TRUE(drain_until([&] { return logged().size() >= 3; }));
         double cpu0 = cpu_seconds();
-        drain_until([] { return false; }, 200);   // whatever else the port had to say
+        drain_until([] { return false; }, 200);   // a stretch to measure the event thread's time over
         EXPECT_LT(cpu_seconds() - cpu0, 0.15) << "spinning after the failed read";
         const std::vector<std::string> expected = {"rx", "error io", "rlsd off"};
         EXPECT_EQ(logged(), expected);

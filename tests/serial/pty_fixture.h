@@ -17,6 +17,10 @@
 #include "serial/com_dispatch.h"
 #include "serial/com_errors.h"
 
+// How long a test waits for an event it expects: generous, as the machine may be busy with
+// everything else; a wait that succeeds ends as soon as the event comes.
+constexpr int kEventMs = 30000;
+
 class PtyTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -52,7 +56,7 @@ protected:
         }
     }
     // Reads at the far end until `n` bytes came or `ms` passed.
-    std::string receive(size_t n, int ms = 2000)
+    std::string receive(size_t n, int ms = kEventMs)
     {
         std::string got;
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -113,8 +117,20 @@ struct ReportCatcher : TComDispatcher {
     void ReportException(const std::exception &e) override { reports.push_back(e.what()); }
 };
 
+// Waits, without running the main thread's share, until `done` holds or `ms` passed.
+inline bool wait_until(const std::function<bool()> &done, int ms = kEventMs)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // Runs the main thread's share (queued handler calls) until `done` holds or `ms` passed.
-inline bool drain_until(const std::function<bool()> &done, int ms = 2000)
+inline bool drain_until(const std::function<bool()> &done, int ms = kEventMs)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {

@@ -544,9 +544,11 @@ TEST(SerialDeviceLost, ReceiverUnpluggedIsReportedOnceAndLetGoSoThatItConnectsAg
         host_memo_clear();
 
         receiver.unplug();
-        ASSERT_TRUE(drain_until([] { return !host_serial_connected(); }, 1000));
+        ASSERT_TRUE(drain_until([] { return !host_serial_connected(); }));
         EXPECT_EQ(descriptors_on(receiver.device), 0) << "the device is still held";
-        drain_until([] { return false; }, 200);   // whatever else the port had to say
+        // Closing joined the event thread and dropped its queued calls: one more drain runs
+        // whatever it had left to say.
+        ComDispatchDrain();
         ASSERT_EQ(host_memo_lines().size(), 1u);
         EXPECT_EQ(host_memo_lines()[0], "Port " + receiver.device + " lost: I/O error, disconnected");
         EXPECT_TRUE(c.received()) << "the values stay as a silent receiver leaves them";
@@ -580,7 +582,7 @@ TEST(SerialDeviceLost, ByteSentToAVanishedDeviceReportsTheLossOnceAndNoException
     EXPECT_FALSE(host_serial_connected());
     EXPECT_EQ(descriptors_on(receiver.device), 0);
     hal_serial_send_byte(0x0A);
-    drain_until([] { return false; }, 200);
+    ComDispatchDrain();   // the port is closed and its thread joined: nothing more is queued
     const std::vector<std::string> expected = {"0xE5", "Port " + receiver.device + " lost: I/O error, disconnected",
                                                "0x0A"};
     EXPECT_EQ(host_memo_lines(), expected);
@@ -618,9 +620,17 @@ TEST(SerialDeviceLost, ReadErrorClosesThePortWithOneLineButARetryDoesNot)
         host_memo_clear();
         serial_fail_reads(c.err, c.failing_reads);
         receiver.send(kRmc);
-        drain_until([] { return !host_serial_connected() || g_nmea_rmc_ready == 1; }, 500);
-        receiver.send(kRmc);   // a retry leaves the first bytes queued: the next arrival reads them
-        drain_until([] { return false; }, 200);
+        if (c.lost) {
+            ASSERT_TRUE(drain_until([] { return !host_serial_connected(); }));
+            receiver.send(kRmc);   // reaches no one: the port is closed and its thread joined
+            ComDispatchDrain();
+        } else {
+            // The failing read has been made (the handler runs on this thread); the bytes it left
+            // queued are read at the next arrival.
+            ASSERT_TRUE(drain_until([] { return serial_failing_reads_left() == 0; }));
+            receiver.send(kRmc);
+            ASSERT_TRUE(drain_until([] { return g_nmea_rmc_ready == 1; })) << "the first bytes are never read";
+        }
         serial_fail_reads(0, 0);
         EXPECT_EQ(host_serial_connected(), !c.lost);
         const std::string lost = "Port " + receiver.device + " lost: I/O error, disconnected";

@@ -254,11 +254,12 @@ TEST_F(PortTest, NoEventsMeansNoThreadButAfterOpenStillFires)
     port.OnRxChar = [&](TObject *, int32_t) { rx++; };
     port.Open();
     send("abc");
-    EXPECT_FALSE(drain_until([&] { return rx > 0; }, 200));
-    EXPECT_EQ(after, 1);
     TComEvents ev = {evRxChar};
-    port.WaitForEvent(ev, -1, 500);   // usable exactly because no thread runs
+    port.WaitForEvent(ev, -1, kEventMs);   // usable exactly because no thread runs
     EXPECT_EQ(ev, TComEvents{evRxChar});
+    ComDispatchDrain();   // the bytes have come, and no thread runs that could have queued them
+    EXPECT_EQ(rx, 0);
+    EXPECT_EQ(after, 1);
 }
 
 TEST_F(PortTest, ChangesInsideBeginUpdateApplyOnceAtTheOutermostEnd)
@@ -376,11 +377,12 @@ TEST(ComOptionGroups, SettersStoreChangesAndDeriveThePreset)
 TEST_F(PortTest, DestroyingAnOpenPortReleasesTheDevice)
 {
     {
+        ReportCatcher dispatcher;   // its wakes tell when the event thread has handed over a batch
         TComPort port;
         port.SetPort(device_);
         port.Open();
-        send("pending");   // the thread has a batch waiting for the main thread
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        send("pending");
+        ASSERT_TRUE(wait_until([&] { return dispatcher.wakes > 0; }));   // a batch waits for the main thread
     }
     TComPort again;
     again.SetPort(device_);

@@ -64,7 +64,7 @@ TEST_F(TransferTest, ReadTimeOutsWaitForBytesAsConfigured)
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         send("12345678");
     });
-    port.Timeouts().SetReadTotalC(2000);
+    port.Timeouts().SetReadTotalC(kEventMs);
     EXPECT_EQ(port.Read(buf, 8), 8);   // all bytes came before the time-out
     late.join();
 }
