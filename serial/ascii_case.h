@@ -1,6 +1,7 @@
 // Letter case of names and texts the serial component compares (settings keys and sections,
-// port names, the data packet's start and stop strings, setting texts): only the ASCII letters
-// fold, the same under every locale. The C library's case calls follow the locale, and under a
+// port names, the data packet's start and stop strings, setting texts), and of the card folder's
+// names as the host matches and lists them: only the ASCII letters fold, as the unit folds them,
+// the same under every locale. The C library's case calls follow the locale, and under a
 // Turkish one "i" and "I" are not one letter.
 #pragma once
 #include <string>

@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "serial/ascii_case.h"
 #include "unitdata/hal.h"
-#include "unitdata/sd_card.h"
 
 namespace fs = std::filesystem;
 
@@ -88,27 +88,6 @@ int rename_if_free(const std::string &from, const std::string &to)
     return ::rename(from.c_str(), to.c_str());
 }
 
-// Card names match with the ASCII letters folded, as the unit folds them, never through the
-// locale: under a Turkish one "i" and "I" would stop being one letter.
-bool iequal(const std::string &a, const std::string &b)
-{
-    return a.size() == b.size() && sd_name_equal(a.c_str(), b.c_str());
-}
-
-// Listing order: names folded, then byte by byte, so that case twins come in one order whatever
-// the locale or the folder's own order.
-bool iless(const std::string &a, const std::string &b)
-{
-    const auto folded = [](char c) { return static_cast<unsigned char>(sd_char_upper(c)); };
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; i++)
-        if (folded(a[i]) != folded(b[i]))
-            return folded(a[i]) < folded(b[i]);
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return a < b;   // byte by byte, each byte unsigned
-}
-
 // The fault armed for `call` on the file or folder at host path `path`, if any.
 Fault *fault_for(const std::string &path, CardCall call)
 {
@@ -117,7 +96,7 @@ Fault *fault_for(const std::string &path, CardCall call)
     // The card's own folder is "SDCARD" to the unit, whatever the folder that plays it.
     const std::string name = fs::path(path) == fs::path(s_root) ? "SDCARD" : fs::path(path).filename().string();
     for (Fault &f : s_faults)
-        if (f.call == call && f.times > 0 && iequal(f.name, name))
+        if (f.call == call && f.times > 0 && ascii_equal(f.name, name))
             return &f;
     return nullptr;
 }
@@ -258,10 +237,10 @@ bool list_names(const std::string &dir, const char *suffix, std::vector<std::str
         if (!entry.is_regular_file(ec))
             return;
         std::string name = entry.path().filename().string();
-        if (name.size() >= suf.size() && iequal(name.substr(name.size() - suf.size()), suf))
+        if (name.size() >= suf.size() && ascii_equal(name.substr(name.size() - suf.size()), suf))
             names.push_back(name);
     });
-    std::sort(names.begin(), names.end(), iless);
+    std::sort(names.begin(), names.end(), ascii_less);
     return whole;
 }
 
@@ -303,7 +282,7 @@ bool card_use_folder(const std::string &folder)
 std::string card_host_path(const char *unit_path)
 {
     std::vector<std::string> parts = unit_components(unit_path);
-    if (parts.empty() || !iequal(parts[0], "SDCARD")) {
+    if (parts.empty() || !ascii_equal(parts[0], "SDCARD")) {
         errno = EINVAL;
         return {};
     }
@@ -327,7 +306,7 @@ std::string card_host_path(const char *unit_path)
                     std::string existing = entry.path().filename().string();
                     if (existing == name)
                         exact = true;
-                    else if (iequal(existing, name) && (folded.empty() || iless(existing, folded)))
+                    else if (ascii_equal(existing, name) && (folded.empty() || ascii_less(existing, folded)))
                         folded = existing;
                 }))
                 return {};

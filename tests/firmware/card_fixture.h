@@ -94,6 +94,20 @@ protected:
         return bytes;
     }
 
+    // The record names of a waypoint or route file's bytes, in file order.
+    static std::vector<std::string> record_names(const char *bytes, size_t size)
+    {
+        std::vector<std::string> names;
+        for (size_t at = 0; at + sizeof(WaypointRecord) <= size; at += sizeof(WaypointRecord)) {
+            WaypointRecord r;
+            std::memcpy(&r, bytes + at, sizeof r);
+            char name[8];
+            nav_wpt_name(r, name);
+            names.push_back(name);
+        }
+        return names;
+    }
+
     std::filesystem::path dir_;
 
 private:

@@ -37,16 +37,8 @@ protected:
     // The names of the records of a route file, in file order.
     std::vector<std::string> route(const std::string &file_name)
     {
-        std::vector<std::string> names;
         const std::vector<char> bytes = file(file_name);
-        for (size_t at = 0; at + sizeof(WaypointRecord) <= bytes.size(); at += sizeof(WaypointRecord)) {
-            WaypointRecord r;
-            std::memcpy(&r, bytes.data() + at, sizeof r);
-            char name[8];
-            nav_wpt_name(r, name);
-            names.push_back(name);
-        }
-        return names;
+        return record_names(bytes.data(), bytes.size());
     }
 };
 

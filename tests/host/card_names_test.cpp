@@ -109,16 +109,8 @@ protected:
     // The record names of a waypoint or route file, in file order.
     std::vector<std::string> records_of(const std::string &path)
     {
-        std::vector<std::string> names;
         const std::string bytes = files()[path];
-        for (size_t at = 0; at + sizeof(WaypointRecord) <= bytes.size(); at += sizeof(WaypointRecord)) {
-            WaypointRecord r;
-            std::memcpy(&r, bytes.data() + at, sizeof r);
-            char name[8];
-            nav_wpt_name(r, name);
-            names.push_back(name);
-        }
-        return names;
+        return record_names(bytes.data(), bytes.size());
     }
     static void route_setup_row(uint8_t row)
     {
