@@ -1,16 +1,9 @@
-// Built into every window program. Under AddressSanitizer only: the display libraries (D-Bus, the
+// Built into every window program. Under the leak sanitizer only: the display libraries (D-Bus, the
 // OpenGL driver) keep a few allocations to the end on their own, which the leak check at exit
 // would report as the program's. They are suppressed by library name, never the project's code.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define EFIS_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define EFIS_ASAN 1
-#endif
+#include "host/window/leak_check.h"
 
-#ifdef EFIS_ASAN
+#ifdef EFIS_LEAK_CHECK
 extern "C" {
 
 // The runtime learns the bounds of a thread's dynamic TLS blocks by reading a header before each

@@ -7,14 +7,7 @@
 
 #include <QApplication>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#define EFIS_LEAK_CHECK 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define EFIS_LEAK_CHECK 1
-#endif
+#include "host/window/leak_check.h"
 #ifdef EFIS_LEAK_CHECK
 #include <sanitizer/lsan_interface.h>
 #endif

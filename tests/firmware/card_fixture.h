@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,23 @@
 #include "host/core/card.h"
 #include "nav/waypoints.h"
 #include "unitdata/hal.h"
+#include "unitdata/settings.h"
+
+// A new waypoint as the editor leaves it, `name` (up to 6 characters) and `description`, at
+// N10 E20 and 0 ft, saved to the waypoint file; true when the save says DONE.
+inline bool save_new_waypoint(const char *name, const char *description)
+{
+    g_settings.latlon_format = 0;
+    g_settings.altitude_unit = 0;
+    g_wpt_edit_mode = WPT_MODE_NEW;
+    std::snprintf(g_wpt_short_name, sizeof g_wpt_short_name, "%-6s", name);
+    std::snprintf(g_wpt_long_name, sizeof g_wpt_long_name, "%-27s", description);
+    std::snprintf(g_wpt_lat_text, sizeof g_wpt_lat_text, "%s", "N10\xB0" "00.000");
+    std::snprintf(g_wpt_lon_text, sizeof g_wpt_lon_text, "%s", "E020\xB0" "00.000");
+    g_wpt_alt_entry = 0;
+    g_wpt_record.type = 0;
+    return nav_wpt_file_write();
+}
 
 template <class Base>
 class ScratchCardTest : public Base {

@@ -161,15 +161,7 @@ TEST_F(CardNamesTest, ThePilotsLowerCaseWaypointFileIsListedAndAddedTo)
         nav_user_close();
 
         // A NEW waypoint joins them in their file; no second file holds it alone.
-        g_wpt_edit_mode = WPT_MODE_NEW;
-        std::snprintf(g_wpt_short_name, sizeof g_wpt_short_name, "%s", "HILL  ");
-        std::snprintf(g_wpt_long_name, sizeof g_wpt_long_name, "%-27s", "HILL");
-        std::snprintf(g_wpt_lat_text, sizeof g_wpt_lat_text, "%s", "N10\xB0" "00.000");
-        std::snprintf(g_wpt_lon_text, sizeof g_wpt_lon_text, "%s", "E020\xB0" "00.000");
-        g_wpt_alt_entry = 0;
-        g_wpt_record.type = 0;
-        g_settings.latlon_format = 0;
-        ASSERT_TRUE(nav_wpt_file_write());
+        ASSERT_TRUE(save_new_waypoint("HILL", "HILL"));
         EXPECT_EQ(names(), Names{"waypoint.ewd"});
         EXPECT_EQ(records_of("waypoint.ewd"), (Names{"HOME", "FIELD", "RIVER", "HILL"}));
     });

@@ -98,18 +98,7 @@ const Save kSaves[] = {
          return g_current_screen == scr_msg_done;
      }},
     {"waypoint save", "WAYPOINT.EWD",
-     [] {
-         g_settings.latlon_format = 0;
-         g_settings.altitude_unit = 0;
-         g_wpt_edit_mode = WPT_MODE_NEW;
-         std::snprintf(g_wpt_short_name, sizeof g_wpt_short_name, "%s", "NEW   ");
-         std::snprintf(g_wpt_long_name, sizeof g_wpt_long_name, "%-27s", "NEW WAYPOINT");
-         std::snprintf(g_wpt_lat_text, sizeof g_wpt_lat_text, "%s", "N10\xB0" "00.000");
-         std::snprintf(g_wpt_lon_text, sizeof g_wpt_lon_text, "%s", "E020\xB0" "00.000");
-         g_wpt_alt_entry = 0;
-         g_wpt_record.type = 0;
-         return nav_wpt_file_write();
-     }},
+     [] { return save_new_waypoint("NEW", "NEW WAYPOINT"); }},
     {"route rewrite", "TRIP.ERT",
      [] {
          std::snprintf(g_route_path, sizeof g_route_path, "%s", "SDCARD\\TRIP.ERT");
