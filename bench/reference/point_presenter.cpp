@@ -19,6 +19,7 @@
 #include <QWindow>
 
 #include "bench/power_on.h"
+#include "common/output_files.h"
 #include "gfx/draw.h"
 #include "host/core/host.h"
 #include "host/core/palette.h"
@@ -119,6 +120,7 @@ int present(long long seconds)
 
 int main(int argc, char **argv)
 {
+    ignore_file_size_signal();
     const std::string_view first = argc > 1 ? argv[1] : "";
     if (first == "--help" || first == "-h") {
         std::fputs(kUsage, stdout);

@@ -8,7 +8,7 @@
 std::vector<uint8_t> frame_rgb(const uint8_t *frame);
 
 // Writes a 480 x 272 frame of palette indices as an RGB PNG at `path`, which it opens itself and
-// never removes: give it the temporary of an Output (tools/common/output_files.h), so that a
+// never removes: give it the temporary of an Output (common/output_files.h), so that a
 // failed write leaves the user's file as it was. Returns false on failure, with errno where the
 // system gave a reason.
 bool png_write_frame(const std::string &path, const uint8_t *frame);

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "common/output_files.h"
 #include "host/core/card.h"
 #include "host/headless/script.h"
 #include "tools/common/tool_io.h"
@@ -52,6 +53,7 @@ static int usage()
 
 int main(int argc, char **argv)
 {
+    ignore_file_size_signal();
     std::setlocale(LC_NUMERIC, "C");
     std::optional<std::string> card, script;
     for (int i = 1; i < argc; i++) {

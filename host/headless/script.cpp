@@ -20,7 +20,7 @@
 #include "host/core/serial_link.h"
 #include "host/core/timer_tick.h"
 #include "host/core/unit_vars.h"
-#include "tools/common/output_files.h"
+#include "common/output_files.h"
 #include "tools/common/printable_text.h"
 #include "serial/com_dispatch.h"
 #include "unitdata/settings.h"

@@ -15,6 +15,7 @@
 #include "host/core/host.h"
 #include "host/window/frm_main.h"
 #include "host/window/toolkit_start.h"
+#include "common/output_files.h"
 #include "tools/common/tool_io.h"
 
 namespace {
@@ -132,6 +133,7 @@ int run_window(const Options &options)
 
 int main(int argc, char **argv)
 {
+    ignore_file_size_signal();
     Options options;
     if (!parse_arguments(argc, argv, options)) {
         std::fputs(USAGE, stderr);

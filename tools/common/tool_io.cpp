@@ -1,5 +1,6 @@
 #include "tools/common/tool_io.h"
 
+#include "common/output_files.h"
 #include "tools/common/printable_text.h"
 
 #include <cerrno>
@@ -34,6 +35,7 @@ template <typename T> std::optional<T> parse_whole(std::string_view text)
 
 std::vector<std::string> tool_arguments(int argc, char **argv, const std::string &usage, size_t least, size_t most)
 {
+    ignore_file_size_signal();
     std::vector<std::string> args;
     for (int i = 1; i < argc; i++)
         args.push_back(argv[i]);

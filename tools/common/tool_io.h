@@ -1,6 +1,6 @@
 // What every tool needs to take its input safely: a command line checked before anything else,
 // numbers read from text with every character checked, and whole files read. Outputs are made
-// through tools/common/output_files.h.
+// through common/output_files.h.
 //
 // The tools share one convention: --help or -h prints the usage and exits with 0; a bad command
 // line prints the usage and exits with 2; bad input data, an unreadable input or an output that

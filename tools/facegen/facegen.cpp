@@ -17,7 +17,7 @@
 
 #include <jpeglib.h>
 
-#include "tools/common/output_files.h"
+#include "common/output_files.h"
 #include "tools/common/tool_io.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "tools/common/font_file.h"
-#include "tools/common/output_files.h"
+#include "common/output_files.h"
 #include "tools/common/tool_io.h"
 
 namespace {

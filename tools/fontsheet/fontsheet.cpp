@@ -11,7 +11,7 @@
 #include "gfx/text.h"
 #include "host/core/palette.h"
 #include "host/core/png_image.h"
-#include "tools/common/output_files.h"
+#include "common/output_files.h"
 #include "tools/common/tool_io.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "host/core/png_image.h"
-#include "tools/common/output_files.h"
+#include "common/output_files.h"
 #include "tools/common/tool_io.h"
 
 namespace {

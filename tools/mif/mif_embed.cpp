@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "tools/common/output_files.h"
+#include "common/output_files.h"
 #include "tools/common/tool_io.h"
 #include "tools/mif/mif_file.h"
 

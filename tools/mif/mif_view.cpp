@@ -9,7 +9,7 @@
 #include "gfx/mif.h"
 #include "host/core/png_image.h"
 #include "host/core/palette.h"
-#include "tools/common/output_files.h"
+#include "common/output_files.h"
 #include "tools/common/tool_io.h"
 #include "tools/mif/mif_file.h"
 

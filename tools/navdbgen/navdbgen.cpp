@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "nav/navdb.h"
-#include "tools/common/output_files.h"
+#include "common/output_files.h"
 #include "tools/common/tool_io.h"
 
 namespace {

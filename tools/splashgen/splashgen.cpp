@@ -16,7 +16,7 @@
 
 #include "host/core/png_image.h"
 #include "tools/common/font_file.h"
-#include "tools/common/output_files.h"
+#include "common/output_files.h"
 #include "tools/common/tool_io.h"
 
 namespace {

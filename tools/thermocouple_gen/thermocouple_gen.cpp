@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/output_files.h"
+#include "common/output_files.h"
 #include "tools/common/tool_io.h"
 
 namespace {

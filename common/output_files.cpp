@@ -1,7 +1,8 @@
-#include "tools/common/output_files.h"
+#include "common/output_files.h"
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -116,4 +117,9 @@ std::string write_outputs(const std::vector<Output> &outputs)
             return cannot_write(renames[i].given, reason);
         }
     return {};
+}
+
+void ignore_file_size_signal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }

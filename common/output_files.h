@@ -27,3 +27,8 @@ Output file_output(std::string path, std::string bytes);
 // at anything else (a device, a FIFO) is written through in place, never replaced or removed.
 // Returns "" on success, else "cannot write PATH[: reason]" with the path as given.
 std::string write_outputs(const std::vector<Output> &outputs);
+
+// Every program calls this first: a write beyond the account's file-size limit then fails with
+// EFBIG and takes the program's own failure path (FILE ERROR, "File too large"), where the signal
+// would end the program in the middle of a save.
+void ignore_file_size_signal();
