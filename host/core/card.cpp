@@ -88,6 +88,29 @@ int rename_if_free(const std::string &from, const std::string &to)
     return ::rename(from.c_str(), to.c_str());
 }
 
+// Gives the finished copy `copy` the permission bits of `original` and, where the user may set
+// it, its group, so that a save never makes a private file readable to others; a copy of a file
+// not there yet keeps the mode it was made with. The group first: changing it can clear the
+// set-id bits that the mode then restores.
+int take_permissions(const std::string &copy, const std::string &original)
+{
+    struct stat st;
+    if (::stat(original.c_str(), &st) != 0)
+        return errno == ENOENT ? 0 : -1;
+    const int fd = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int r = ::fchown(fd, uid_t(-1), st.st_gid);
+    if (r != 0 && errno == EPERM)
+        r = 0;   // a group the user is not in stays the copy's own
+    if (r == 0)
+        r = ::fchmod(fd, st.st_mode & 07777);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return r;
+}
+
 // The fault armed for `call` on the file or folder at host path `path`, if any.
 Fault *fault_for(const std::string &path, CardCall call)
 {
@@ -397,9 +420,12 @@ int card_replace(const char *temp, const char *path)
     const std::string from = card_host_path(temp), to = card_host_path(path);
     if (from.empty() || to.empty())
         return -1;
-    // The copy's bytes are on the card before its name takes the original's place, and the
-    // folder's new entry is on the card before the save is called done.
-    if (sync_path(from, O_RDONLY) != 0 || ::rename(from.c_str(), to.c_str()) != 0)
+    // The copy's bytes, and the original's permissions, are on the card before its name takes
+    // the original's place, and the folder's new entry is on the card before the save is called
+    // done.
+    if (take_permissions(from, to) != 0 || sync_path(from, O_RDONLY) != 0)
+        return -1;
+    if (::rename(from.c_str(), to.c_str()) != 0)
         return -1;
     return sync_folder_of(to);
 }

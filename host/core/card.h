@@ -35,11 +35,12 @@ int card_remove(const char *unit_path);
 // is refused and nothing is overwritten. 0 on success; as with card_replace, a failure of only
 // the folder's sync leaves the file under its new name, not known to be kept.
 int card_rename(const char *from, const char *to);
-// Puts the finished copy `temp` in the place of `path` in one step (the copy synced, renamed over
-// the original whatever its letter case, the folder synced): at every instant the card holds
-// the whole old file or the whole new one. Of case twins, the original is the one named exactly
-// as `path`. 0 on success. A failure leaves the original untouched, unless only the folder's
-// sync failed: the new file then has the name, not known to be kept.
+// Puts the finished copy `temp` in the place of `path` in one step (the copy given the original's
+// permission bits and, where the user may set it, its group, then synced, renamed over the
+// original whatever its letter case, the folder synced): at every instant the card holds the
+// whole old file or the whole new one. Of case twins, the original is the one named exactly as
+// `path`. 0 on success. A failure leaves the original untouched, unless only the folder's sync
+// failed: the new file then has the name, not known to be kept.
 int card_replace(const char *temp, const char *path);
 
 // Power loss for tests: after `operations` more card operations (open, create and the syncs

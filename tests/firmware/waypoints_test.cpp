@@ -2,6 +2,9 @@
 // files the card has damaged or refuses to rename.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "menus/menu_framework.h"
@@ -279,6 +282,48 @@ TEST_F(WaypointFileTest, ASaveKeepsTheFileNameInTheLetterCaseOnTheCard)
     ASSERT_TRUE(nav_wpt_file_write());
     EXPECT_EQ(names(), std::vector<std::string>{"waypoint.ewd"});
     EXPECT_EQ(file("waypoint.ewd").size(), 2 * 48u);
+}
+
+// A group other than the test's own that it may give a file: any, as root; else one of its
+// supplementary groups, if it has one.
+bool another_group(gid_t &group)
+{
+    if (geteuid() == 0) {
+        group = getegid() + 4321;
+        return true;
+    }
+    gid_t groups[64];
+    const int n = getgroups(64, groups);
+    for (int i = 0; i < n; i++)
+        if (groups[i] != getegid()) {
+            group = groups[i];
+            return true;
+        }
+    return false;
+}
+
+TEST_F(WaypointFileTest, ASaveKeepsTheFilesPermissionsAndGroup)
+{
+    // A new file would be 0644 in the test's group: only a kept mode and group are these.
+    const mode_t old_mask = umask(022);
+    gid_t group = getegid();
+    const bool group_settable = another_group(group);
+    for (mode_t mode : {mode_t(0600), mode_t(0640)}) {
+        SCOPED_TRACE(testing::Message() << std::oct << "mode " << mode);
+        put_file("WAYPOINT.EWD", bytes_of({record(1, "A")}));
+        const std::string path = (dir_ / "WAYPOINT.EWD").string();
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        if (group_settable) {
+            ASSERT_EQ(chown(path.c_str(), uid_t(-1), group), 0);
+        }
+        ASSERT_TRUE(nav_wpt_file_write());
+        EXPECT_EQ(on_card().size(), 2u);
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << "mode " << (st.st_mode & 07777);
+        EXPECT_EQ(st.st_gid, group);
+    }
+    umask(old_mask);
 }
 
 TEST_F(WaypointFileTest, APageLoadStopsWhereTheFileEnds)
