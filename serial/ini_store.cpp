@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/output_files.h"
 #include "serial/ascii_case.h"
 
 namespace {
@@ -207,25 +208,11 @@ int IniFile::save(const std::string &path) const
             text += e.key + "=" + e.value + "\n";
         text += "\n";
     }
-    std::string tmp = path + ".tmp";
-    FILE *f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        return errno;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    int err = ok ? 0 : errno;
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        std::remove(tmp.c_str());
-        return err ? err : EIO;
-    }
-    return 0;
+    // The writer returns with errno still the failing call's reason; a failure without one is EIO.
+    errno = 0;
+    if (write_outputs({file_output(path, text)}).empty())
+        return 0;
+    return errno ? errno : EIO;
 }
 
 IniFile::Section &IniFile::add_section(const std::string &name)

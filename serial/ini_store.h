@@ -17,8 +17,10 @@ public:
     // a key=value pair, a comment nor blank are skipped, and so are keys under a damaged
     // section line. Anything but a regular file of at most kMaxFileSize bytes is refused (errno).
     int load(const std::string &path);
-    // Writes a temporary copy beside `path` and replaces `path` only once the copy is complete;
-    // missing folders are created. 0 or errno.
+    // Writes `path` through the programs' one output writer: a temporary of its own beside the
+    // file, renamed over it once complete, so that two programs storing at once both succeed and
+    // a load in between reads one whole file; a link at `path` is followed and stays a link.
+    // Missing folders are created. 0 or errno.
     int save(const std::string &path) const;
 
     bool has_section(const std::string &section) const;

@@ -1,8 +1,17 @@
 // Storing and loading port settings through ini files and the registry stand-in, including
 // damaged files.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -249,9 +258,15 @@ TEST_F(SettingsTest, DamagedIniFilesGiveDefaultsOrTheLoadError)
         EXPECT_EQ(port.BaudRate(), c.baud) << c.what;
         EXPECT_EQ(port.Buffer().InputSize(), c.input_size) << c.what;
     }
-    // Not a file at all: a folder, and a device that never ends.
+    // Not a file at all: a folder, and a device that never ends. As root, the device is a node
+    // of the test's own, so that a store gone wrong cannot replace the machine's.
     fs::create_directory(file("folder.ini"));
-    for (const std::string &target : {file("folder.ini"), std::string("/dev/zero")}) {
+    std::string endless = "/dev/zero";
+    if (geteuid() == 0) {
+        endless = file("zero");
+        ASSERT_EQ(mknod(endless.c_str(), S_IFCHR | 0666, makedev(1, 5)), 0) << std::strerror(errno);
+    }
+    for (const std::string &target : {file("folder.ini"), endless}) {
         TComPort port;
         EXPECT_EQ(code_of([&] { port.LoadSettings(stIniFile, target); }), 17) << target;
         EXPECT_EQ(code_of([&] { port.StoreSettings(stIniFile, target); }), 16) << target;
@@ -288,6 +303,206 @@ TEST_F(SettingsTest, StoringKeepsOtherSectionsAndRefusesUnstorableNames)
     ASSERT_EQ(after.load(file("shared.ini")), 0);
     EXPECT_EQ(after.read("ComPort1", "Port", ""), "COM2\nBaudRate=110") << "a failed store leaves the file as it was";
     EXPECT_FALSE(after.has_section("Com]Port"));
+}
+
+TEST_F(SettingsTest, AStoreFollowsNoPlantedLinkAndKeepsTheFilesLinkAndMode)
+{
+    struct Case {
+        const char *what;
+        TStoreType type;
+        bool settings_link;    // the settings' name is a link to real.ini beside it
+        bool planted_link;     // NAME.tmp leads to a file elsewhere
+        mode_t mode;           // of the settings file before and after
+    };
+    const Case cases[] = {
+        {"a link planted at the old temporary's name", stIniFile, false, true, 0644},
+        {"a link planted beside the registry's file", stRegistry, false, true, 0644},
+        {"a settings file that is a link", stIniFile, true, false, 0644},
+        {"a registry file that is a link", stRegistry, true, false, 0644},
+        {"a private settings file", stIniFile, false, false, 0600},
+        {"a private registry file", stRegistry, false, false, 0600},
+        {"a private settings file behind a link", stIniFile, true, false, 0600},
+    };
+    // A new file would be 0644: only a kept mode makes a private one stay private.
+    const mode_t old_mask = umask(022);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto &entry : fs::directory_iterator(dir_))
+            fs::remove_all(entry.path());
+        const bool ini = c.type == stIniFile;
+        const std::string target = ini ? "store/port.ini" : "HKEY_CURRENT_USER\\Software\\Efis";
+        const fs::path settings = ini ? file("store/port.ini") : file("efis-registry/HKEY_CURRENT_USER.ini");
+        const fs::path folder = settings.parent_path();
+        const fs::path real = c.settings_link ? folder / "real.ini" : settings;
+        const std::string planted = settings.string() + ".tmp";
+        fs::create_directories(folder);
+        std::ofstream(real) << "[Other]\nKey=Value\n";
+        ASSERT_EQ(chmod(real.c_str(), c.mode), 0);
+        if (c.settings_link)
+            fs::create_symlink("real.ini", settings);
+        if (c.planted_link) {
+            write_file("victim", "untouched");
+            fs::create_symlink(file("victim"), planted);
+        }
+
+        TComPort stored, loaded;
+        stored.SetName("ComPort1");
+        loaded.SetName("ComPort1");
+        stored.SetPort("/dev/ttyUSB7");
+        EXPECT_EQ(code_of([&] { stored.StoreSettings(c.type, target); }), 0);
+
+        EXPECT_EQ(fs::is_symlink(settings), c.settings_link);
+        struct stat st {};
+        ASSERT_EQ(stat(real.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << "mode " << (st.st_mode & 07777);
+        IniFile ini_file;
+        ASSERT_EQ(ini_file.load(real), 0);
+        EXPECT_EQ(ini_file.read("Other", "Key", ""), "Value") << "the file the settings' name leads to gets them";
+        loaded.LoadSettings(c.type, target);
+        EXPECT_EQ(loaded.Port(), "/dev/ttyUSB7");
+        if (c.planted_link) {
+            EXPECT_EQ(read_file("victim"), "untouched");
+            EXPECT_TRUE(fs::is_symlink(planted)) << "what the store did not make stays";
+        }
+        // Nothing else is left beside the settings: no temporary of the store's own.
+        std::vector<std::string> names, expected = {settings.filename().string()};
+        if (c.settings_link)
+            expected.push_back("real.ini");
+        if (c.planted_link)
+            expected.push_back(fs::path(planted).filename().string());
+        for (const auto &entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
+    }
+    umask(old_mask);
+}
+
+namespace {
+
+// Waits up to kEventMs for child `pid` to end and gives its exit status; a child still running
+// then is killed, and -1 says so.
+int exit_status_of(pid_t pid)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventMs);
+    int status = 0;
+    for (;;) {
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (r < 0 || std::chrono::steady_clock::now() > end)
+            break;
+        struct pollfd none {};
+        poll(&none, 0, 10);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+} // namespace
+
+TEST_F(SettingsTest, TwoProgramsStoringAtOnceBothSucceedAndALoadBetweenReadsOneWholeFile)
+{
+    struct Writer {
+        const char *port;
+        TBaudRate baud;
+        std::string text;   // the whole file it leaves
+    };
+    Writer writers[] = {{"/dev/ttyUSB0", br19200, {}}, {"/dev/ttyUSB1", br38400, {}}};
+    for (Writer &w : writers) {
+        TComPort port;
+        port.SetName("ComPort1");
+        port.SetPort(w.port);
+        port.SetBaudRate(w.baud);
+        port.StoreSettings(stIniFile, "shared.ini");
+        w.text = read_file("shared.ini");
+    }
+    constexpr int kStores = 300;
+
+    // The reader loads until the pipe tells it that the writers are done; its status is the
+    // number of loads that found anything but one writer's whole file.
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        close(done[1]);
+        fcntl(done[0], F_SETFL, O_NONBLOCK);
+        int bad = 0;
+        char byte;
+        while (read(done[0], &byte, 1) < 0 && bad < 100) {
+            const std::string text = read_file("shared.ini");
+            TComPort port;
+            port.SetName("ComPort1");
+            bool whole = text == writers[0].text || text == writers[1].text;
+            if (code_of([&] { port.LoadSettings(stIniFile, "shared.ini"); }) != 0)
+                whole = false;
+            bool one_writers = false;
+            for (const Writer &w : writers)
+                one_writers = one_writers || (port.Port() == w.port && port.BaudRate() == w.baud);
+            bad += !whole || !one_writers;
+        }
+        _exit(bad);
+    }
+    close(done[0]);
+
+    // Each writer's status is the number of its stores that failed.
+    pid_t writer_pids[2];
+    for (int i = 0; i < 2; i++) {
+        writer_pids[i] = fork();
+        ASSERT_GE(writer_pids[i], 0);
+        if (writer_pids[i] == 0) {
+            close(done[1]);
+            int failed = 0;
+            for (int n = 0; n < kStores; n++) {
+                TComPort port;
+                port.SetName("ComPort1");
+                port.SetPort(writers[i].port);
+                port.SetBaudRate(writers[i].baud);
+                failed += code_of([&] { port.StoreSettings(stIniFile, "shared.ini"); }) != 0;
+            }
+            _exit(std::min(failed, 100));
+        }
+    }
+    for (pid_t pid : writer_pids)
+        EXPECT_EQ(exit_status_of(pid), 0) << "stores that failed";
+    close(done[1]);
+    EXPECT_EQ(exit_status_of(reader), 0) << "loads that found an empty or torn file";
+
+    const std::string last = read_file("shared.ini");
+    EXPECT_TRUE(last == writers[0].text || last == writers[1].text) << last;
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(dir_))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"shared.ini"}) << "no temporary is left";
+}
+
+TEST_F(SettingsTest, AFailedSaveGivesTheSystemsReason)
+{
+    // A device that refuses every write: as root one of the test's own, never the machine's.
+    std::string full = "/dev/full";
+    if (geteuid() == 0) {
+        full = file("full");
+        ASSERT_EQ(mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0) << std::strerror(errno);
+    }
+    fs::create_directory(file("folder.ini"));
+    write_file("plain", "not a folder");
+    struct Case {
+        const char *what;
+        std::string path;
+        int error;
+    };
+    const Case cases[] = {
+        {"a folder at the file's name", file("folder.ini"), EISDIR},
+        {"a file where its folder should be", file("plain/port.ini"), ENOTDIR},
+        {"a device that refuses writes", full, ENOSPC},
+    };
+    IniFile ini;
+    ASSERT_TRUE(ini.write("ComPort1", "Port", "COM1"));
+    for (const Case &c : cases)
+        EXPECT_EQ(ini.save(c.path), c.error) << c.what;
 }
 
 TEST_F(SettingsTest, EveryPortNameRoundTripsThroughBothStores)
