@@ -46,13 +46,16 @@ Destination destination_of(const std::string &path)
 {
     std::string at = path;
     for (int hop = 0; hop < 40; hop++) {   // the system's own limit of links in a row
-        struct stat st;
-        if (::lstat(at.c_str(), &st) != 0)
+        // A resolved name that is not the file the name given opens is no name of it (a
+        // descriptor's "pipe:[N]" or "/x/img.png (deleted)"): a file made there would take none of
+        // the bytes, and one replaced there would lose what is written to it later.
+        struct stat st, given;
+        if (::lstat(at.c_str(), &st) != 0) {
+            if (::stat(path.c_str(), &given) == 0)
+                return {path, false};
             return {at, true};   // nothing there yet, or a folder on the way missing: the temporary says why
+        }
         if (!S_ISLNK(st.st_mode)) {
-            // A name that resolves to some other file than the one the name given opens is no
-            // name of it: replacing it would lose what is written there later.
-            struct stat given;
             if (S_ISREG(st.st_mode) && ::stat(path.c_str(), &given) == 0 && given.st_dev == st.st_dev &&
                 given.st_ino == st.st_ino)
                 return {at, true, true, st};

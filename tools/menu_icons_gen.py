@@ -488,17 +488,22 @@ def destination(path):
     replaced by a temporary renamed over it when it is the very file the name given opens; anything
     else (a device, a FIFO, a link to an open descriptor) is written through by the name given, as
     cp does, so that a pipe gets the bytes and a file keeps its inode."""
+    try:
+        given = os.stat(path)
+    except OSError:
+        given = None
     at = path
     for _ in range(40):   # the system's own limit of links in a row
+        # A resolved name that is not the file the name given opens is no name of it (a
+        # descriptor's "pipe:[N]" or "NAME (deleted)"): a file made or replaced there would miss
+        # what is written to the descriptor.
         try:
             st = os.lstat(at)
         except OSError:
+            if given:
+                return path, False, None
             return at, True, None   # nothing there yet, or a folder on the way missing: the temporary says why
         if not stat.S_ISLNK(st.st_mode):
-            try:
-                given = os.stat(path)
-            except OSError:
-                given = None
             if stat.S_ISREG(st.st_mode) and given and (given.st_dev, given.st_ino) == (st.st_dev, st.st_ino):
                 return at, True, st
             return path, False, None

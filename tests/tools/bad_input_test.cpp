@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,7 @@ std::vector<std::string> icon_outputs()
     for (const auto &e : fs::directory_iterator(fs::path(EFIS_SOURCE_DIR) / "menus/images"))
         if (e.path().extension() == ".mif")
             made.push_back("out/" + e.path().filename().string());
+    std::sort(made.begin(), made.end());
     return made;
 }
 
@@ -730,6 +732,115 @@ TEST_F(ToolInput, AFifoGivenAsTheOutputIsWrittenThrough)
         EXPECT_GT(got.size(), 0u);
         EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
         EXPECT_EQ(std::distance(fs::directory_iterator(scratch_ / "out"), fs::directory_iterator()), 1);
+    }
+}
+
+// An output named through a link to an open descriptor (what /dev/stdout and /dev/fd/N are; the
+// links here go straight to /proc/self/fd/3, or through a link of their own to it) is written
+// through it, as cp does: a pipe gets the bytes; a file open for appending keeps its inode, and
+// what is appended after the program ends lands after the output; a file deleted while open gets
+// the bytes, and no file takes its name.
+TEST_F(ToolInput, AnOutputThroughALinkToAnOpenDescriptorIsWrittenThroughIt)
+{
+    struct Program {
+        std::vector<std::string> command;
+        std::string link;                 // the output in out/ that is a link to descriptor 3
+        std::string starts, ends;         // the output's first and last bytes
+        std::vector<std::string> others = {};   // the other files the program makes in out/
+    };
+    const std::string icon = read_text(fs::path(EFIS_SOURCE_DIR) / "menus/images/msg_icon.mif");
+    std::vector<std::string> other_icons = icon_outputs();
+    std::erase(other_icons, "out/msg_icon.mif");
+    const Program programs[] = {
+        {{"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/old"}, "old", kPngSignature, kPngEnd},
+        {{"efis-headless", "shot-old.run"}, "old", kPngSignature, kPngEnd},
+        {{"menu_icons_gen.py", "out"}, "msg_icon.mif", icon, icon, other_icons},
+    };
+    enum Kind { kPipe, kAppendedFile, kDeletedFile };
+    struct Through {
+        Kind kind;
+        const char *what;
+        bool by_a_link_of_its_own;   // out/LINK -> fd3 -> /proc/self/fd/3
+    };
+    const Through throughs[] = {
+        {kPipe, "a pipe", false},
+        {kAppendedFile, "a file open for appending", false},
+        {kDeletedFile, "a deleted file", true},
+    };
+    const bool have_python = std::string(EFIS_PYTHON3).find("NOTFOUND") == std::string::npos;
+    for (const Program &p : programs) {
+        if (p.command[0].ends_with(".py") && !have_python)
+            continue;
+        for (const Through &t : throughs) {
+            SCOPED_TRACE(p.command[0] + " into " + t.what);
+            lay_out({});
+            if (t.by_a_link_of_its_own) {
+                fs::create_symlink("/proc/self/fd/3", scratch_ / "out/fd3");
+                fs::create_symlink("fd3", scratch_ / "out" / p.link);
+            } else {
+                fs::create_symlink("/proc/self/fd/3", scratch_ / "out" / p.link);
+            }
+            const fs::path appended = logs_ / "appended", gone = logs_ / "gone";
+            int descriptor = -1, reader = -1;
+            std::string got;   // what a pipe brought
+            std::thread reading;
+            struct stat before {};
+            if (t.kind == kPipe) {
+                int ends[2];
+                ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+                reader = ends[0];
+                descriptor = ends[1];
+                // Read while the program writes: the output may not fit in the pipe.
+                reading = std::thread([&got, reader] {
+                    char block[65536];
+                    for (ssize_t n; (n = read(reader, block, sizeof block)) > 0;)
+                        got.append(block, size_t(n));
+                });
+            } else if (t.kind == kAppendedFile) {
+                descriptor = open(appended.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+                ASSERT_GE(descriptor, 0);
+                ASSERT_EQ(fstat(descriptor, &before), 0);
+            } else {
+                fs::create_directories(gone);
+                descriptor = open((gone / "img").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                ASSERT_GE(descriptor, 0);
+                ASSERT_EQ(unlink((gone / "img").c_str()), 0);
+            }
+            const auto tree_before = tree_of(scratch_);
+            const Outcome r = run_tool(command_of({"", p.command, 0, ""}), scratch_, logs_, fakes_,
+                                       {.descriptor = descriptor});
+            EXPECT_EQ(r.status, 0) << r.err;
+            std::string output;
+            if (t.kind == kPipe) {
+                close(descriptor);
+                reading.join();
+                close(reader);
+                output = got;
+            } else if (t.kind == kAppendedFile) {
+                const std::string line = "a line written after\n";
+                EXPECT_EQ(write(descriptor, line.data(), line.size()), ssize_t(line.size()));
+                close(descriptor);
+                struct stat after {};
+                ASSERT_EQ(stat(appended.c_str(), &after), 0);
+                EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+                output = read_text(appended);
+                EXPECT_TRUE(output.ends_with(line)) << output.size() << " bytes";
+                output.resize(output.size() - std::min(output.size(), line.size()));
+            } else {
+                char block[65536];
+                for (ssize_t n; (n = pread(descriptor, block, sizeof block, off_t(output.size()))) > 0;)
+                    output.append(block, size_t(n));
+                close(descriptor);
+                EXPECT_TRUE(fs::is_empty(gone)) << "a file took the deleted file's name";
+                fs::remove_all(gone);
+            }
+            EXPECT_TRUE(output.starts_with(p.starts)) << output.size() << " bytes";
+            EXPECT_TRUE(output.ends_with(p.ends)) << output.size() << " bytes";
+            std::vector<std::string> made;
+            for (const std::string &other : p.others)
+                made.push_back("+" + other);
+            EXPECT_EQ(changes(tree_before, tree_of(scratch_)), made);
+        }
     }
 }
 
