@@ -32,6 +32,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/turkish_locale.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -840,6 +842,56 @@ TEST_F(ToolInput, AnOutputThroughALinkToAnOpenDescriptorIsWrittenThroughIt)
             for (const std::string &other : p.others)
                 made.push_back("+" + other);
             EXPECT_EQ(changes(tree_before, tree_of(scratch_)), made);
+        }
+    }
+}
+
+// The icon script takes names as the system gives them, bytes, as the C++ tools do: under a locale
+// whose encoding is not UTF-8 (EUC-JP, Latin ones) a folder named in UTF-8, or with bytes that are
+// text in no encoding, gets the same icons, and a message about it the same bytes, as under C.
+TEST_F(ToolInput, TheIconScriptWritesAndSaysTheSameUnderEveryLocale)
+{
+    if (std::string(EFIS_PYTHON3).find("NOTFOUND") != std::string::npos)
+        GTEST_SKIP() << "no python3";
+    struct Run {
+        std::string folder;   // in out/
+        int status;
+    };
+    const Run runs[] = {{"img\xc3\x84", 0}, {CONTROLS, 0}, {"no\xc3\x84" CONTROLS, 1}};
+    const char *const locales[] = {"C", "ja_JP.EUC-JP", "de_DE.ISO-8859-1"};
+    std::string seen_under_c;   // every run's status, output and message, then every file made
+    for (const char *name : locales) {
+        SCOPED_TRACE(name);
+        {
+            ProgramLocale locale(name);
+            ASSERT_TRUE(locale.in_force()) << name << " was not built under " << EFIS_TURKISH_LOCPATH;
+        }
+        lay_out({});
+        std::string seen;
+        for (const Run &run : runs) {
+            if (run.status == 0)
+                fs::create_directories(scratch_ / "out" / run.folder);
+            // Python's own ways to make every name UTF-8 are off, as a user's shell has them.
+            const Outcome r = run_tool(command_of({"", {"menu_icons_gen.py", "out/" + run.folder}, 0, ""}), scratch_,
+                                       logs_, fakes_,
+                                       {.env = {std::string("LC_ALL=") + name, "LOCPATH=" EFIS_TURKISH_LOCPATH,
+                                                "PYTHONUTF8=0", "PYTHONIOENCODING=", "PYTHONCOERCECLOCALE=0"}});
+            EXPECT_EQ(r.status, run.status) << r.err;
+            seen += std::to_string(r.status) + "\n" + r.out + r.err;
+        }
+        for (const auto &[path, contents] : tree_of(scratch_ / "out"))
+            seen += path + "\n" + contents;
+        if (seen_under_c.empty()) {
+            seen_under_c = seen;
+            const std::string icon = read_text(fs::path(EFIS_SOURCE_DIR) / "menus/images/msg_icon.mif");
+            EXPECT_EQ(read_text(scratch_ / "out" / runs[0].folder / "msg_icon.mif"), icon);
+            EXPECT_EQ(read_text(scratch_ / "out" / runs[1].folder / "msg_icon.mif"), icon);
+            EXPECT_NE(seen.find("menu_icons_gen.py: cannot write out/no\xc3\x84" CONTROLS_SHOWN
+                                "/msg_icon.mif: No such file or directory\n"),
+                      std::string::npos)
+                << seen;
+        } else {
+            EXPECT_TRUE(seen == seen_under_c) << "differs from what the script wrote and said under C";
         }
     }
 }
