@@ -1,8 +1,13 @@
 // Storing and loading port settings through ini files and the registry stand-in, including
 // damaged files.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -249,9 +254,16 @@ TEST_F(SettingsTest, DamagedIniFilesGiveDefaultsOrTheLoadError)
         EXPECT_EQ(port.BaudRate(), c.baud) << c.what;
         EXPECT_EQ(port.Buffer().InputSize(), c.input_size) << c.what;
     }
-    // Not a file at all: a folder, and a device that never ends.
+    // Not a file at all: a folder, and a device that never ends. As root the device is a node of
+    // the test's own, so that a store broken to replace what it is given never replaces the
+    // machine's /dev/zero.
     fs::create_directory(file("folder.ini"));
-    for (const std::string &target : {file("folder.ini"), std::string("/dev/zero")}) {
+    std::string zero = "/dev/zero";
+    if (geteuid() == 0) {
+        zero = file("zero");
+        ASSERT_EQ(mknod(zero.c_str(), S_IFCHR | 0666, makedev(1, 5)), 0) << std::strerror(errno);
+    }
+    for (const std::string &target : {file("folder.ini"), zero}) {
         TComPort port;
         EXPECT_EQ(code_of([&] { port.LoadSettings(stIniFile, target); }), 17) << target;
         EXPECT_EQ(code_of([&] { port.StoreSettings(stIniFile, target); }), 16) << target;
