@@ -550,16 +550,12 @@ protected:
             fs::permissions(fakes_ / name, fs::perms::owner_all);
         }
         // A group for the seeds other than the one a new file takes, where the user has one.
-        seed_group_ = getegid();
-        if (geteuid() == 0)
-            seed_group_ = 65534;
-        else {
-            std::vector<gid_t> groups(size_t(std::max(getgroups(0, nullptr), 0)));
-            groups.resize(size_t(std::max(getgroups(int(groups.size()), groups.data()), 0)));
-            for (gid_t g : groups)
-                if (g != getegid())
-                    seed_group_ = g;
-        }
+        seed_group_ = geteuid() == 0 ? 65534 : getegid();
+        std::vector<gid_t> groups(size_t(std::max(getgroups(0, nullptr), 0)));
+        groups.resize(size_t(std::max(getgroups(int(groups.size()), groups.data()), 0)));
+        for (gid_t g : groups)
+            if (geteuid() != 0 && g != getegid())
+                seed_group_ = g;
     }
     void TearDown() override { fs::remove_all(logs_); }
 
@@ -609,7 +605,8 @@ protected:
                 fs::create_directories(at);
             } else if (const size_t arrow = seed.find("->"); arrow != std::string::npos) {
                 const std::string target = seed.substr(arrow + 2);
-                fs::create_symlink(target == "{full}" ? full_device() : target, scratch_ / "out" / seed.substr(0, arrow));
+                fs::create_symlink(target == "{full}" ? full_device() : target,
+                                   scratch_ / "out" / seed.substr(0, arrow));
             } else {
                 std::ofstream(at) << kOldContents;
                 if (c.seed_mode) {
@@ -647,7 +644,8 @@ protected:
             return;
         const std::vector<std::string> pid_seeds = lay_out(c);
         auto before = tree_of(scratch_);
-        const Outcome r = run_tool(command_of(c), scratch_, logs_, fakes_, {.pid_seeds = pid_seeds, .size_limit = c.size_limit});
+        const Outcome r =
+            run_tool(command_of(c), scratch_, logs_, fakes_, {.pid_seeds = pid_seeds, .size_limit = c.size_limit});
         for (const std::string &seed : pid_seeds)
             before[replace_all(seed, "{pid}", std::to_string(r.pid))] = kOldContents;
         EXPECT_EQ(r.status, c.status) << r.out << r.err;
@@ -664,7 +662,7 @@ protected:
             if (c.seed_mode && seeded) {
                 struct stat st {};
                 EXPECT_EQ(stat((scratch_ / made).c_str(), &st), 0) << made;
-                EXPECT_EQ(st.st_mode & 07777, c.seed_mode) << made;
+                EXPECT_EQ(st.st_mode & 07777, c.seed_mode) << made << ": mode 0" << std::oct << (st.st_mode & 07777);
                 EXPECT_EQ(st.st_gid, seed_group_) << made;
             }
             EXPECT_FALSE(after[made].empty()) << made;
