@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
@@ -16,23 +18,51 @@ std::string cannot_write(const std::string &path, int error)
     return "cannot write " + path + (error ? std::string(": ") + std::strerror(error) : std::string());
 }
 
+// Whether `link` lives in a folder of procfs, where a link (/proc/self/fd/N, reached as /dev/stdout
+// or /dev/fd/N) stands for an open descriptor: what it reads as ("pipe:[N]", "/x/log", "/x/img.png
+// (deleted)") is no path to make a file beside, and only opening the link itself reaches the pipe,
+// or the file at its descriptor's offset.
+bool is_descriptor_link(const std::string &link)
+{
+    const size_t slash = link.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : link.substr(0, slash);
+    struct statfs fs;
+    return ::statfs(folder.c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
 // Where an output really goes: the path itself, or through its chain of symbolic links the path
-// they end at; and whether that is a file to replace whole (a regular file, or nothing yet) or
-// something to write through (a device, a FIFO, a folder, which the write then refuses).
+// they end at; and whether that is a file to replace whole (a regular file that is the very file
+// the name given opens, or nothing yet), with the old file's status when there is one, or
+// something to write through by the name given (a device, a FIFO, a folder, which the write then
+// refuses, or an open descriptor).
 struct Destination {
     std::string path;
     bool replace;
+    bool existed = false;
+    struct stat old = {};
 };
 
 Destination destination_of(const std::string &path)
 {
     std::string at = path;
     for (int hop = 0; hop < 40; hop++) {   // the system's own limit of links in a row
-        struct stat st;
-        if (::lstat(at.c_str(), &st) != 0)
+        // A resolved name that is not the file the name given opens is no name of it (a
+        // descriptor's "pipe:[N]" or "/x/img.png (deleted)"): a file made there would take none of
+        // the bytes, and one replaced there would lose what is written to it later.
+        struct stat st, given;
+        if (::lstat(at.c_str(), &st) != 0) {
+            if (::stat(path.c_str(), &given) == 0)
+                return {path, false};
             return {at, true};   // nothing there yet, or a folder on the way missing: the temporary says why
-        if (!S_ISLNK(st.st_mode))
-            return {at, S_ISREG(st.st_mode)};
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            if (S_ISREG(st.st_mode) && ::stat(path.c_str(), &given) == 0 && given.st_dev == st.st_dev &&
+                given.st_ino == st.st_ino)
+                return {at, true, true, st};
+            return {path, false};
+        }
+        if (is_descriptor_link(at))
+            return {path, false};
         char target[PATH_MAX];
         const ssize_t n = ::readlink(at.c_str(), target, sizeof target - 1);
         if (n < 0)
@@ -47,14 +77,24 @@ Destination destination_of(const std::string &path)
 
 // A new, empty file beside `path` that nothing else uses, created exclusively; "" with errno set
 // when none can be made. The name is predictable, but O_EXCL never opens what is already there.
-std::string create_temporary(const std::string &path)
+// Where it will replace `old`, it takes the old file's permission bits and, where the user may
+// set it, its group before anything is written to it, so that a private file never passes
+// through a readable copy and stays private once replaced.
+std::string create_temporary(const std::string &path, const struct stat *old)
 {
     for (int attempt = 0; attempt < 100; attempt++) {
         std::string name = path + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part";
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            const bool kept = !old || ((::fchown(fd, uid_t(-1), old->st_gid) == 0 || errno == EPERM) &&
+                                       ::fchmod(fd, old->st_mode & 0777) == 0);
+            const int reason = errno;
             ::close(fd);
-            return name;
+            if (kept)
+                return name;
+            ::unlink(name.c_str());
+            errno = reason;
+            return {};
         }
         if (errno != EEXIST)
             return {};
@@ -93,7 +133,7 @@ std::string write_outputs(const std::vector<Output> &outputs)
         const Destination d = destination_of(o.path);
         // Written through, the output goes by the name given, so that the system follows the
         // links itself.
-        const std::string target = d.replace ? create_temporary(d.path) : o.path;
+        const std::string target = d.replace ? create_temporary(d.path, d.existed ? &d.old : nullptr) : o.path;
         if (target.empty()) {
             const int reason = errno;
             discard(0);

@@ -24,7 +24,12 @@ Output file_output(std::string path, std::string bytes);
 //
 // A symbolic link given as the output is followed and stays: where it ends at a regular file (or
 // at nothing yet), the temporary is made beside that file and renamed over it. A path that ends
-// at anything else (a device, a FIFO) is written through in place, never replaced or removed.
+// at anything else (a device, a FIFO) is written through in place, never replaced or removed, and
+// so is a path through a link to an open descriptor (/dev/stdout, /dev/fd/N, /proc/self/fd/N) and
+// any path whose resolved name is not the very file the name given opens: as cp does, the name
+// given is opened and truncated, so a pipe gets the bytes and a file keeps its inode. A replaced
+// file keeps its permission bits, and its group where the user may set it; a new one is made
+// 0666 less the umask.
 // Returns "" on success, else "cannot write PATH[: reason]" with the path as given.
 std::string write_outputs(const std::vector<Output> &outputs);
 

@@ -9,6 +9,7 @@ the firmware draws, this script is the truth the images come from.
 
 Usage: tools/menu_icons_gen.py menus/images
 """
+import ctypes
 import errno
 import math
 import os
@@ -438,43 +439,94 @@ def encode_mif(px):
     return out
 
 
-def create_temporary(path):
+def create_temporary(path, old):
     """A new, empty file beside `path` that nothing else uses, created exclusively so that no
-    file of the user's is ever overwritten."""
+    file of the user's is ever overwritten. Where it will replace `old` (an os.stat result), it
+    takes the old file's permission bits and, where the user may set it, its group before anything
+    is written to it, as the C++ tools' temporaries do."""
     for attempt in range(100):
-        name = f"{path}.{os.getpid()}-{attempt}.part"
+        name = path + b".%d-%d.part" % (os.getpid(), attempt)
         try:
-            os.close(os.open(name, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666))
-            return name
+            fd = os.open(name, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666)
         except FileExistsError:
             continue
+        try:
+            if old is not None:
+                try:
+                    os.fchown(fd, -1, old.st_gid)
+                except OSError as e:
+                    if e.errno != errno.EPERM:
+                        raise
+                os.fchmod(fd, old.st_mode & 0o777)
+        except OSError:
+            os.close(fd)
+            os.remove(name)
+            raise
+        os.close(fd)
+        return name
     raise FileExistsError(errno.EEXIST, os.strerror(errno.EEXIST), path)
 
 
+PROC_SUPER_MAGIC = 0x9fa0
+_libc = ctypes.CDLL(None, use_errno=True)
+_libc.statfs.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
+
+
+def is_descriptor_link(link):
+    """Whether `link` lives in a folder of procfs, where a link (/proc/self/fd/N, reached as
+    /dev/stdout or /dev/fd/N) stands for an open descriptor: what it reads as ("pipe:[N]", a file's
+    name, "NAME (deleted)") is no path to make a file beside."""
+    found = ctypes.create_string_buffer(256)   # struct statfs and to spare; its f_type comes first
+    if _libc.statfs(os.path.dirname(link) or b".", found) != 0:
+        return False
+    return ctypes.c_long.from_buffer(found).value == PROC_SUPER_MAGIC
+
+
 def destination(path):
-    """Where an output goes and whether it is replaced whole, as the C++ tools decide it: a link is
-    followed and stays, a regular file (or none yet) at its end is replaced by a temporary renamed
-    over it, and anything else (a device, a FIFO) is written through in place."""
-    real = os.path.realpath(path)
+    """Where an output goes, whether it is replaced whole and the old file's status, as the C++
+    tools decide it: a link is followed and stays; a regular file (or none yet) at its end is
+    replaced by a temporary renamed over it when it is the very file the name given opens; anything
+    else (a device, a FIFO, a link to an open descriptor) is written through by the name given, as
+    cp does, so that a pipe gets the bytes and a file keeps its inode."""
     try:
-        mode = os.stat(real).st_mode
-    except FileNotFoundError:
-        return real, True
+        given = os.stat(path)
     except OSError:
-        return path, False   # the write through it says why
-    return (real, True) if stat.S_ISREG(mode) else (path, False)
+        given = None
+    at = path
+    for _ in range(40):   # the system's own limit of links in a row
+        # A resolved name that is not the file the name given opens is no name of it (a
+        # descriptor's "pipe:[N]" or "NAME (deleted)"): a file made or replaced there would miss
+        # what is written to the descriptor.
+        try:
+            st = os.lstat(at)
+        except OSError:
+            if given:
+                return path, False, None
+            return at, True, None   # nothing there yet, or a folder on the way missing: the temporary says why
+        if not stat.S_ISLNK(st.st_mode):
+            if stat.S_ISREG(st.st_mode) and given and (given.st_dev, given.st_ino) == (st.st_dev, st.st_ino):
+                return at, True, st
+            return path, False, None
+        if is_descriptor_link(at):
+            return path, False, None
+        try:
+            target = os.readlink(at)
+        except OSError:
+            break
+        at = os.path.join(os.path.dirname(at), target)
+    return path, False, None   # a loop of links: the write through it fails with the system's reason
 
 
-def printable_text(text):
-    """`text` as it may reach a terminal in a message, as the C++ tools show it: printable ASCII and
-    whole UTF-8 characters as they are, a backslash doubled, every other byte (controls, escapes,
-    broken UTF-8) as \\xHH. A name's bytes are taken as the system gave them, UTF-8 or not."""
-    data = os.fsencode(text)
+def printable_text(data):
+    """The bytes `data` as they may reach a terminal in a message, as the C++ tools show them:
+    printable ASCII and whole UTF-8 characters as they are, a backslash doubled, every other byte
+    (controls, escapes, broken UTF-8) as \\xHH. A name's bytes are taken as the system gave them,
+    UTF-8 or not, under every locale."""
     shown, i = [], 0
     while i < len(data):
         lead = data[i]
         if 0x20 <= lead < 0x7f:
-            shown.append("\\\\" if lead == 0x5c else chr(lead))
+            shown.append(b"\\\\" if lead == 0x5c else data[i:i + 1])
             i += 1
             continue
         length = 4 if lead >= 0xf0 else 3 if lead >= 0xe0 else 2 if lead >= 0xc0 else 0
@@ -484,31 +536,46 @@ def printable_text(text):
         except UnicodeDecodeError:
             char = ""
         if char >= "\xa0":   # U+0080..U+009F are controls too
-            shown.append(char)
+            shown.append(data[i:i + length])
             i += length
         else:
-            shown.append(f"\\x{lead:02x}")
+            shown.append(b"\\x%02x" % lead)
             i += 1
-    return "".join(shown)
+    return b"".join(shown)
+
+
+def arguments():
+    """The arguments after the script's name as the system gave them, bytes: a name need not be
+    text in the locale's encoding (a UTF-8 folder name under EUC-JP decodes to characters that
+    encoding cannot take back), and sys.argv holds them decoded."""
+    count = len(sys.argv) - 1
+    try:
+        with open("/proc/self/cmdline", "rb") as f:
+            given = f.read().split(b"\0")[:-1]
+        if len(given) >= count:
+            return given[len(given) - count:]
+    except OSError:
+        pass
+    return [os.fsencode(a) for a in sys.argv[1:]]
 
 
 def main():
     usage = "usage: tools/menu_icons_gen.py [OUT_DIR]   (default menus/images)"
-    args = sys.argv[1:]
+    args = arguments()
     # The first argument that begins with '-' decides; a folder of such a name is given as ./-name.
-    option = next((a for a in args if a.startswith("-")), None)
-    if option in ("--help", "-h"):
+    option = next((a for a in args if a.startswith(b"-")), None)
+    if option in (b"--help", b"-h"):
         print(usage)
         return 0
     if option is not None or len(args) > 1:
         print(usage, file=sys.stderr)
         return 2
-    out_dir = args[0] if args else "menus/images"
+    out_dir = args[0] if args else b"menus/images"
     images = []
     for name, draw in ICONS:
         k = Canvas(*SIZES.get(name, (SIZE, SIZE)))
         draw(k)
-        images.append((os.path.join(out_dir, name + ".mif"), bytes(encode_mif(k.px))))
+        images.append((os.path.join(out_dir, name.encode() + b".mif"), bytes(encode_mif(k.px))))
     # Every image is written whole beside its final name first, so a failed run changes nothing.
     # A missing folder is refused, not made, as the other tools do.
     # Only the temporaries this run made are ever removed.
@@ -516,8 +583,8 @@ def main():
     made = []
     try:
         for path, data in images:
-            final, replace = destination(path)
-            target = create_temporary(final) if replace else path
+            final, replace, old = destination(path)
+            target = create_temporary(final, old) if replace else path
             if replace:
                 made.append(target)
             with open(target, "wb") as f:
@@ -530,7 +597,9 @@ def main():
     except OSError as e:
         for part in made:
             os.remove(part)
-        print(f"menu_icons_gen.py: cannot write {printable_text(path)}: {e.strerror}", file=sys.stderr)
+        reason = (e.strerror or str(e)).encode("ascii", "backslashreplace")
+        sys.stderr.buffer.write(b"menu_icons_gen.py: cannot write " + printable_text(path) + b": " + reason + b"\n")
+        sys.stderr.buffer.flush()
         return 1
     return 0
 

@@ -6,15 +6,19 @@
 // that was there, and a link given as an output stays, pointing where it pointed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,8 +28,11 @@
 #include <termios.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/turkish_locale.h"
 
 namespace fs = std::filesystem;
 
@@ -33,6 +40,19 @@ namespace {
 
 const char kOldContents[] = "old contents\n";
 const char kB612[] = "/usr/share/fonts/opentype/b612";
+const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+const char kPngEnd[] = "IEND\xae\x42\x60\x82";   // the last chunk, with its check sum
+
+// What the icon script writes into out/: a file for each picture of menus/images.
+std::vector<std::string> icon_outputs()
+{
+    std::vector<std::string> made;
+    for (const auto &e : fs::directory_iterator(fs::path(EFIS_SOURCE_DIR) / "menus/images"))
+        if (e.path().extension() == ".mif")
+            made.push_back("out/" + e.path().filename().string());
+    std::sort(made.begin(), made.end());
+    return made;
+}
 
 // A name or a field holding what a terminal would act on (ESC starting a colour, BEL, DEL, the C1
 // control NEL) and what is no UTF-8 (a byte never used, an overlong NUL, a surrogate, U+110000, a
@@ -67,9 +87,12 @@ struct Case {
     const char *list_line = nullptr;    // "navdata.txt: LINE" appended to that list of the sample's
     std::vector<std::string> seeds = {};   // in out/: "NAME/" a folder, "NAME" a file of kOldContents,
                                            // "NAME->TARGET" a symbolic link; "{pid}" in a name is the
-                                           // tool's process id
+                                           // tool's process id, "{full}" as a target a device that
+                                           // refuses every write with ENOSPC
     std::vector<std::string> made = {};    // the files a good run makes or replaces; nothing else changes
     long size_limit = 0;                   // when not 0, the largest file the tool may write (bytes)
+    unsigned seed_mode = 0;                // when not 0, the permission bits of the seeds that are files,
+                                           // which the files made in their place keep, group included
 };
 
 // Paths are relative to the scratch folder, which holds out/ (empty but for the seeds), lists/ (a
@@ -249,25 +272,25 @@ const Case kCases[] = {
     // An output that is a link to a device that refuses writes is written through: the write fails
     // with the system's reason, and the link stays, pointing where it pointed.
     {"a shot into a link to a full device", {"efis-headless", "shot-old.run"}, 1,
-     "shot-old.run:2: cannot write out/old: No space left on device", nullptr, {"old->/dev/full"}},
+     "shot-old.run:2: cannot write out/old: No space left on device", nullptr, {"old->{full}"}},
     {"a capture into a link to a full device", {"efis-headless", "capture-old.run"}, 1,
-     "capture-old.run:2: cannot write out/old: No space left on device", nullptr, {"old->/dev/full"}},
+     "capture-old.run:2: cannot write out/old: No space left on device", nullptr, {"old->{full}"}},
     {"a raw capture into a link to a full device", {"efis-headless", "capture-frame-old.run"}, 1,
-     "capture-frame-old.run:2: cannot write out/old: No space left on device", nullptr, {"old->/dev/full"}},
+     "capture-frame-old.run:2: cannot write out/old: No space left on device", nullptr, {"old->{full}"}},
     {"a raw frame into a link to a full device", {"efis-headless", "frame-old.run"}, 1,
-     "frame-old.run:1: cannot write out/old: No space left on device", nullptr, {"old->/dev/full"}},
+     "frame-old.run:1: cannot write out/old: No space left on device", nullptr, {"old->{full}"}},
     {"the settings into a link to a full device", {"efis-headless", "settings-old.run"}, 1,
-     "settings-old.run:1: cannot write out/old: No space left on device", nullptr, {"old->/dev/full"}},
+     "settings-old.run:1: cannot write out/old: No space left on device", nullptr, {"old->{full}"}},
     {"a view into a link to a full device", {"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/old"}, 1,
-     "mif-view: cannot write out/old: No space left on device", nullptr, {"old->/dev/full"}},
+     "mif-view: cannot write out/old: No space left on device", nullptr, {"old->{full}"}},
     {"a sheet into a link to a full device", {"font-sheet", "out/old", "1", "0"}, 1,
-     "font-sheet: cannot write out/old: No space left on device", nullptr, {"old->/dev/full"}},
+     "font-sheet: cannot write out/old: No space left on device", nullptr, {"old->{full}"}},
     {"a splash into a link to a full device", {"splash-gen", "{b612}", "out/old"}, 1,
-     "splash-gen: cannot write out/old: No space left on device", nullptr, {"old->/dev/full"}},
+     "splash-gen: cannot write out/old: No space left on device", nullptr, {"old->{full}"}},
     {"an info page into a link to a full device", {"infopage-gen", "out"}, 1,
-     "infopage-gen: cannot write out/VSPEEDS.png: No space left on device", nullptr, {"VSPEEDS.png->/dev/full"}},
+     "infopage-gen: cannot write out/VSPEEDS.png: No space left on device", nullptr, {"VSPEEDS.png->{full}"}},
     {"menu icons into a link to a full device", {"menu_icons_gen.py", "out"}, 1,
-     "menu_icons_gen.py: cannot write out/msg_icon.mif: No space left on device", nullptr, {"msg_icon.mif->/dev/full"}},
+     "menu_icons_gen.py: cannot write out/msg_icon.mif: No space left on device", nullptr, {"msg_icon.mif->{full}"}},
     // A runner's write that fails part-way (the file grows beyond what the system allows) keeps the
     // file that was there whole, as a tool's does.
     {"a failed shot keeps the old file", {"efis-headless", "shot-old.run"}, 1,
@@ -282,6 +305,8 @@ const Case kCases[] = {
      "settings-old.run:1: cannot write out/old: File too large", nullptr, {"old"}, {}, 1024},
     {"a failed view keeps the old file", {"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/old"}, 1,
      "mif-view: cannot write out/old: File too large", nullptr, {"old"}, {}, 1024},
+    {"failed menu icons keep the old file", {"menu_icons_gen.py", "out"}, 1,
+     "menu_icons_gen.py: cannot write out/msg_icon.mif: File too large", nullptr, {"msg_icon.mif"}, {}, 256},
 
     // The command line is checked before anything is read or written.
     {"a lone - is no file name", {"facegen", "-"}, 2, "usage: facegen"},
@@ -315,6 +340,15 @@ const Case kGoodRuns[] = {
      nullptr, {"link.png->new.png"}, {"out/new.png"}},
     {"a shot through a link", {"efis-headless", "shot-link.run"}, 0, "", nullptr, {"old", "link.png->old"},
      {"out/old"}},
+    // A file replaced whole keeps its permission bits and its group.
+    {"a private view stays private", {"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/old"}, 0, "", nullptr,
+     {"old"}, {"out/old"}, 0, 0600},
+    {"private settings stay private", {"efis-headless", "settings-old.run"}, 0, "", nullptr, {"old"}, {"out/old"}, 0,
+     0600},
+    {"a shot through a link keeps the mode of the file it replaces", {"efis-headless", "shot-link.run"}, 0, "",
+     nullptr, {"old", "link.png->old"}, {"out/old"}, 0, 0640},
+    {"a private menu icon stays private", {"menu_icons_gen.py", "out"}, 0, "", nullptr, {"msg_icon.mif"},
+     icon_outputs(), 0, 0600},
 };
 
 // Every tool's command line with an option standing where its first file name would be.
@@ -367,14 +401,22 @@ struct Outcome {
     pid_t pid;
 };
 
+// How run_tool starts a tool beyond its command line.
+struct Start {
+    std::vector<std::string> pid_seeds = {};   // paths below the folder with "{pid}" in them: each is
+                                               // made a file of kOldContents, named with the tool's
+                                               // own process id, before the tool starts
+    int input = -1;                            // when not -1, its standard input
+    long size_limit = 0;                       // when not 0, the largest file it may write (bytes)
+    int descriptor = -1;                       // when not -1, its descriptor 3
+    std::vector<std::string> env = {};         // "NAME=VALUE" in its environment over the test's own
+};
+
 // Runs the command in `dir`, its standard output and error caught in files of `logs`, with `fakes`
-// first in its PATH, `input` (when not -1) for its standard input and `size_limit` (when not 0) the
-// largest file it may write. Each of `pid_seeds` (a path
-// below `dir` with "{pid}" in it) is made a file of kOldContents, named with the tool's own
-// process id, before the tool starts.
+// first in its PATH. SIGXFSZ is at its default in the tool, as a shell leaves it: only a tool that
+// ignores the signal itself lives through a write beyond its size limit.
 Outcome run_tool(const std::vector<std::string> &command, const fs::path &dir, const fs::path &logs,
-                 const fs::path &fakes, const std::vector<std::string> &pid_seeds, int input = -1,
-                 long size_limit = 0)
+                 const fs::path &fakes, const Start &start = {})
 {
     const fs::path out = logs / "stdout", err = logs / "stderr";
     std::vector<char *> argv;
@@ -383,15 +425,23 @@ Outcome run_tool(const std::vector<std::string> &command, const fs::path &dir, c
     argv.push_back(nullptr);
     const char *path = std::getenv("PATH");
     std::vector<std::string> env = {"PATH=" + fakes.string() + ":" + (path ? path : "/usr/bin:/bin")};
+    env.insert(env.end(), start.env.begin(), start.env.end());
+    auto named = [&env](std::string_view entry) {
+        const std::string_view name = entry.substr(0, entry.find('=') + 1);
+        for (const std::string &e : env)
+            if (e.starts_with(name))
+                return true;
+        return false;
+    };
     for (char **e = environ; *e; e++)
-        if (!std::string_view(*e).starts_with("PATH="))
+        if (!named(*e))
             env.push_back(*e);
     std::vector<char *> envp;
     for (std::string &e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
     std::vector<std::pair<std::string, std::string>> seed_names;   // before and after the id
-    for (const std::string &seed : pid_seeds) {
+    for (const std::string &seed : start.pid_seeds) {
         const size_t at = seed.find("{pid}");
         seed_names.push_back({seed.substr(0, at), seed.substr(at + 5)});
     }
@@ -410,13 +460,18 @@ Outcome run_tool(const std::vector<std::string> &command, const fs::path &dir, c
             if (fd < 0 || write(fd, kOldContents, size_t(size)) != size || close(fd) != 0)
                 _exit(127);
         }
-        if (input >= 0)
-            dup2(input, 0);
-        if (size_limit) {   // a write beyond it fails with EFBIG (the signal it also raises is ignored)
-            const rlimit limit{rlim_t(size_limit), rlim_t(size_limit)};
-            if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        if (start.input >= 0)
+            dup2(start.input, 0);
+        if (signal(SIGXFSZ, SIG_DFL) == SIG_ERR)
+            _exit(127);
+        if (start.size_limit) {
+            const rlimit limit{rlim_t(start.size_limit), rlim_t(start.size_limit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 _exit(127);
         }
+        // dup2 onto itself would keep close-on-exec.
+        if (start.descriptor >= 0 && (start.descriptor == 3 ? fcntl(3, F_SETFD, 0) : dup2(start.descriptor, 3)) < 0)
+            _exit(127);
         dup2(out_fd, 1);
         dup2(err_fd, 2);
         execve(argv[0], argv.data(), envp.data());
@@ -494,8 +549,28 @@ protected:
             std::ofstream(fakes_ / name) << "#!/bin/sh\necho \"$0 $*\" >> '" << calls_.string() << "'\n";
             fs::permissions(fakes_ / name, fs::perms::owner_all);
         }
+        // A group for the seeds other than the one a new file takes, where the user has one.
+        seed_group_ = geteuid() == 0 ? 65534 : getegid();
+        std::vector<gid_t> groups(size_t(std::max(getgroups(0, nullptr), 0)));
+        groups.resize(size_t(std::max(getgroups(int(groups.size()), groups.data()), 0)));
+        for (gid_t g : groups)
+            if (geteuid() != 0 && g != getegid())
+                seed_group_ = g;
     }
     void TearDown() override { fs::remove_all(logs_); }
+
+    // A device that refuses every write with ENOSPC, for links to aim at. As root the test makes its
+    // own in the scratch folder, so that a writer broken to replace what it is given replaces that
+    // node and never the machine's /dev/full; a user, who cannot make one, cannot remove that either.
+    std::string full_device()
+    {
+        if (geteuid() != 0)
+            return "/dev/full";
+        const fs::path node = scratch_ / "full";
+        if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+            ADD_FAILURE() << "cannot make the device " << node << ": " << std::strerror(errno);
+        return node.string();
+    }
 
     // Lays out the scratch folder for the case; returns the seeds named after the tool's process
     // id, as paths below the scratch folder, for run_tool to make.
@@ -523,14 +598,22 @@ protected:
         }
         std::vector<std::string> pid_seeds;
         for (const std::string &seed : c.seeds) {
-            if (seed.find("{pid}") != std::string::npos)
+            const fs::path at = scratch_ / "out" / seed;
+            if (seed.find("{pid}") != std::string::npos) {
                 pid_seeds.push_back("out/" + seed);
-            else if (seed.ends_with('/'))
-                fs::create_directories(scratch_ / "out" / seed);
-            else if (const size_t arrow = seed.find("->"); arrow != std::string::npos)
-                fs::create_symlink(seed.substr(arrow + 2), scratch_ / "out" / seed.substr(0, arrow));
-            else
-                std::ofstream(scratch_ / "out" / seed) << kOldContents;
+            } else if (seed.ends_with('/')) {
+                fs::create_directories(at);
+            } else if (const size_t arrow = seed.find("->"); arrow != std::string::npos) {
+                const std::string target = seed.substr(arrow + 2);
+                fs::create_symlink(target == "{full}" ? full_device() : target,
+                                   scratch_ / "out" / seed.substr(0, arrow));
+            } else {
+                std::ofstream(at) << kOldContents;
+                if (c.seed_mode) {
+                    EXPECT_EQ(chown(at.c_str(), uid_t(-1), seed_group_), 0) << at << ": " << std::strerror(errno);
+                    EXPECT_EQ(chmod(at.c_str(), c.seed_mode), 0) << at << ": " << std::strerror(errno);
+                }
+            }
         }
         return pid_seeds;
     }
@@ -561,7 +644,8 @@ protected:
             return;
         const std::vector<std::string> pid_seeds = lay_out(c);
         auto before = tree_of(scratch_);
-        const Outcome r = run_tool(command_of(c), scratch_, logs_, fakes_, pid_seeds, -1, c.size_limit);
+        const Outcome r =
+            run_tool(command_of(c), scratch_, logs_, fakes_, {.pid_seeds = pid_seeds, .size_limit = c.size_limit});
         for (const std::string &seed : pid_seeds)
             before[replace_all(seed, "{pid}", std::to_string(r.pid))] = kOldContents;
         EXPECT_EQ(r.status, c.status) << r.out << r.err;
@@ -574,6 +658,13 @@ protected:
         fs::remove(calls_);
         auto after = tree_of(scratch_);
         for (const std::string &made : c.made) {
+            const bool seeded = std::find(c.seeds.begin(), c.seeds.end(), made.substr(4)) != c.seeds.end();
+            if (c.seed_mode && seeded) {
+                struct stat st {};
+                EXPECT_EQ(stat((scratch_ / made).c_str(), &st), 0) << made;
+                EXPECT_EQ(st.st_mode & 07777, c.seed_mode) << made << ": mode 0" << std::oct << (st.st_mode & 07777);
+                EXPECT_EQ(st.st_gid, seed_group_) << made;
+            }
             EXPECT_FALSE(after[made].empty()) << made;
             EXPECT_NE(after[made], kOldContents) << made;
             after.erase(made);
@@ -583,6 +674,7 @@ protected:
     }
 
     fs::path scratch_, logs_, fakes_, calls_;
+    gid_t seed_group_ = 0;
 };
 
 TEST_F(ToolInput, BadInputGetsAMessageAndLeavesNoOutput)
@@ -628,7 +720,7 @@ TEST_F(ToolInput, AFifoGivenAsTheOutputIsWrittenThrough)
         ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
         const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
         ASSERT_GE(reader, 0);
-        const Outcome r = run_tool(command_of({"", c.command, 0, ""}), scratch_, logs_, fakes_, {});
+        const Outcome r = run_tool(command_of({"", c.command, 0, ""}), scratch_, logs_, fakes_);
         std::string got;
         char block[65536];
         for (ssize_t n; (n = read(reader, block, sizeof block)) > 0;)
@@ -643,6 +735,165 @@ TEST_F(ToolInput, AFifoGivenAsTheOutputIsWrittenThrough)
     }
 }
 
+// An output named through a link to an open descriptor (what /dev/stdout and /dev/fd/N are; the
+// links here go straight to /proc/self/fd/3, or through a link of their own to it) is written
+// through it, as cp does: a pipe gets the bytes; a file open for appending keeps its inode, and
+// what is appended after the program ends lands after the output; a file deleted while open gets
+// the bytes, and no file takes its name.
+TEST_F(ToolInput, AnOutputThroughALinkToAnOpenDescriptorIsWrittenThroughIt)
+{
+    struct Program {
+        std::vector<std::string> command;
+        std::string link;                 // the output in out/ that is a link to descriptor 3
+        std::string starts, ends;         // the output's first and last bytes
+        std::vector<std::string> others = {};   // the other files the program makes in out/
+    };
+    const std::string icon = read_text(fs::path(EFIS_SOURCE_DIR) / "menus/images/msg_icon.mif");
+    std::vector<std::string> other_icons = icon_outputs();
+    std::erase(other_icons, "out/msg_icon.mif");
+    const Program programs[] = {
+        {{"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/old"}, "old", kPngSignature, kPngEnd},
+        {{"efis-headless", "shot-old.run"}, "old", kPngSignature, kPngEnd},
+        {{"menu_icons_gen.py", "out"}, "msg_icon.mif", icon, icon, other_icons},
+    };
+    enum Kind { kPipe, kAppendedFile, kDeletedFile };
+    struct Through {
+        Kind kind;
+        const char *what;
+        bool by_a_link_of_its_own;   // out/LINK -> fd3 -> /proc/self/fd/3
+    };
+    const Through throughs[] = {
+        {kPipe, "a pipe", false},
+        {kAppendedFile, "a file open for appending", false},
+        {kDeletedFile, "a deleted file", true},
+    };
+    const bool have_python = std::string(EFIS_PYTHON3).find("NOTFOUND") == std::string::npos;
+    for (const Program &p : programs) {
+        if (p.command[0].ends_with(".py") && !have_python)
+            continue;
+        for (const Through &t : throughs) {
+            SCOPED_TRACE(p.command[0] + " into " + t.what);
+            lay_out({});
+            if (t.by_a_link_of_its_own) {
+                fs::create_symlink("/proc/self/fd/3", scratch_ / "out/fd3");
+                fs::create_symlink("fd3", scratch_ / "out" / p.link);
+            } else {
+                fs::create_symlink("/proc/self/fd/3", scratch_ / "out" / p.link);
+            }
+            const fs::path appended = logs_ / "appended", gone = logs_ / "gone";
+            int descriptor = -1, reader = -1;
+            std::string got;   // what a pipe brought
+            std::thread reading;
+            struct stat before {};
+            if (t.kind == kPipe) {
+                int ends[2];
+                ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+                reader = ends[0];
+                descriptor = ends[1];
+                // Read while the program writes: the output may not fit in the pipe.
+                reading = std::thread([&got, reader] {
+                    char block[65536];
+                    for (ssize_t n; (n = read(reader, block, sizeof block)) > 0;)
+                        got.append(block, size_t(n));
+                });
+            } else if (t.kind == kAppendedFile) {
+                descriptor = open(appended.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+                ASSERT_GE(descriptor, 0);
+                ASSERT_EQ(fstat(descriptor, &before), 0);
+            } else {
+                fs::create_directories(gone);
+                descriptor = open((gone / "img").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                ASSERT_GE(descriptor, 0);
+                ASSERT_EQ(unlink((gone / "img").c_str()), 0);
+            }
+            const auto tree_before = tree_of(scratch_);
+            const Outcome r = run_tool(command_of({"", p.command, 0, ""}), scratch_, logs_, fakes_,
+                                       {.descriptor = descriptor});
+            EXPECT_EQ(r.status, 0) << r.err;
+            std::string output;
+            if (t.kind == kPipe) {
+                close(descriptor);
+                reading.join();
+                close(reader);
+                output = got;
+            } else if (t.kind == kAppendedFile) {
+                const std::string line = "a line written after\n";
+                EXPECT_EQ(write(descriptor, line.data(), line.size()), ssize_t(line.size()));
+                close(descriptor);
+                struct stat after {};
+                ASSERT_EQ(stat(appended.c_str(), &after), 0);
+                EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+                output = read_text(appended);
+                EXPECT_TRUE(output.ends_with(line)) << output.size() << " bytes";
+                output.resize(output.size() - std::min(output.size(), line.size()));
+            } else {
+                char block[65536];
+                for (ssize_t n; (n = pread(descriptor, block, sizeof block, off_t(output.size()))) > 0;)
+                    output.append(block, size_t(n));
+                close(descriptor);
+                EXPECT_TRUE(fs::is_empty(gone)) << "a file took the deleted file's name";
+                fs::remove_all(gone);
+            }
+            EXPECT_TRUE(output.starts_with(p.starts)) << output.size() << " bytes";
+            EXPECT_TRUE(output.ends_with(p.ends)) << output.size() << " bytes";
+            std::vector<std::string> made;
+            for (const std::string &other : p.others)
+                made.push_back("+" + other);
+            EXPECT_EQ(changes(tree_before, tree_of(scratch_)), made);
+        }
+    }
+}
+
+// The icon script takes names as the system gives them, bytes, as the C++ tools do: under a locale
+// whose encoding is not UTF-8 (EUC-JP, Latin ones) a folder named in UTF-8, or with bytes that are
+// text in no encoding, gets the same icons, and a message about it the same bytes, as under C.
+TEST_F(ToolInput, TheIconScriptWritesAndSaysTheSameUnderEveryLocale)
+{
+    if (std::string(EFIS_PYTHON3).find("NOTFOUND") != std::string::npos)
+        GTEST_SKIP() << "no python3";
+    struct Run {
+        std::string folder;   // in out/
+        int status;
+    };
+    const Run runs[] = {{"img\xc3\x84", 0}, {CONTROLS, 0}, {"no\xc3\x84" CONTROLS, 1}};
+    const char *const locales[] = {"C", "ja_JP.EUC-JP", "de_DE.ISO-8859-1"};
+    std::string seen_under_c;   // every run's status, output and message, then every file made
+    for (const char *name : locales) {
+        SCOPED_TRACE(name);
+        {
+            ProgramLocale locale(name);
+            ASSERT_TRUE(locale.in_force()) << name << " was not built under " << EFIS_TURKISH_LOCPATH;
+        }
+        lay_out({});
+        std::string seen;
+        for (const Run &run : runs) {
+            if (run.status == 0)
+                fs::create_directories(scratch_ / "out" / run.folder);
+            // Python's own ways to make every name UTF-8 are off, as a user's shell has them.
+            const Outcome r = run_tool(command_of({"", {"menu_icons_gen.py", "out/" + run.folder}, 0, ""}), scratch_,
+                                       logs_, fakes_,
+                                       {.env = {std::string("LC_ALL=") + name, "LOCPATH=" EFIS_TURKISH_LOCPATH,
+                                                "PYTHONUTF8=0", "PYTHONIOENCODING=", "PYTHONCOERCECLOCALE=0"}});
+            EXPECT_EQ(r.status, run.status) << r.err;
+            seen += std::to_string(r.status) + "\n" + r.out + r.err;
+        }
+        for (const auto &[path, contents] : tree_of(scratch_ / "out"))
+            seen += path + "\n" + contents;
+        if (seen_under_c.empty()) {
+            seen_under_c = seen;
+            const std::string icon = read_text(fs::path(EFIS_SOURCE_DIR) / "menus/images/msg_icon.mif");
+            EXPECT_EQ(read_text(scratch_ / "out" / runs[0].folder / "msg_icon.mif"), icon);
+            EXPECT_EQ(read_text(scratch_ / "out" / runs[1].folder / "msg_icon.mif"), icon);
+            EXPECT_NE(seen.find("menu_icons_gen.py: cannot write out/no\xc3\x84" CONTROLS_SHOWN
+                                "/msg_icon.mif: No such file or directory\n"),
+                      std::string::npos)
+                << seen;
+        } else {
+            EXPECT_TRUE(seen == seen_under_c) << "differs from what the script wrote and said under C";
+        }
+    }
+}
+
 // The presenters' comparison in a clone with nothing built names the program it lacks and ends
 // with 1, before it looks for a display.
 TEST_F(ToolInput, ThePresentersComparisonNamesAMissingBuild)
@@ -651,7 +902,7 @@ TEST_F(ToolInput, ThePresentersComparisonNamesAMissingBuild)
     fs::create_directories(scratch_ / "bench");
     fs::copy_file(fs::path(EFIS_SOURCE_DIR) / "bench/compare_presenters.sh", scratch_ / "bench/compare_presenters.sh");
     const Outcome r = run_tool({"/bin/bash", (scratch_ / "bench/compare_presenters.sh").string(), "1", "1"}, scratch_,
-                               logs_, fakes_, {});
+                               logs_, fakes_);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.err.find("bench/compare_presenters.sh: no build/bin/efis-sim"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(calls_)) << read_text(calls_);
@@ -677,7 +928,8 @@ TEST_F(ToolInput, TheRunnerRefusesAScriptOnStandardInputThatCannotBeReadToItsEnd
     close(other_end);   // from now on the terminal's reads fail with EIO once the lines are read
 
     lay_out({});
-    const Outcome r = run_tool({std::string(EFIS_BIN_DIR) + "/efis-headless"}, scratch_, logs_, fakes_, {}, terminal);
+    const Outcome r =
+        run_tool({std::string(EFIS_BIN_DIR) + "/efis-headless"}, scratch_, logs_, fakes_, {.input = terminal});
     close(terminal);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(r.out, "Shape1 maroon\n");
