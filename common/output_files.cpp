@@ -48,16 +48,19 @@ Destination destination_of(const std::string &path)
     for (int hop = 0; hop < 40; hop++) {   // the system's own limit of links in a row
         // A resolved name that is not the file the name given opens is no name of it (a
         // descriptor's "pipe:[N]" or "/x/img.png (deleted)"): a file made there would take none of
-        // the bytes, and one replaced there would lose what is written to it later.
+        // the bytes, and one replaced there would lose what is written to it later. Where no link
+        // was followed the two are one name, and a difference is only another program's rename
+        // between the looks, which must not turn a replacement into a write in place.
+        const bool followed = at != path;
         struct stat st, given;
         if (::lstat(at.c_str(), &st) != 0) {
-            if (::stat(path.c_str(), &given) == 0)
+            if (followed && ::stat(path.c_str(), &given) == 0)
                 return {path, false};
             return {at, true};   // nothing there yet, or a folder on the way missing: the temporary says why
         }
         if (!S_ISLNK(st.st_mode)) {
-            if (S_ISREG(st.st_mode) && ::stat(path.c_str(), &given) == 0 && given.st_dev == st.st_dev &&
-                given.st_ino == st.st_ino)
+            if (S_ISREG(st.st_mode) && (!followed || (::stat(path.c_str(), &given) == 0 &&
+                                                      given.st_dev == st.st_dev && given.st_ino == st.st_ino)))
                 return {at, true, true, st};
             return {path, false};
         }
