@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -132,6 +133,7 @@ int main(int argc, char **argv)
         return 2;
     }
     std::unique_ptr<QApplication> app = toolkit_start("point-presenter", argv);
+    std::setlocale(LC_NUMERIC, "C");   // its figures sit beside the simulator's, which use a point
     const int status = present(*seconds);
     return toolkit_end(std::move(app), status);
 }
