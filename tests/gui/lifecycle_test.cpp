@@ -195,6 +195,48 @@ public:
         xcb_flush(c_);
     }
 
+    // The input focus on the window, as a window manager gives it to the window clicked.
+    void focus(xcb_window_t w)
+    {
+        xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
+        xcb_flush(c_);
+    }
+
+    // The key of the server's keyboard that types `keysym`; 0 where none does.
+    xcb_keycode_t keycode_of(xcb_keysym_t keysym)
+    {
+        const xcb_setup_t *setup = xcb_get_setup(c_);
+        const auto count = uint8_t(setup->max_keycode - setup->min_keycode + 1);
+        auto *r = xcb_get_keyboard_mapping_reply(c_, xcb_get_keyboard_mapping(c_, setup->min_keycode, count), nullptr);
+        xcb_keycode_t code = 0;
+        if (r) {
+            const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(r);
+            for (int i = 0; i < xcb_get_keyboard_mapping_keysyms_length(r) && !code; i++)
+                if (keysyms[i] == keysym)
+                    code = xcb_keycode_t(setup->min_keycode + i / r->keysyms_per_keycode);
+            free(r);
+        }
+        return code;
+    }
+
+    // A key pressed and let go while `modifiers` are held, as the server delivers it.
+    void key(xcb_window_t w, xcb_keycode_t code, uint16_t modifiers)
+    {
+        for (bool press : {true, false}) {
+            xcb_key_press_event_t e{};
+            e.response_type = press ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+            e.detail = code;
+            e.time = time_ += 1000;
+            e.root = root_;
+            e.event = w;
+            e.state = modifiers;
+            e.same_screen = 1;
+            xcb_send_event(c_, 0, w, press ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                           reinterpret_cast<const char *>(&e));
+        }
+        xcb_flush(c_);
+    }
+
     // What a window manager sends when the user clicks the close button.
     void request_close(xcb_window_t w)
     {
@@ -397,6 +439,22 @@ TEST_F(Simulator, OnAfterOffDuringTheSplashKeepsTheUnitOnAndTheWindowStillCloses
     click(ON_BUTTON);
     click(OFF_BUTTON);   // the splash runs on, as the unit does
     click(ON_BUTTON);    // the last click wins: the unit stays on
+    step_to(Phase::MAIN_LOOP);
+    if (HasFatalFailure())
+        return;
+    x_.request_close(form_);
+    EXPECT_TRUE(ends_soon());
+}
+
+// "&On" and "&Off" share their letter; as in a dialog, the first of the two takes it, so the unit
+// can be switched on from the keyboard.
+TEST_F(Simulator, AltOSwitchesTheUnitOn)
+{
+    ASSERT_TRUE(start());
+    const xcb_keycode_t o = x_.keycode_of('o');
+    ASSERT_NE(o, 0) << "the server's keyboard has no O";
+    x_.focus(form_);
+    x_.key(form_, o, XCB_MOD_MASK_1);   // Mod1 is Alt on the server's keyboard
     step_to(Phase::MAIN_LOOP);
     if (HasFatalFailure())
         return;
