@@ -446,6 +446,38 @@ TEST_F(Simulator, OnAfterOffDuringTheSplashKeepsTheUnitOnAndTheWindowStillCloses
     EXPECT_TRUE(ends_soon());
 }
 
+// One program a card, with a display as without: a second simulator on the card of a running one
+// names the folder in use and ends with 1 at once, before any window of its own shows, so that
+// the two never lose each other's saves.
+TEST_F(Simulator, ASecondSimulatorOnTheCardInUseEndsWithoutAWindow)
+{
+    ASSERT_TRUE(start());
+    QProcess second;
+    second.setProcessEnvironment(sim_.processEnvironment());
+    second.start(EFIS_SIM_PATH, {"--card", card_.path()});
+    ASSERT_TRUE(second.waitForStarted(START_MS));
+    const qint64 pid = second.processId();
+    bool window = false;
+    (void)QTest::qWaitFor(
+        [&] {
+            window = x_.top_level_of(pid) != XCB_WINDOW_NONE;
+            return window || second.state() == QProcess::NotRunning;
+        },
+        PHASE_MS);
+    if (second.state() != QProcess::NotRunning) {
+        second.kill();
+        second.waitForFinished(END_MS);
+        FAIL() << (window ? "its window showed" : "still running");
+    }
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_EQ(second.readAllStandardError().toStdString(),
+              "efis-sim: card folder " + card_.path().toStdString() + " is in use by another program\n");
+    EXPECT_EQ(second.readAllStandardOutput().toStdString(), "");
+    x_.request_close(form_);
+    EXPECT_TRUE(ends_soon());
+}
+
 // "&On" and "&Off" share their letter; as in a dialog, the first of the two takes it, so the unit
 // can be switched on from the keyboard.
 TEST_F(Simulator, AltOSwitchesTheUnitOn)
