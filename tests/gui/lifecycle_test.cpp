@@ -487,9 +487,26 @@ TEST_F(Simulator, AltOSwitchesTheUnitOn)
     ASSERT_NE(o, 0) << "the server's keyboard has no O";
     x_.focus(form_);
     x_.key(form_, o, XCB_MOD_MASK_1);   // Mod1 is Alt on the server's keyboard
-    step_to(Phase::MAIN_LOOP);
-    if (HasFatalFailure())
-        return;
+    // The button is pressed a moment after the key, so soft keys go on until a picture after the
+    // splash shows; while the unit is off they do nothing.
+    QElapsedTimer since_key;
+    since_key.start();
+    Phase seen = Phase::SPLASH;
+    (void)QTest::qWaitFor(
+        [&] {
+            seen = phase();
+            if (seen == Phase::MAINTENANCE || seen == Phase::AIRFRAME || seen == Phase::MAIN_LOOP)
+                return true;
+            if (since_key.elapsed() >= 500) {
+                click(SOFT_KEY1);
+                since_key.restart();
+            }
+            return sim_.state() != QProcess::Running;
+        },
+        PHASE_MS);
+    ASSERT_EQ(sim_.state(), QProcess::Running) << sim_.readAllStandardError().toStdString();
+    ASSERT_TRUE(seen == Phase::MAINTENANCE || seen == Phase::AIRFRAME || seen == Phase::MAIN_LOOP)
+        << "the unit never came on: the panel shows " << phase_name(seen);
     x_.request_close(form_);
     EXPECT_TRUE(ends_soon());
 }
