@@ -48,7 +48,8 @@ run() {
   fi
 }
 rate() { sed -n "s/^$1: .*, \(.*\) frames\/s\$/\1/p"; }
-median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+# The figures have a decimal point; sort and awk read and print them so under every locale.
+median() { LC_ALL=C sort -g | LC_ALL=C awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 sims=() refs=() pictures=()
 for r in $(seq "$rounds"); do
@@ -62,7 +63,7 @@ done
 sim=$(printf '%s\n' "${sims[@]}" | median)
 ref=$(printf '%s\n' "${refs[@]}" | median)
 pic=$(printf '%s\n' "${pictures[@]}" | median)
-awk -v s="$sim" -v r="$ref" -v p="$pic" 'BEGIN {
+LC_ALL=C awk -v s="$sim" -v r="$ref" -v p="$pic" 'BEGIN {
   printf "median: window %.1f frames/s, one point a pixel %.1f frames/s, %.1f times as many\n", s, r, s / r
   printf "power-on without a key: 5500 frames at %.1f frames/s, %.1f s\n", p, 5500 / p
 }'

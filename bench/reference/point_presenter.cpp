@@ -6,11 +6,11 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <utility>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,6 +23,7 @@
 #include "gfx/draw.h"
 #include "host/core/host.h"
 #include "host/core/palette.h"
+#include "host/window/leak_check.h"
 #include "host/window/toolkit_start.h"
 #include "host/window/window_layout.h"
 #include "tools/common/tool_io.h"
@@ -116,11 +117,10 @@ int present(long long seconds)
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// Everything the presenter does, from its command line to the toolkit's end. Never inlined, so
+// that none of its frame is left to hide a dropped block from the leak check main runs after it.
+[[gnu::noinline]] int run_program(int argc, char **argv)
 {
-    ignore_file_size_signal();
     const std::string_view first = argc > 1 ? argv[1] : "";
     if (first == "--help" || first == "-h") {
         std::fputs(kUsage, stdout);
@@ -132,6 +132,18 @@ int main(int argc, char **argv)
         return 2;
     }
     std::unique_ptr<QApplication> app = toolkit_start("point-presenter", argv);
+    std::setlocale(LC_NUMERIC, "C");   // its figures sit beside the simulator's, which use a point
     const int status = present(*seconds);
-    return toolkit_end(std::move(app), status);
+    app.reset();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ignore_file_size_signal();
+    const int status = run_program(argc, argv);
+    leak_check_now();
+    return status;
 }

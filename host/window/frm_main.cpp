@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -232,6 +233,10 @@ void TfrmMain::BuildFace(QWidget *client)
             b.button->setFont(bold);
         connect(b.button, &QPushButton::clicked, this, b.click);
     }
+    // "&On" and "&Off" share their letter. The toolkit takes a shared one as ambiguous and, as
+    // neither button takes the focus, does nothing; as in a dialog the first of the two takes it,
+    // and "&Off" keeps its underline without a key of its own.
+    Button2->setShortcut(QKeySequence());
 }
 
 // The sensor controls come from the host core's table; each tab sheet stacks its group boxes,

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <utility>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,6 +13,7 @@
 #include "host/core/card.h"
 #include "host/core/host.h"
 #include "host/window/frm_main.h"
+#include "host/window/leak_check.h"
 #include "host/window/toolkit_start.h"
 #include "common/output_files.h"
 #include "tools/common/tool_io.h"
@@ -129,11 +129,11 @@ int run_window(const Options &options)
     return QApplication::exec();
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// Everything efis-sim does, from its command line to the toolkit's end: the window goes with its
+// rendering context, panel and serial thread, then the application. Never inlined, so that none of
+// its frame is left to hide a dropped block from the leak check that main runs after it.
+[[gnu::noinline]] int run_program(int argc, char **argv)
 {
-    ignore_file_size_signal();
     Options options;
     if (!parse_arguments(argc, argv, options)) {
         std::fputs(USAGE, stderr);
@@ -161,5 +161,16 @@ int main(int argc, char **argv)
     if (options.port)
         host_set_serial_port(options.port);
     const int status = run_window(options);
-    return toolkit_end(std::move(app), status);
+    app.reset();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ignore_file_size_signal();
+    const int status = run_program(argc, argv);
+    leak_check_now();
+    return status;
 }

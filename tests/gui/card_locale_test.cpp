@@ -1,9 +1,11 @@
-// The window under the user's own locale: the toolkit takes it from the environment at start-up,
-// and under a Turkish one, where "i" and "I" are not one letter to the C library, the unit must
-// still find its card's lower-case files as under "C".
+// The window under the user's own locale: the toolkit takes it from the environment at start-up.
+// Under a Turkish one, where "i" and "I" are not one letter to the C library, the unit must
+// still find its card's lower-case files as under "C"; under a German one, whose decimal mark is a
+// comma, the figures the window programs print keep their point.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <string>
 
 #include <QDir>
@@ -39,6 +41,18 @@ void put(const QString &path, const QByteArray &bytes)
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
+// The program's environment with `locale` in force, found among the locales the build makes.
+QProcessEnvironment under_locale(const char *locale)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("LANGUAGE");
+    env.insert("LANG", locale);
+    env.insert("LC_ALL", locale);
+    env.insert("LOCPATH", EFIS_TURKISH_LOCPATH);
+    return env;
+}
+
 } // namespace
 
 // A card whose waypoint and settings files are named in lower case, each beside an aside copy
@@ -60,13 +74,7 @@ TEST(WindowUnderALocale, PowerOnFindsTheCardsLowerCaseFilesAsUnderC)
         const auto before = files_of(sd);
 
         QProcess sim;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.remove("LANGUAGE");
-        env.insert("LANG", locale);
-        env.insert("LC_ALL", locale);
-        env.insert("LOCPATH", EFIS_TURKISH_LOCPATH);
-        sim.setProcessEnvironment(env);
+        sim.setProcessEnvironment(under_locale(locale));
         sim.start(EFIS_SIM_PATH, {"--card", card.path(), "--measure-fps", "1"});
         ASSERT_TRUE(sim.waitForFinished(RUN_MS)) << "still running " << RUN_MS << " ms later";
         const std::string err = sim.readAllStandardError().toStdString();
@@ -75,5 +83,43 @@ TEST(WindowUnderALocale, PowerOnFindsTheCardsLowerCaseFilesAsUnderC)
         // The toolkit took the locale it was given: it names one it could not load.
         EXPECT_EQ(err.find("Detected locale"), std::string::npos) << err;
         EXPECT_EQ(files_of(sd), before);
+    }
+}
+
+// The rates are read by bench/compare_presenters.sh, which sets the two programs' lines side by
+// side: under a locale that writes "44,4" both must still print "44.4".
+TEST(WindowUnderALocale, MeasuredRatesUseADecimalPointUnderAGermanLocale)
+{
+    QTemporaryDir card;
+    ASSERT_TRUE(card.isValid());
+    struct Case {
+        const char *program;
+        QStringList args;
+        int lines;
+    };
+    const Case cases[] = {
+        {EFIS_SIM_PATH, {"--card", card.path(), "--measure-fps", "1"}, 2},
+        {EFIS_POINT_PRESENTER_PATH, {"1"}, 1},
+    };
+    const std::regex rate("[a-z -]+: [0-9]+\\.[0-9] s, [0-9]+\\.[0-9] frames/s");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.program);
+        QProcess program;
+        program.setProcessEnvironment(under_locale("de_DE.UTF-8"));
+        program.start(c.program, c.args);
+        if (!program.waitForFinished(RUN_MS)) {
+            program.kill();
+            program.waitForFinished(RUN_MS);
+            ADD_FAILURE() << "still running " << RUN_MS << " ms later";
+            continue;
+        }
+        const std::string err = program.readAllStandardError().toStdString();
+        ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << err;
+        ASSERT_EQ(program.exitCode(), 0) << err;
+        EXPECT_EQ(err.find("Detected locale"), std::string::npos) << err;
+        const QStringList lines = QString(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.size(), c.lines) << lines.join('\n').toStdString();
+        for (const QString &line : lines)
+            EXPECT_TRUE(std::regex_match(line.toStdString(), rate)) << line.toStdString();
     }
 }

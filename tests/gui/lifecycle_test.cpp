@@ -195,6 +195,48 @@ public:
         xcb_flush(c_);
     }
 
+    // The input focus on the window, as a window manager gives it to the window clicked.
+    void focus(xcb_window_t w)
+    {
+        xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
+        xcb_flush(c_);
+    }
+
+    // The key of the server's keyboard that types `keysym`; 0 where none does.
+    xcb_keycode_t keycode_of(xcb_keysym_t keysym)
+    {
+        const xcb_setup_t *setup = xcb_get_setup(c_);
+        const auto count = uint8_t(setup->max_keycode - setup->min_keycode + 1);
+        auto *r = xcb_get_keyboard_mapping_reply(c_, xcb_get_keyboard_mapping(c_, setup->min_keycode, count), nullptr);
+        xcb_keycode_t code = 0;
+        if (r) {
+            const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(r);
+            for (int i = 0; i < xcb_get_keyboard_mapping_keysyms_length(r) && !code; i++)
+                if (keysyms[i] == keysym)
+                    code = xcb_keycode_t(setup->min_keycode + i / r->keysyms_per_keycode);
+            free(r);
+        }
+        return code;
+    }
+
+    // A key pressed and let go while `modifiers` are held, as the server delivers it.
+    void key(xcb_window_t w, xcb_keycode_t code, uint16_t modifiers)
+    {
+        for (bool press : {true, false}) {
+            xcb_key_press_event_t e{};
+            e.response_type = press ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+            e.detail = code;
+            e.time = time_ += 1000;
+            e.root = root_;
+            e.event = w;
+            e.state = modifiers;
+            e.same_screen = 1;
+            xcb_send_event(c_, 0, w, press ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                           reinterpret_cast<const char *>(&e));
+        }
+        xcb_flush(c_);
+    }
+
     // What a window manager sends when the user clicks the close button.
     void request_close(xcb_window_t w)
     {
@@ -400,6 +442,71 @@ TEST_F(Simulator, OnAfterOffDuringTheSplashKeepsTheUnitOnAndTheWindowStillCloses
     step_to(Phase::MAIN_LOOP);
     if (HasFatalFailure())
         return;
+    x_.request_close(form_);
+    EXPECT_TRUE(ends_soon());
+}
+
+// One program a card, with a display as without: a second simulator on the card of a running one
+// names the folder in use and ends with 1 at once, before any window of its own shows, so that
+// the two never lose each other's saves.
+TEST_F(Simulator, ASecondSimulatorOnTheCardInUseEndsWithoutAWindow)
+{
+    ASSERT_TRUE(start());
+    QProcess second;
+    second.setProcessEnvironment(sim_.processEnvironment());
+    second.start(EFIS_SIM_PATH, {"--card", card_.path()});
+    ASSERT_TRUE(second.waitForStarted(START_MS));
+    const qint64 pid = second.processId();
+    bool window = false;
+    (void)QTest::qWaitFor(
+        [&] {
+            window = x_.top_level_of(pid) != XCB_WINDOW_NONE;
+            return window || second.state() == QProcess::NotRunning;
+        },
+        PHASE_MS);
+    if (second.state() != QProcess::NotRunning) {
+        second.kill();
+        second.waitForFinished(END_MS);
+        FAIL() << (window ? "its window showed" : "still running");
+    }
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_EQ(second.readAllStandardError().toStdString(),
+              "efis-sim: card folder " + card_.path().toStdString() + " is in use by another program\n");
+    EXPECT_EQ(second.readAllStandardOutput().toStdString(), "");
+    x_.request_close(form_);
+    EXPECT_TRUE(ends_soon());
+}
+
+// "&On" and "&Off" share their letter; as in a dialog, the first of the two takes it, so the unit
+// can be switched on from the keyboard.
+TEST_F(Simulator, AltOSwitchesTheUnitOn)
+{
+    ASSERT_TRUE(start());
+    const xcb_keycode_t o = x_.keycode_of('o');
+    ASSERT_NE(o, 0) << "the server's keyboard has no O";
+    x_.focus(form_);
+    x_.key(form_, o, XCB_MOD_MASK_1);   // Mod1 is Alt on the server's keyboard
+    // The button is pressed a moment after the key, so soft keys go on until a picture after the
+    // splash shows; while the unit is off they do nothing.
+    QElapsedTimer since_key;
+    since_key.start();
+    Phase seen = Phase::SPLASH;
+    (void)QTest::qWaitFor(
+        [&] {
+            seen = phase();
+            if (seen == Phase::MAINTENANCE || seen == Phase::AIRFRAME || seen == Phase::MAIN_LOOP)
+                return true;
+            if (since_key.elapsed() >= 500) {
+                click(SOFT_KEY1);
+                since_key.restart();
+            }
+            return sim_.state() != QProcess::Running;
+        },
+        PHASE_MS);
+    ASSERT_EQ(sim_.state(), QProcess::Running) << sim_.readAllStandardError().toStdString();
+    ASSERT_TRUE(seen == Phase::MAINTENANCE || seen == Phase::AIRFRAME || seen == Phase::MAIN_LOOP)
+        << "the unit never came on: the panel shows " << phase_name(seen);
     x_.request_close(form_);
     EXPECT_TRUE(ends_soon());
 }

@@ -68,7 +68,8 @@ for folder in card "$here/card" alias other; do
 done
 [ "$(cksum < card/SDCARD/WAYPOINT.EWD)" = "$before" ] || fail "a refused runner changed the card"
 
-# The window is refused before it opens a display, so it needs none here.
+# The window is refused before it opens a display, so it needs none here (the window tests see
+# it refused under a display too, before any window of its own shows).
 if [ -n "$sim" ]; then
     env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$sim" --card card > sim.out 2> sim.err
     status=$?
