@@ -1,6 +1,7 @@
 // Built into every window program. Under the leak sanitizer only: the display libraries (D-Bus, the
-// OpenGL driver) keep a few allocations to the end on their own, which the leak check at exit
-// would report as the program's. They are suppressed by library name, never the project's code.
+// OpenGL driver, the Wayland client library) keep a few allocations to the end on their own, which
+// the leak check at exit would report as the program's. They are suppressed by library name, never
+// the project's code.
 #include "host/window/leak_check.h"
 
 #ifdef EFIS_LEAK_CHECK
@@ -23,7 +24,8 @@ const char *__lsan_default_suppressions()
            "leak:_dri.so\n"
            "leak:libgallium\n"
            "leak:libGLX_mesa.so\n"
-           "leak:libEGL_mesa.so\n";
+           "leak:libEGL_mesa.so\n"
+           "leak:libwayland-client.so\n";
 }
 
 // The OpenGL driver is unloaded when the display closes, before the check at exit, whose report

@@ -502,7 +502,7 @@ void TfrmMain::CreateRenderingContext()
         return;
     }
     FContextOk = true;
-    glClearColor(0, 0, 0, 0);
+    glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glGenTextures(1, &FTexture);
     glBindTexture(GL_TEXTURE_2D, FTexture);
@@ -544,7 +544,9 @@ bool TfrmMain::RenderFrame()
     if (!FContextOk || FSurfaceGone || !FPanelSurface->isExposed() || !FContext->makeCurrent(FPanelSurface))
         return false;
     FormResize(FPanelSurface->width(), FPanelSurface->height());
-    glClearColor(0, 0, 0, 0);
+    // Opaque: under Wayland the panel's buffer has an alpha channel whatever its format asks,
+    // and the compositor would show the face through the row below the frame.
+    glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     DrawFrameBuffer();
     FContext->swapBuffers(FPanelSurface);

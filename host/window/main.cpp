@@ -5,17 +5,15 @@
 #include <string>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QSurfaceFormat>
-#include <QTimer>
 
-#include "display/screen.h"
+#include "common/output_files.h"
 #include "host/core/card.h"
 #include "host/core/host.h"
 #include "host/window/frm_main.h"
 #include "host/window/leak_check.h"
+#include "host/window/measure_fps.h"
 #include "host/window/toolkit_start.h"
-#include "common/output_files.h"
 #include "tools/common/tool_io.h"
 
 namespace {
@@ -61,59 +59,6 @@ bool parse_arguments(int argc, char **argv, Options &o)
     return true;
 }
 
-// Frames swapped onto the panel over one stretch of time.
-struct Stretch {
-    QElapsedTimer clock;
-    uint64_t first_frame = 0;
-
-    void start(const TfrmMain &form)
-    {
-        clock.start();
-        first_frame = form.FramesPresented();
-    }
-    void print(const char *phase, const TfrmMain &form) const
-    {
-        double s = double(clock.nsecsElapsed()) / 1e9;
-        std::printf("%s: %.1f s, %.1f frames/s\n", phase, s, double(form.FramesPresented() - first_frame) / s);
-    }
-};
-
-// Switches the unit on and measures up to `seconds` of the power-on pictures, then `seconds` of
-// the main loop; pictures still showing by then are ended by soft-key presses, as a user would.
-// Prints both rates and quits.
-void measure_fps(TfrmMain &form, int seconds)
-{
-    struct Measure {
-        Stretch pictures, loop;
-        bool in_loop = false;
-    };
-    auto m = std::make_shared<Measure>();
-    auto *poll = new QTimer(&form);
-    QObject::connect(poll, &QTimer::timeout, &form, [&form, m, poll, seconds] {
-        if (!m->in_loop) {
-            if (host_powering_on()) {
-                if (m->pictures.clock.elapsed() >= seconds * 1000)
-                    host_key_click(KEY_SOFT1);
-                return;
-            }
-            m->pictures.print("power-on pictures", form);
-            m->loop.start(form);
-            m->in_loop = true;
-        }
-        if (m->loop.clock.elapsed() < seconds * 1000)
-            return;
-        m->loop.print("main loop", form);
-        std::fflush(stdout);
-        poll->stop();
-        form.Exit1Click();
-    });
-    QTimer::singleShot(0, &form, [&form, m, poll] {
-        m->pictures.start(form);
-        poll->start(10);
-        form.Button1Click();
-    });
-}
-
 // The window from its start to its end: it is gone, with its rendering context, its panel's
 // surface and the serial port's event thread, when this returns.
 int run_window(const Options &options)
@@ -124,9 +69,11 @@ int run_window(const Options &options)
     if (!form.ContextOk() && (measuring || !toolkit_shows_windows()))
         return 1;   // nothing can be measured, and no one could see the window
     form.show();
+    MeasuredFrames frames;
     if (measuring)
-        measure_fps(form, options.measure_seconds);
-    return QApplication::exec();
+        measure_fps(form, options.measure_seconds, frames);
+    const int status = QApplication::exec();
+    return frames.done && status == 0 ? measured_status(frames) : status;
 }
 
 // Everything efis-sim does, from its command line to the toolkit's end: the window goes with its

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <QApplication>
 
 #include "host/window/leak_check.h"
+#include "tools/common/printable_text.h"
 #ifdef EFIS_LEAK_CHECK
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -18,17 +20,56 @@ const char *s_program = "";
 int s_toolkit_argc = 1;   // outlives the application, as the toolkit requires
 std::mutex s_start_mutex;
 std::vector<QString> s_start_messages;
+bool s_wayland_plugin_missing = false;
+
+// The toolkit's Wayland platforms ("wayland", "wayland-egl", ...) all come with one package,
+// which a desktop that runs on X11 may lack.
+bool names_missing_wayland_plugin(const QString &message)
+{
+    static const QString kNotFound = "Could not find the Qt platform plugin \"";
+    if (!message.startsWith(kNotFound))
+        return false;
+    const QString name = message.mid(kNotFound.size()).section('"', 0, 0);
+    return name == "wayland" || name.startsWith("wayland-");
+}
+
+// The display and platform the toolkit was pointed at, as the user set them.
+std::string display_tried()
+{
+    std::string tried;
+    for (const char *name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"})
+        if (const char *value = std::getenv(name))
+            tried += std::string(tried.empty() ? "" : ", ") + name + "=\"" + printable_text(value) + "\"";
+    return tried.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : tried;
+}
+
+// The toolkit's own lines say why it could open nothing (the display it could not reach, the
+// platform plugin it could not find, the ones it has); they follow the program's line.
+[[noreturn]] void no_display(const QString &fatal)
+{
+    std::fprintf(stderr,
+                 "%s: no display could be opened (%s); set DISPLAY or WAYLAND_DISPLAY to a running display "
+                 "server, or QT_QPA_PLATFORM to an available platform\n",
+                 s_program, display_tried().c_str());
+    const auto pass_on = [](const QString &message) {
+        for (const QString &line : message.split('\n', Qt::SkipEmptyParts))
+            std::fprintf(stderr, "%s: %s\n", s_program, printable_text(line.toLocal8Bit().toStdString()).c_str());
+    };
+    for (const QString &message : s_start_messages)
+        pass_on(message);
+    pass_on(fatal);
+    if (s_wayland_plugin_missing)
+        std::fprintf(stderr, "%s: Qt's Wayland platform plugin is missing; install the Debian package qt6-wayland\n",
+                     s_program);
+    std::_Exit(1);   // the application is half-made: nothing may run its destructors
+}
 
 void start_message(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtFatalMsg) {
-        std::fprintf(stderr,
-                     "%s: no display could be opened; set DISPLAY or WAYLAND_DISPLAY to a running display "
-                     "server, or QT_QPA_PLATFORM to an available platform\n",
-                     s_program);
-        std::_Exit(1);   // the application is half-made: nothing may run its destructors
-    }
     const std::lock_guard<std::mutex> lock(s_start_mutex);
+    if (type == QtFatalMsg)
+        no_display(qFormatLogMessage(type, context, message));
+    s_wayland_plugin_missing = s_wayland_plugin_missing || names_missing_wayland_plugin(message);
     s_start_messages.push_back(qFormatLogMessage(type, context, message));
 }
 

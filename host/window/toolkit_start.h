@@ -5,8 +5,9 @@
 class QApplication;
 
 // The toolkit's application for `program`, which takes none of the command line. The toolkit
-// aborts when it can open no display; here that is one line naming `program` and exit status 1.
-// What the toolkit says while it starts is held back and printed after a good start.
+// aborts when it can open no display; here that is a message naming the display and platform
+// tried, with the toolkit's own reasons after it, and exit status 1. What the toolkit says while
+// it starts is held back and printed after a good start.
 std::unique_ptr<QApplication> toolkit_start(const char *program, char **argv);
 
 // Ends the toolkit once the program's windows are gone, and returns `status`: the application

@@ -13,15 +13,19 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QPoint>
 #include <QProcess>
 #include <QSize>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include "gfx/colours.h"
 #include "host/core/palette.h"
+#include "tools/common/printable_text.h"
 
 namespace {
 
@@ -550,16 +554,109 @@ TEST_F(Simulator, MeasureFpsReportsThePicturesAndTheMainLoopAndQuits)
     EXPECT_TRUE(ends_soon());
 }
 
+// A headless weston of the test's own, where weston and Qt's Wayland plugin are installed.
+class Weston {
+public:
+    ~Weston()
+    {
+        if (weston_.state() != QProcess::NotRunning) {
+            weston_.terminate();
+            if (!weston_.waitForFinished(END_MS)) {
+                weston_.kill();
+                weston_.waitForFinished(END_MS);
+            }
+        }
+    }
+
+    // What this machine lacks to run the test under weston, or "".
+    static QString missing()
+    {
+        if (QStandardPaths::findExecutable("weston").isEmpty())
+            return "weston is not installed";
+        const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms");
+        if (platforms.entryList({"*wayland*"}, QDir::Files).isEmpty())
+            return "Qt's Wayland plugin (qt6-wayland) is not installed";
+        return "";
+    }
+
+    // Starts it and waits for its socket; false when it never came.
+    bool start()
+    {
+        if (!runtime_.isValid())
+            return false;
+        weston_.setProcessEnvironment(client_environment(false));
+        weston_.setStandardOutputFile(QProcess::nullDevice());
+        weston_.setStandardErrorFile(QProcess::nullDevice());
+        weston_.start("weston", {"--no-config", "--backend=headless-backend.so", "--socket=" + QString(SOCKET),
+                                 "--width=1280", "--height=1024"});
+        return weston_.waitForStarted(START_MS) &&
+               QTest::qWaitFor(
+                   [&] { return QFile::exists(runtime_.filePath(SOCKET)) || weston_.state() != QProcess::Running; },
+                   START_MS) &&
+               weston_.state() == QProcess::Running;
+    }
+
+    // The user's environment with weston's runtime folder; a client's also names weston's display and
+    // the Wayland platform.
+    QProcessEnvironment client_environment(bool client = true) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("XDG_RUNTIME_DIR", runtime_.path());
+        if (client) {
+            env.insert("WAYLAND_DISPLAY", SOCKET);
+            env.insert("QT_QPA_PLATFORM", "wayland");
+        }
+        return env;
+    }
+
+private:
+    static constexpr const char *SOCKET = "wayland-efis-test";
+    QTemporaryDir runtime_;   // made 0700, as the clients' library demands
+    QProcess weston_;
+};
+
+// Under weston the panel's window may never be shown, and then a measuring run has measured
+// nothing: it must end with 1 and say so, never with 0 and a rate of 0.0 frames/s. Where frames
+// were shown, it ends with 0. Either way the sanitizer-built window reports no leak of the
+// Wayland client library's own.
+TEST(UnderWeston, AMeasuringRunEndsWithWhatItMeasuredAndNoLeakOfTheToolkits)
+{
+    if (const QString lacks = Weston::missing(); !lacks.isEmpty())
+        GTEST_SKIP() << lacks.toStdString();
+    Weston weston;
+    ASSERT_TRUE(weston.start()) << "weston never opened its socket";
+    QTemporaryDir card;
+    ASSERT_TRUE(card.isValid());
+    QProcess sim;
+    sim.setProcessEnvironment(weston.client_environment());
+    sim.start(EFIS_SIM_PATH, {"--card", card.path(), "--measure-fps", "1"});
+    ASSERT_TRUE(sim.waitForFinished(PHASE_MS)) << "still running";
+    const QString out = sim.readAllStandardOutput(), err = sim.readAllStandardError();
+    ASSERT_EQ(sim.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_FALSE(err.contains("LeakSanitizer")) << err.toStdString();
+    ASSERT_TRUE(out.contains("main loop: ")) << out.toStdString() << err.toStdString();
+    const bool nothing_shown = out.contains(" 0.0 frames/s");
+    EXPECT_EQ(sim.exitCode(), nothing_shown ? 1 : 0) << out.toStdString() << err.toStdString();
+    EXPECT_EQ(err.contains("efis-sim: no frame was presented"), nothing_shown) << err.toStdString();
+}
+
 // Runs a window program to its end without DISPLAY or WAYLAND_DISPLAY, on the given
-// QT_QPA_PLATFORM (or none); false unless it ended by itself within END_MS.
-bool run_without_display(QProcess &sim, const QString &program, const QStringList &args, const char *platform)
+// QT_QPA_PLATFORM (or none), with the settings of `env` ("NAME=value") on top; false unless it
+// ended by itself within END_MS. Nothing of the user's desktop chooses the platform for it.
+bool run_without_display(QProcess &sim, const QString &program, const QStringList &args, const char *platform,
+                         const QStringList &env_settings = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_QPA_PLATFORM_PLUGIN_PATH",
+                             "QT_PLUGIN_PATH", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP"})
+        env.remove(name);
     if (platform)
         env.insert("QT_QPA_PLATFORM", platform);
+    for (const QString &setting : env_settings)
+        env.insert(setting.section('=', 0, 0), setting.section('=', 1));
     sim.setProcessEnvironment(env);
     sim.start(program, args);
     if (!sim.waitForFinished(END_MS)) {
@@ -578,8 +675,17 @@ struct Answer {
     QString starts;         // what the output (standard output for status 0) starts with
 };
 
-// Arguments are checked first; a start that would need the display then ends with one line and
-// status 1, never the toolkit's abort.
+// Every line of a program's message names the program: none of the toolkit's comes raw.
+::testing::AssertionResult all_lines_name(const QString &program, const QString &message)
+{
+    for (const QString &line : message.split('\n', Qt::SkipEmptyParts))
+        if (!line.startsWith(QFileInfo(program).fileName() + ": "))
+            return ::testing::AssertionFailure() << "a line without the program's name: " << line.toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+// Arguments are checked first; a start that would need the display then ends with its message
+// and status 1, never the toolkit's abort.
 template <size_t N> void check_answers(const QString &program, const Answer (&cases)[N])
 {
     for (const Answer &c : cases) {
@@ -590,9 +696,80 @@ template <size_t N> void check_answers(const QString &program, const Answer (&ca
         const QString out = c.status == 0 ? sim.readAllStandardOutput() : sim.readAllStandardError();
         EXPECT_TRUE(out.startsWith(c.starts)) << out.toStdString();
         if (c.status == 1) {
-            EXPECT_EQ(out.count('\n'), 1) << "one line: " << out.toStdString();
-            EXPECT_TRUE(out.contains("QT_QPA_PLATFORM")) << out.toStdString();
+            EXPECT_TRUE(out.section('\n', 0, 0).contains("QT_QPA_PLATFORM")) << out.toStdString();
+            EXPECT_TRUE(all_lines_name(program, out)) << out.toStdString();
         }
+    }
+}
+
+// `program` copied into `dir` beside a qt.conf that gives the toolkit a plugin folder of its own:
+// every platform plugin installed but Wayland's, as on a desktop without qt6-wayland. The copy's
+// path, or "" where it could not be made.
+QString without_wayland_plugin(const QString &program, const QString &dir)
+{
+    const QString platforms = dir + "/plugins/platforms";
+    if (!QDir().mkpath(platforms))
+        return {};
+    const QDir installed(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms");
+    for (const QFileInfo &plugin : installed.entryInfoList(QDir::Files))
+        if (!plugin.fileName().contains("wayland") &&
+            !QFile::link(plugin.absoluteFilePath(), platforms + "/" + plugin.fileName()))
+            return {};
+    QFile conf(dir + "/qt.conf");
+    if (!conf.open(QIODevice::WriteOnly) || conf.write("[Paths]\nPlugins = plugins\n") < 0)
+        return {};
+    const QString copy = dir + "/" + QFileInfo(program).fileName();
+    return QFile::copy(program, copy) ? copy : QString();
+}
+
+// Where no display or platform can be had, the message names what the program was pointed at and
+// passes on the toolkit's reason; a Wayland desktop without the toolkit's plugin learns the
+// package it lacks. Status 1 throughout.
+void check_no_display(const QString &program, const QStringList &args)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString no_wayland = without_wayland_plugin(program, scratch.path());
+    ASSERT_FALSE(no_wayland.isEmpty()) << "no copy without the Wayland plugin";
+    const QString name = QFileInfo(program).fileName();
+    const QString advice = "); set DISPLAY or WAYLAND_DISPLAY to a running display server, or QT_QPA_PLATFORM "
+                           "to an available platform\n";
+    const QString available = "Available platform plugins are: ";
+    const QString not_found = "qt.qpa.plugin: Could not find the Qt platform plugin \"%1\"";
+    const QString package = "install the Debian package qt6-wayland";
+    struct Case {
+        QStringList env;
+        bool wayland_plugin;   // false: the program finds no Wayland platform plugin
+        QString tried;         // what the first line names
+        QStringList says;      // parts of the lines after it
+    };
+    const Case cases[] = {
+        {{}, true, "neither DISPLAY nor WAYLAND_DISPLAY is set", {available}},
+        {{"QT_QPA_PLATFORM=xcb"}, true, "QT_QPA_PLATFORM=\"xcb\"", {available}},
+        {{"DISPLAY=:159"}, true, "DISPLAY=\":159\"", {"qt.qpa.xcb: could not connect to display :159", available}},
+        {{"QT_QPA_PLATFORM=nosuchplatform"}, true, "QT_QPA_PLATFORM=\"nosuchplatform\"",
+         {not_found.arg("nosuchplatform"), available}},
+        {{"QT_QPA_PLATFORM=waylandx"}, false, "QT_QPA_PLATFORM=\"waylandx\"", {not_found.arg("waylandx"), available}},
+        {{"WAYLAND_DISPLAY=wayland-efis-test"}, false, "WAYLAND_DISPLAY=\"wayland-efis-test\"",
+         {not_found.arg("wayland"), available, package}},
+        {{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=wayland-efis-test"}, false,
+         "QT_QPA_PLATFORM=\"wayland\", WAYLAND_DISPLAY=\"wayland-efis-test\"", {not_found.arg("wayland"), package}},
+        {{"DISPLAY=\x1b]0;title\x07"}, true, "DISPLAY=\"\\x1b]0;title\\x07\"", {available}},
+    };
+    for (const Case &c : cases) {
+        const QString trace = c.env.join(' ') + (c.wayland_plugin ? "" : " without the Wayland plugin");
+        SCOPED_TRACE(printable_text(trace.toStdString()));
+        QProcess sim;
+        ASSERT_TRUE(run_without_display(sim, c.wayland_plugin ? program : no_wayland, args, nullptr, c.env));
+        EXPECT_EQ(sim.exitCode(), 1);
+        EXPECT_TRUE(sim.readAllStandardOutput().isEmpty());
+        const QString err = sim.readAllStandardError();
+        EXPECT_TRUE(err.startsWith(name + ": no display could be opened (" + c.tried + advice)) << err.toStdString();
+        for (const QString &part : c.says)
+            EXPECT_TRUE(err.contains(part)) << part.toStdString() << " in:\n" << err.toStdString();
+        EXPECT_EQ(err.contains("qt6-wayland"), c.says.contains(package)) << err.toStdString();
+        EXPECT_TRUE(all_lines_name(name, err)) << err.toStdString();
+        EXPECT_FALSE(err.contains('\x1b')) << "a terminal escape passed on raw";
     }
 }
 
@@ -605,7 +782,7 @@ TEST(SimulatorArguments, HelpBadArgumentsAndAMissingDisplayAreAnsweredWithAMessa
     ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
 
     const char USAGE[] = "usage: efis-sim ";
-    const char NO_DISPLAY[] = "efis-sim: no display could be opened; set DISPLAY or WAYLAND_DISPLAY";
+    const char NO_DISPLAY[] = "efis-sim: no display could be opened (";
     const QString not_a_folder = "efis-sim: --card %1: not a folder\nusage: efis-sim ";
     const Answer cases[] = {
         {{"--help"}, "xcb", 0, USAGE},
@@ -620,11 +797,10 @@ TEST(SimulatorArguments, HelpBadArgumentsAndAMissingDisplayAreAnsweredWithAMessa
         {{"--card", missing}, "xcb", 2, not_a_folder.arg(missing)},
         {{"--card", file}, "xcb", 2, not_a_folder.arg(file)},
         {{"--card", "no\x1b[2J\x07" "card"}, "xcb", 2, not_a_folder.arg("no\\x1b[2J\\x07card")},
-        {{}, nullptr, 1, NO_DISPLAY},
-        {{}, "xcb", 1, NO_DISPLAY},
         {{"--developer-tools", "--card", scratch.path()}, nullptr, 1, NO_DISPLAY},
     };
     check_answers(EFIS_SIM_PATH, cases);
+    check_no_display(EFIS_SIM_PATH, {"--card", scratch.path()});
 }
 
 // The reference presenter that the window is measured against keeps the same conventions.
@@ -640,10 +816,9 @@ TEST(ReferencePresenterArguments, HelpBadArgumentsAndAMissingDisplayAreAnsweredW
         {{"0"}, "xcb", 2, USAGE},
         {{"-3"}, "xcb", 2, USAGE},
         {{"1", "1"}, "xcb", 2, USAGE},
-        {{"1"}, nullptr, 1, "point-presenter: no display could be opened; set DISPLAY or WAYLAND_DISPLAY"},
-        {{"1"}, "xcb", 1, "point-presenter: no display could be opened; set DISPLAY or WAYLAND_DISPLAY"},
     };
     check_answers(EFIS_POINT_PRESENTER_PATH, cases);
+    check_no_display(EFIS_POINT_PRESENTER_PATH, {"1"});
 }
 
 // Where no window can be seen, a rendering context that cannot be made is not told in a box no one

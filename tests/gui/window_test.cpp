@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenuBar>
+#include <QOpenGLContext>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -19,6 +20,9 @@
 #include <QTabWidget>
 #include <QTextBlock>
 
+#include <GL/gl.h>
+
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -36,6 +40,7 @@
 #include "host/core/timer_tick.h"
 #include "host/window/frm_main.h"
 #include "host/window/gl_panel.h"
+#include "host/window/measure_fps.h"
 #include "host/window/toolkit_start.h"
 #include "unitdata/hal.h"
 #include "unitdata/nmea_buffers.h"
@@ -154,6 +159,70 @@ TEST_F(Window, PanelShowsTheLastFrameAgainWhenItIsUncovered)
     EXPECT_EQ(panel_mismatch(), "");
     std::fill(g_frame_buffer, g_frame_buffer + GFX_PIXELS, 0);
     s_form->PresentFrame();
+}
+
+// Under Wayland the panel's buffer has an alpha channel, and the compositor shows the face through
+// whatever is not opaque: the row below the frame, which only the clear covers, and any texel. The
+// X server's picture has no alpha to grab, so the panel's context is asked what it draws with.
+TEST_F(Window, PanelIsDrawnOpaque)
+{
+    draw_every_index(5);
+    s_form->PresentFrame();
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(context->surface(), s_form->PanelSurface()) << "the panel's context is left current";
+    GLfloat clear[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_EQ(clear[3], 1.0f) << "the row below the frame is cleared with alpha " << clear[3];
+    std::vector<uint32_t> texels(GFX_PIXELS);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const auto see_through = std::count_if(texels.begin(), texels.end(), [](uint32_t t) { return t >> 24 != 0xff; });
+    EXPECT_EQ(see_through, 0) << "frame pixels drawn with alpha below 1";
+    std::fill(g_frame_buffer, g_frame_buffer + GFX_PIXELS, 0);
+    s_form->PresentFrame();
+}
+
+// A rate of no frames measures nothing: the run fails and says why, whichever stretch it was.
+TEST(MeasuringRun, AStretchWithoutAFrameFailsTheRunWithItsReason)
+{
+    struct Case {
+        MeasuredFrames frames;
+        int status;
+        const char *says;
+    };
+    const Case cases[] = {
+        {{700, 900, true}, 0, ""},
+        {{1, 1, true}, 0, ""},
+        {{0, 0, true}, 1, "efis-sim: no frame was presented: the panel was never shown\n"},
+        {{40, 0, true}, 1, "efis-sim: no frame was presented in the main loop: the panel was not shown\n"},
+        {{0, 40, true}, 1, "efis-sim: no frame was presented in the power-on pictures: the panel was not shown\n"},
+    };
+    for (const Case &c : cases) {
+        testing::internal::CaptureStderr();
+        const int status = measured_status(c.frames);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, c.status) << c.frames.pictures << " and " << c.frames.main_loop << " frames";
+        EXPECT_EQ(said, c.says) << c.frames.pictures << " and " << c.frames.main_loop << " frames";
+    }
+}
+
+// A platform that never shows the panel (weston does not) lets a measuring run present nothing:
+// the run must end with 1, never with a rate of 0.0 frames/s.
+TEST(MeasuringRun, APanelNeverShownPresentsNoFrameAndFailsTheRun)
+{
+    TfrmMain form;   // never shown
+    MeasuredFrames frames;
+    measure_fps(form, 1, frames);
+    QTimer::singleShot(60000, &form, &TfrmMain::Exit1Click);   // a run that never ends fails below
+    testing::internal::CaptureStdout();
+    QApplication::exec();
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(frames.done) << "the run never ended: " << out;
+    EXPECT_EQ(frames.pictures + frames.main_loop, 0u) << out;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(measured_status(frames), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "efis-sim: no frame was presented: the panel was never shown\n");
 }
 
 TEST(FormPlacement, TheFormsTopLeftCornerStaysOnTheScreen)
