@@ -101,7 +101,7 @@ int present(long long seconds)
         std::fputs("point-presenter: the panel never came up\n", stderr);
         return 1;
     }
-    glClearColor(0, 0, 0, 0);
+    glClearColor(0, 0, 0, 1);   // opaque: a compositor would show what lies behind a clear pixel
     set_projection(PANEL_WIDTH, PANEL_HEIGHT);
 
     uint64_t frames = 0;

@@ -8,11 +8,7 @@
 
 #include <QApplication>
 
-#include "host/window/leak_check.h"
 #include "tools/common/printable_text.h"
-#ifdef EFIS_LEAK_CHECK
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
@@ -88,14 +84,6 @@ std::unique_ptr<QApplication> toolkit_start(const char *program, char **argv)
     return app;
 }
 
-int toolkit_end(std::unique_ptr<QApplication> app, int status)
-{
-    app.reset();
-#ifdef EFIS_LEAK_CHECK
-    __lsan_do_leak_check();   // ends the program with the sanitizer's status where something leaked
-#endif
-    return status;
-}
 
 bool toolkit_shows_windows()
 {

@@ -40,8 +40,8 @@
 #include "host/core/timer_tick.h"
 #include "host/window/frm_main.h"
 #include "host/window/gl_panel.h"
+#include "host/window/leak_check.h"
 #include "host/window/measure_fps.h"
-#include "host/window/toolkit_start.h"
 #include "unitdata/hal.h"
 #include "unitdata/nmea_buffers.h"
 #include "unitdata/sensor_inputs.h"
@@ -454,7 +454,11 @@ TEST_F(Window, ClosingWhileTheUnitRunsHidesTheWindowAtOnceAndEndsTheLoop)
 
 } // namespace
 
-int main(int argc, char **argv)
+namespace {
+
+// The tests from start to the toolkit's end, never inlined, so that the leak check after it sees
+// what they dropped, as the window programs' own does.
+[[gnu::noinline]] int run_tests(int argc, char **argv)
 {
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setSwapInterval(0);
@@ -463,5 +467,15 @@ int main(int argc, char **argv)
     QApplication::setApplicationName("Talvex");
     ::testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();
-    return toolkit_end(std::move(app), status);   // ends as the window programs do
+    app.reset();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int status = run_tests(argc, argv);
+    leak_check_now();
+    return status;
 }
