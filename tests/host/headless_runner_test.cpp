@@ -181,7 +181,7 @@ TEST_F(HeadlessRunner, AScriptIsPlayedAsItIsReadAndNotHeldWhole)
     std::string comments;
     while (comments.size() < 4 * kMiB)
         comments += "# a comment line, as long as most of them are, and no more than that\n";
-    const int kCommentBlocks = 32;
+    const int kCommentBlocks = kPeakTellsMemoryHeld ? 32 : 1;   // a long script is only slow where it tells nothing
 
     for (const bool named : {false, true}) {
         SCOPED_TRACE(named ? "a FIFO named as the script" : "standard input");
