@@ -4,12 +4,11 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <streambuf>
 #include <string>
 #include <system_error>
-#include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "common/output_files.h"
@@ -19,11 +18,13 @@
 
 static const char kUsage[] = "usage: efis-headless [--card DIR] [SCRIPT]\n";
 
-// Standard input for a script. A read that fails is kept with its reason and stops the stream
-// (the throw only sets its bad state), so a broken pipe never passes as a shorter script and the
-// line it cut is not played.
-class StdinScript : public std::streambuf {
+// A script as it comes, from a file or standard input alike: the unit plays each line as soon as
+// it is read, and no more of the script than its buffer is held. A read that fails is kept with
+// its reason and stops the stream (the throw only sets its bad state), so a broken pipe or a
+// failing disk never passes as a shorter script and the line it cut is not played.
+class ScriptSource : public std::streambuf {
 public:
+    explicit ScriptSource(int fd) : fd_(fd) {}
     int error = 0;
 
 protected:
@@ -31,7 +32,7 @@ protected:
     {
         ssize_t n;
         do
-            n = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+            n = ::read(fd_, buffer_, sizeof buffer_);
         while (n < 0 && errno == EINTR);
         if (n < 0) {
             error = errno;
@@ -42,7 +43,8 @@ protected:
     }
 
 private:
-    char buffer_[4096];
+    int fd_;
+    char buffer_[65536];
 };
 
 static int usage()
@@ -80,26 +82,24 @@ int main(int argc, char **argv)
         print_failure("efis-headless", held_failure);
         return 1;
     }
-    if (!script || *script == "-") {
-        script_install_front_end();
-        StdinScript stdin_script;
-        std::istream in(&stdin_script);
-        const int status = script_run(in, "<stdin>", std::cout, std::cerr);
-        if (stdin_script.error) {
-            print_failure("efis-headless", std::string("cannot read <stdin>: ") + std::strerror(stdin_script.error));
-            return 2;
-        }
-        return status;
-    }
-    // Read whole before the unit runs: a folder or an unreadable file is refused, not played as an
-    // empty script that passes.
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!read_file(*script, bytes, error)) {
-        print_failure("efis-headless", error);
+    const bool from_stdin = !script || *script == "-";
+    const std::string name = from_stdin ? "<stdin>" : *script;
+    const int fd = from_stdin ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        print_failure("efis-headless", "cannot read " + name + ": " + std::strerror(errno));
         return 2;
     }
-    script_install_front_end();
-    std::istringstream in(std::string(bytes.begin(), bytes.end()));
-    return script_run(in, *script, std::cout, std::cerr);
+    ScriptSource source(fd);
+    std::istream in(&source);
+    // The first read comes before the unit runs: a folder, or a script that cannot be read at all,
+    // is refused rather than played as an empty script that passes.
+    in.peek();
+    if (!source.error) {
+        script_install_front_end();
+        const int status = script_run(in, name, std::cout, std::cerr);
+        if (!source.error)
+            return status;
+    }
+    print_failure("efis-headless", "cannot read " + name + ": " + std::strerror(source.error));
+    return 2;
 }

@@ -10,6 +10,8 @@
 #include <istream>
 #include <ostream>
 #include <sstream>
+#include <streambuf>
+#include <system_error>
 #include <vector>
 
 #include "display/screen.h"
@@ -22,6 +24,7 @@
 #include "host/core/unit_vars.h"
 #include "common/output_files.h"
 #include "tools/common/printable_text.h"
+#include "serial/ascii_case.h"
 #include "serial/com_dispatch.h"
 #include "unitdata/settings.h"
 
@@ -72,6 +75,39 @@ Output frame_raw(const std::string &path)
     return file_output(path, std::string(reinterpret_cast<const char *>(g_frame_buffer), GFX_PIXELS));
 }
 
+// A line may be up to a mebibyte long; a message shows only its first bytes, so that a line of
+// garbage does not become a message as long.
+constexpr size_t kLineBytes = size_t(1) << 20;
+constexpr size_t kQuoteBytes = 200;
+
+// `text` as a message shows it: its first kQuoteBytes then "...", cut before a UTF-8 character
+// rather than inside one.
+std::string excerpt(const std::string &text)
+{
+    if (text.size() <= kQuoteBytes)
+        return text;
+    // A character is at most four bytes: at most three continuation bytes to step back over.
+    size_t cut = kQuoteBytes;
+    while (cut > kQuoteBytes - 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        cut--;
+    return text.substr(0, cut) + "...";
+}
+
+std::string quoted(const std::string &text)
+{
+    return "'" + excerpt(text) + "'";
+}
+
+// "" once the file is written, else the writer's "cannot write PATH[: reason]" with the path cut
+// as every quote from the script is.
+std::string write_output(const Output &output)
+{
+    std::string error = write_outputs({output});
+    if (const std::string named = "cannot write " + output.path; error.starts_with(named))
+        error.replace(0, named.size(), "cannot write " + excerpt(output.path));
+    return error;
+}
+
 void front_present()
 {
     for (auto it = s_captures.begin(); it != s_captures.end();) {
@@ -79,7 +115,7 @@ void front_present()
             ++it;
             continue;
         }
-        std::string error = write_outputs({it->raw ? frame_raw(it->path) : frame_png(it->path)});
+        std::string error = write_output(it->raw ? frame_raw(it->path) : frame_png(it->path));
         if (!error.empty())
             s_capture_error = error;
         it = s_captures.erase(it);
@@ -117,7 +153,7 @@ struct ScriptError {
 
 void must_write(const Output &output)
 {
-    if (std::string error = write_outputs({output}); !error.empty())
+    if (std::string error = write_output(output); !error.empty())
         throw ScriptError{error, 1};
 }
 
@@ -127,7 +163,7 @@ long to_long(const std::string &s, long lo, long hi)
     errno = 0;
     long v = std::strtol(s.c_str(), &end, 0);
     if (s.empty() || *end || errno || v < lo || v > hi)
-        throw ScriptError{"bad number '" + s + "' (expected " + std::to_string(lo) + " to " + std::to_string(hi) + ")"};
+        throw ScriptError{"bad number " + quoted(s) + " (expected " + std::to_string(lo) + " to " + std::to_string(hi) + ")"};
     return v;
 }
 
@@ -151,7 +187,7 @@ int64_t parse_clock(const std::string &s)
     struct tm t {};
     const char *end = strptime(s.c_str(), "%Y-%m-%dT%H:%M:%S", &t);
     if (!end || *end)
-        throw ScriptError{"bad time '" + s + "' (expected YYYY-MM-DDTHH:MM:SS)"};
+        throw ScriptError{"bad time " + quoted(s) + " (expected YYYY-MM-DDTHH:MM:SS)"};
     // strptime takes any day up to 31 and a 60th second; a date that does not exist (30 February,
     // 23:59:60) would roll over into the next month or day, so it is refused.
     const struct tm asked = t;
@@ -160,7 +196,7 @@ int64_t parse_clock(const std::string &s)
     if (!gmtime_r(&when, &back) || back.tm_year != asked.tm_year || back.tm_mon != asked.tm_mon ||
         back.tm_mday != asked.tm_mday || back.tm_hour != asked.tm_hour || back.tm_min != asked.tm_min ||
         back.tm_sec != asked.tm_sec)
-        throw ScriptError{"bad time '" + s + "' (no such date or time)"};
+        throw ScriptError{"bad time " + quoted(s) + " (no such date or time)"};
     return int64_t(when);
 }
 
@@ -182,7 +218,42 @@ std::string value_of(const std::string &name)
         const auto &lines = host_memo_lines();
         return lines.empty() ? std::string() : lines.back();
     }
-    throw ScriptError{"unknown name '" + name + "'"};
+    throw ScriptError{"unknown name " + quoted(name)};
+}
+
+// Where `compare` puts a frame that differs from its golden: in the working directory, under the
+// golden's file name with ".actual.png" for its ".png".
+std::string actual_name(const std::string &golden)
+{
+    std::string name = golden.substr(golden.find_last_of('/') + 1);
+    if (name.size() > 4 && ascii_equal(name.substr(name.size() - 4), ".png"))
+        name.resize(name.size() - 4);
+    return name + ".actual.png";
+}
+
+enum class LineRead { line, end, too_long };
+
+// The script's next line, without its newline, taken straight from the stream's buffer: the script
+// runs as it comes and no more than one line of it is held. A stream buffer that throws (a read
+// that failed) leaves the stream bad, as the stream's own reads would, and ends the script without
+// the line it cut.
+LineRead next_line(std::istream &in, std::string &line)
+{
+    line.clear();
+    std::streambuf &buffer = *in.rdbuf();
+    try {
+        for (int c; (c = buffer.sbumpc()) != std::char_traits<char>::eof();) {
+            if (c == '\n')
+                return LineRead::line;
+            if (line.size() == kLineBytes)
+                return LineRead::too_long;
+            line.push_back(char(c));
+        }
+    } catch (const std::system_error &) {
+        in.setstate(std::ios::badbit);
+        return LineRead::end;
+    }
+    return line.empty() ? LineRead::end : LineRead::line;
 }
 
 class Runner {
@@ -228,7 +299,7 @@ public:
         } else if (cmd == "set") {
             need(a, 2, 2);
             if (!host_control_set(a[0], int32_t(to_long(a[1], -2147483648L, 2147483647L))))
-                throw ScriptError{"unknown control '" + a[0] + "'"};
+                throw ScriptError{"unknown control " + quoted(a[0])};
         } else if (cmd == "settings") {
             need(a, 1, 1);
             must_write(file_output(a[0], std::string(reinterpret_cast<const char *>(&g_settings), sizeof g_settings)));
@@ -253,12 +324,12 @@ public:
             if (ScreenFn fn = unit_screen_by_name(a[1]); fn && a[0] == "g_current_screen")
                 g_current_screen = fn;
             else if (!unit_var_set_text(a[0], a[1]) && !unit_var_set(a[0], to_long(a[1], -2147483648L, 4294967295L)))
-                throw ScriptError{"unknown or read-only name '" + a[0] + "'"};
+                throw ScriptError{"unknown or read-only name " + quoted(a[0])};
         } else if (cmd == "expect") {
             need(a, 2, 2);
             std::string v = value_of(a[0]);
             if (v != a[1])
-                fail(a[0] + " is '" + v + "', expected '" + a[1] + "'");
+                fail(excerpt(a[0]) + " is " + quoted(v) + ", expected " + quoted(a[1]));
         } else if (cmd == "memo-clear") {
             need(a, 0, 0);
             host_memo_clear();
@@ -271,12 +342,12 @@ public:
             long c = to_long(a[2], 0, 255);
             int got = g_frame_buffer[x + GFX_WIDTH * y];
             if (got != c)
-                fail("pixel (" + a[0] + ", " + a[1] + ") is " + std::to_string(got) + ", expected " + a[2]);
+                fail("pixel (" + excerpt(a[0]) + ", " + excerpt(a[1]) + ") is " + std::to_string(got) + ", expected " + excerpt(a[2]));
         } else if (cmd == "compare") {
             need(a, 1, 1);
             compare(a[0]);
         } else {
-            throw ScriptError{"unknown command '" + cmd + "'"};
+            throw ScriptError{"unknown command " + quoted(cmd)};
         }
         if (!s_capture_error.empty()) {
             std::string e = s_capture_error;
@@ -317,7 +388,7 @@ private:
         std::string text;
         for (const auto &l : got)
             text += (text.empty() ? "" : " ") + l;
-        fail("Memo1 ends in '" + text + "'");
+        fail("Memo1 ends in " + quoted(text));
     }
 
     // Golden image: the frame through the palette must match the PNG pixel for pixel.
@@ -331,13 +402,13 @@ private:
         std::string why;
         if (!png_read_rgb(path, w, h, rgb, why)) {
             if (!std::getenv("EFIS_UPDATE_GOLDEN"))
-                throw ScriptError{"cannot read " + path + ": " + why};
+                throw ScriptError{"cannot read " + excerpt(path) + ": " + why};
             w = GFX_WIDTH;
             h = GFX_HEIGHT;
             rgb.assign(size_t(GFX_PIXELS) * 3, 1);   // no golden yet: every pixel differs
         }
         if (w != GFX_WIDTH || h != GFX_HEIGHT) {
-            fail(path + " is " + std::to_string(w) + " x " + std::to_string(h));
+            fail(excerpt(path) + " is " + std::to_string(w) + " x " + std::to_string(h));
             return;
         }
         std::vector<uint8_t> mine = frame_rgb(g_frame_buffer);
@@ -347,13 +418,12 @@ private:
                 differ++;
         if (differ && std::getenv("EFIS_UPDATE_GOLDEN")) {
             must_write(frame_png(path));
-            report(err_, where_, "updated " + path);
+            report(err_, where_, "updated " + excerpt(path));
         } else if (differ) {
-            std::string actual = name.substr(name.find_last_of('/') + 1);
-            actual = actual.substr(0, actual.size() - (actual.size() > 4 ? 4 : 0)) + ".actual.png";
-            const std::string error = write_outputs({frame_png(actual)});
-            fail(std::to_string(differ) + " pixels differ from " + path +
-                 (error.empty() ? " (frame written to " + actual + ")" : " (" + error + ")"));
+            const std::string actual = actual_name(name);
+            const std::string error = write_output(frame_png(actual));
+            fail(std::to_string(differ) + " pixels differ from " + excerpt(path) +
+                 (error.empty() ? " (frame written to " + excerpt(actual) + ")" : " (" + error + ")"));
         }
     }
 };
@@ -373,9 +443,14 @@ int script_run(std::istream &in, const std::string &script_name, std::ostream &o
     if (auto slash = script_name.find_last_of('/'); slash != std::string::npos)
         runner.set_script_dir(script_name.substr(0, slash));
     std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        number++;
+    long long number = 0;
+    for (LineRead read; (read = next_line(in, line)) != LineRead::end;) {
+        const std::string where = script_name + ":" + std::to_string(++number);
+        if (read == LineRead::too_long) {
+            report(err, where, "line longer than " + std::to_string(kLineBytes) + " bytes: " + quoted(line));
+            s_captures.clear();
+            return 2;
+        }
         if (auto hash = line.find('#'); hash != std::string::npos)
             line.erase(hash);
         std::istringstream words(line);
@@ -385,7 +460,6 @@ int script_run(std::istream &in, const std::string &script_name, std::ostream &o
         std::vector<std::string> args;
         for (std::string w; words >> w;)
             args.push_back(w);
-        std::string where = script_name + ":" + std::to_string(number);
         runner.set_line(where);
         try {
             runner.run(cmd, args);
@@ -397,7 +471,7 @@ int script_run(std::istream &in, const std::string &script_name, std::ostream &o
     }
     // A capture whose frame never came is a file the script asked for and did not get.
     for (const Capture &c : s_captures)
-        report(err, c.where, "cannot write " + c.path + ": the script ended before its frame was presented");
+        report(err, c.where, "cannot write " + excerpt(c.path) + ": the script ended before its frame was presented");
     const bool pending = !s_captures.empty();
     s_captures.clear();
     return runner.failures || pending ? 1 : 0;

@@ -202,6 +202,13 @@ TEST_F(CardNamesTest, LowerCaseSettingsAndInfoPagesAreFoundAndListedInOneOrder)
         EXPECT_EQ(g_popup_screen, pop_info_list);
         EXPECT_EQ(info_slots(), (Names{"HOLD.MIF", "ice.mif", "info.mif", "Jet.mif"}));
         g_popup_screen = nullptr;
+
+        // A name lists before the longer names it begins with, and case twins byte by byte.
+        wipe();
+        const Names order = {"ROUTE1", "Route1", "ROUTE10", "route1b", "ROUTE2"};
+        for (const std::string &name : order)
+            put(name, "");
+        EXPECT_EQ(listing("SDCARD\\", ""), order);
     });
 }
 

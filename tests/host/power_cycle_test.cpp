@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "gfx/draw.h"
 #include "host/core/host.h"
 #include "host/headless/script.h"
+#include "tools/common/printable_text.h"
 #include "unitdata/unit_state.h"
 
 namespace {
@@ -197,6 +199,8 @@ TEST(HeadlessScript, QuotesScriptBytesEscapedInItsMessages)
         {"set Bouton\xc3\xa9 1\n", "unknown control 'Bouton\xc3\xa9'"},
         {"set a\\x1b 1\n", "unknown control 'a\\\\x1b'"},   // a backslash in the script is shown doubled
         {"shot no-such-folder/x.png\n", "cannot write no-such-folder/x.png: No such file or directory"},
+        // print names nothing before it knows the name: the terminal gets no byte of it raw.
+        {"print \x1b[2J\x07x\n", "t.run:1: unknown name '\\x1b[2J\\x07x'\n"},
     };
     script_install_front_end();
     for (auto c : cases) {
@@ -204,7 +208,10 @@ TEST(HeadlessScript, QuotesScriptBytesEscapedInItsMessages)
         std::ostringstream out, err;
         EXPECT_NE(script_run(in, "t.run", out, err), 0) << c.script;
         EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
-        for (unsigned char ch : err.str())
-            EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch != 0x7f)) << err.str();
+        for (const std::string &text : {out.str(), err.str()})
+            EXPECT_EQ(std::count_if(text.begin(), text.end(),
+                                    [](unsigned char ch) { return ch != '\n' && (ch < 0x20 || ch == 0x7f); }),
+                      0)
+                << printable_text(text);
     }
 }
