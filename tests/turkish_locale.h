@@ -1,5 +1,5 @@
 // The program under another locale for the length of a test: "C", or one of the Turkish
-// locales the build makes under EFIS_TURKISH_LOCPATH, where "i" and "I" are not one letter to
+// locales the build makes under EFIS_TEST_LOCPATH, where "i" and "I" are not one letter to
 // the C library's case calls. Names must match and sort alike under each.
 #pragma once
 #include <cctype>
@@ -16,7 +16,7 @@ public:
     {
         if (const char *path = std::getenv("LOCPATH"))
             old_locpath_ = path;
-        setenv("LOCPATH", EFIS_TURKISH_LOCPATH, 1);
+        setenv("LOCPATH", EFIS_TEST_LOCPATH, 1);
         const char *was = std::setlocale(LC_ALL, nullptr);
         old_locale_ = was ? was : "C";
         in_force_ = std::setlocale(LC_ALL, name) != nullptr;

@@ -49,7 +49,7 @@ QProcessEnvironment under_locale(const char *locale)
     env.remove("LANGUAGE");
     env.insert("LANG", locale);
     env.insert("LC_ALL", locale);
-    env.insert("LOCPATH", EFIS_TURKISH_LOCPATH);
+    env.insert("LOCPATH", EFIS_TEST_LOCPATH);
     return env;
 }
 

@@ -58,7 +58,7 @@ protected:
         for (const char *name : kLocalesOfNames) {
             SCOPED_TRACE(std::string("locale ") + name);
             ProgramLocale locale(name);
-            ASSERT_TRUE(locale.in_force()) << name << " was not built under " << EFIS_TURKISH_LOCPATH;
+            ASSERT_TRUE(locale.in_force()) << name << " was not built under " << EFIS_TEST_LOCPATH;
             if (std::strcmp(name, "C") != 0) {
                 ASSERT_TRUE(ProgramLocale::letters_part()) << name << " is not Turkish";
             }

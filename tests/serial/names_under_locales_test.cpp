@@ -46,7 +46,7 @@ protected:
         for (const char *name : kLocalesOfNames) {
             SCOPED_TRACE(std::string("locale ") + name);
             ProgramLocale locale(name);
-            ASSERT_TRUE(locale.in_force()) << name << " was not built under " << EFIS_TURKISH_LOCPATH;
+            ASSERT_TRUE(locale.in_force()) << name << " was not built under " << EFIS_TEST_LOCPATH;
             if (std::string(name) != "C") {
                 ASSERT_TRUE(ProgramLocale::letters_part()) << name << " is not Turkish";
             }

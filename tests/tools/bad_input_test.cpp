@@ -862,7 +862,7 @@ TEST_F(ToolInput, TheIconScriptWritesAndSaysTheSameUnderEveryLocale)
         SCOPED_TRACE(name);
         {
             ProgramLocale locale(name);
-            ASSERT_TRUE(locale.in_force()) << name << " was not built under " << EFIS_TURKISH_LOCPATH;
+            ASSERT_TRUE(locale.in_force()) << name << " was not built under " << EFIS_TEST_LOCPATH;
         }
         lay_out({});
         std::string seen;
@@ -872,7 +872,7 @@ TEST_F(ToolInput, TheIconScriptWritesAndSaysTheSameUnderEveryLocale)
             // Python's own ways to make every name UTF-8 are off, as a user's shell has them.
             const Outcome r = run_tool(command_of({"", {"menu_icons_gen.py", "out/" + run.folder}, 0, ""}), scratch_,
                                        logs_, fakes_,
-                                       {.env = {std::string("LC_ALL=") + name, "LOCPATH=" EFIS_TURKISH_LOCPATH,
+                                       {.env = {std::string("LC_ALL=") + name, "LOCPATH=" EFIS_TEST_LOCPATH,
                                                 "PYTHONUTF8=0", "PYTHONIOENCODING=", "PYTHONCOERCECLOCALE=0"}});
             EXPECT_EQ(r.status, run.status) << r.err;
             seen += std::to_string(r.status) + "\n" + r.out + r.err;
