@@ -496,15 +496,18 @@ def destination(path):
     for _ in range(40):   # the system's own limit of links in a row
         # A resolved name that is not the file the name given opens is no name of it (a
         # descriptor's "pipe:[N]" or "NAME (deleted)"): a file made or replaced there would miss
-        # what is written to the descriptor.
+        # what is written to the descriptor. Where no link was followed the two are one name, and
+        # a difference is only another program's rename between the looks.
+        followed = at != path
         try:
             st = os.lstat(at)
         except OSError:
-            if given:
+            if followed and given:
                 return path, False, None
             return at, True, None   # nothing there yet, or a folder on the way missing: the temporary says why
         if not stat.S_ISLNK(st.st_mode):
-            if stat.S_ISREG(st.st_mode) and given and (given.st_dev, given.st_ino) == (st.st_dev, st.st_ino):
+            if stat.S_ISREG(st.st_mode) and (not followed or (
+                    given and (given.st_dev, given.st_ino) == (st.st_dev, st.st_ino))):
                 return at, True, st
             return path, False, None
         if is_descriptor_link(at):

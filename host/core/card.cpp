@@ -90,8 +90,8 @@ int rename_if_free(const std::string &from, const std::string &to)
 
 // Gives the finished copy `copy` the permission bits of `original` and, where the user may set
 // it, its group, so that a save never makes a private file readable to others; a copy of a file
-// not there yet keeps the mode it was made with. The group first: changing it can clear the
-// set-id bits that the mode then restores.
+// not there yet keeps the mode it was made with. The set-id bits are not carried over: the copy
+// is the saving user's, whoever owned the original.
 int take_permissions(const std::string &copy, const std::string &original)
 {
     struct stat st;
@@ -104,7 +104,7 @@ int take_permissions(const std::string &copy, const std::string &original)
     if (r != 0 && errno == EPERM)
         r = 0;   // a group the user is not in stays the copy's own
     if (r == 0)
-        r = ::fchmod(fd, st.st_mode & 07777);
+        r = ::fchmod(fd, st.st_mode & 0777);
     const int error = errno;
     ::close(fd);
     errno = error;

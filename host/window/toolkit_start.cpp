@@ -84,7 +84,6 @@ std::unique_ptr<QApplication> toolkit_start(const char *program, char **argv)
     return app;
 }
 
-
 bool toolkit_shows_windows()
 {
     const QString platform = QGuiApplication::platformName();
