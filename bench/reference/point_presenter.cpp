@@ -6,7 +6,6 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -132,7 +131,6 @@ int present(long long seconds)
         return 2;
     }
     std::unique_ptr<QApplication> app = toolkit_start("point-presenter", argv);
-    std::setlocale(LC_NUMERIC, "C");   // its figures sit beside the simulator's, which use a point
     const int status = present(*seconds);
     app.reset();
     return status;

@@ -1,5 +1,4 @@
 // efis-sim: the simulator window.
-#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -103,7 +102,6 @@ int run_window(const Options &options)
     QSurfaceFormat::setDefaultFormat(format);
 
     std::unique_ptr<QApplication> app = toolkit_start("efis-sim", argv);
-    std::setlocale(LC_NUMERIC, "C");   // the unit's texts always use a decimal point
     QApplication::setApplicationName("Talvex");
     if (options.port)
         host_set_serial_port(options.port);

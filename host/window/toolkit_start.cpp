@@ -1,5 +1,6 @@
 #include "host/window/toolkit_start.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -81,6 +82,9 @@ std::unique_ptr<QApplication> toolkit_start(const char *program, char **argv)
     for (const QString &m : s_start_messages)
         std::fprintf(stderr, "%s\n", qPrintable(m));
     s_start_messages.clear();
+    // The toolkit took the locale from the environment; the programs' texts and figures always
+    // use a decimal point.
+    std::setlocale(LC_NUMERIC, "C");
     return app;
 }
 
