@@ -15,7 +15,9 @@ namespace {
 
 std::string cannot_write(const std::string &path, int error)
 {
-    return "cannot write " + path + (error ? std::string(": ") + std::strerror(error) : std::string());
+    std::string message = "cannot write " + path + (error ? std::string(": ") + std::strerror(error) : std::string());
+    errno = error;   // for callers that keep a code rather than a message; set after the removals
+    return message;
 }
 
 // Whether `link` lives in a folder of procfs, where a link (/proc/self/fd/N, reached as /dev/stdout

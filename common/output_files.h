@@ -30,7 +30,8 @@ Output file_output(std::string path, std::string bytes);
 // given is opened and truncated, so a pipe gets the bytes and a file keeps its inode. A replaced
 // file keeps its permission bits, and its group where the user may set it; a new one is made
 // 0666 less the umask.
-// Returns "" on success, else "cannot write PATH[: reason]" with the path as given.
+// Returns "" on success, else "cannot write PATH[: reason]" with the path as given and errno the
+// reason (0 where the system gave none).
 std::string write_outputs(const std::vector<Output> &outputs);
 
 // Every program calls this first: a write beyond the account's file-size limit then fails with

@@ -208,11 +208,9 @@ int IniFile::save(const std::string &path) const
             text += e.key + "=" + e.value + "\n";
         text += "\n";
     }
-    // The writer returns with errno still the failing call's reason; a failure without one is EIO.
-    errno = 0;
     if (write_outputs({file_output(path, text)}).empty())
         return 0;
-    return errno ? errno : EIO;
+    return errno ? errno : EIO;   // the writer leaves its reason in errno; a failure without one is EIO
 }
 
 IniFile::Section &IniFile::add_section(const std::string &name)

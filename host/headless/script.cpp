@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/output_files.h"
 #include "display/screen.h"
 #include "gfx/draw.h"
 #include "host/core/controls.h"
@@ -22,10 +23,9 @@
 #include "host/core/serial_link.h"
 #include "host/core/timer_tick.h"
 #include "host/core/unit_vars.h"
-#include "common/output_files.h"
-#include "tools/common/printable_text.h"
 #include "serial/ascii_case.h"
 #include "serial/com_dispatch.h"
+#include "tools/common/printable_text.h"
 #include "unitdata/settings.h"
 
 namespace {

@@ -50,7 +50,7 @@ std::string display_tried()
                  s_program, display_tried().c_str());
     const auto pass_on = [](const QString &message) {
         for (const QString &line : message.split('\n', Qt::SkipEmptyParts))
-            std::fprintf(stderr, "%s: %s\n", s_program, printable_text(line.toLocal8Bit().toStdString()).c_str());
+            std::fprintf(stderr, "%s: %s\n", s_program, printable_text(line.toUtf8().toStdString()).c_str());
     };
     for (const QString &message : s_start_messages)
         pass_on(message);

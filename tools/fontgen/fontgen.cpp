@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/font_file.h"
 #include "common/output_files.h"
+#include "tools/common/font_file.h"
 #include "tools/common/tool_io.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "common/output_files.h"
 #include "gfx/colours.h"
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "host/core/png_image.h"
-#include "common/output_files.h"
 #include "tools/common/tool_io.h"
 
 namespace {

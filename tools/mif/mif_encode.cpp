@@ -3,9 +3,9 @@
 //   mif-encode IN.png OUT.mif
 #include <string>
 
+#include "common/output_files.h"
 #include "host/core/palette.h"
 #include "host/core/png_image.h"
-#include "common/output_files.h"
 #include "tools/common/tool_io.h"
 #include "tools/mif/mif_file.h"
 

@@ -5,11 +5,11 @@
 // A damaged image is reported and makes no PNG.
 #include <string>
 
+#include "common/output_files.h"
 #include "gfx/draw.h"
 #include "gfx/mif.h"
-#include "host/core/png_image.h"
 #include "host/core/palette.h"
-#include "common/output_files.h"
+#include "host/core/png_image.h"
 #include "tools/common/tool_io.h"
 #include "tools/mif/mif_file.h"
 

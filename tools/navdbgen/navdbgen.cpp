@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "nav/navdb.h"
 #include "common/output_files.h"
+#include "nav/navdb.h"
 #include "tools/common/tool_io.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "common/output_files.h"
 #include "host/core/png_image.h"
 #include "tools/common/font_file.h"
-#include "common/output_files.h"
 #include "tools/common/tool_io.h"
 
 namespace {
