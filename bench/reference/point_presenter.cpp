@@ -25,7 +25,7 @@
 #include "host/window/leak_check.h"
 #include "host/window/toolkit_start.h"
 #include "host/window/window_layout.h"
-#include "tools/common/tool_io.h"
+#include "common/tool_io.h"
 
 namespace {
 

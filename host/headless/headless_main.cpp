@@ -14,7 +14,7 @@
 #include "common/output_files.h"
 #include "host/core/card.h"
 #include "host/headless/script.h"
-#include "tools/common/tool_io.h"
+#include "common/tool_io.h"
 
 static const char kUsage[] = "usage: efis-headless [--card DIR] [SCRIPT]\n";
 

@@ -25,7 +25,7 @@
 #include "host/core/unit_vars.h"
 #include "serial/ascii_case.h"
 #include "serial/com_dispatch.h"
-#include "tools/common/printable_text.h"
+#include "common/printable_text.h"
 #include "unitdata/settings.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "host/window/leak_check.h"
 #include "host/window/measure_fps.h"
 #include "host/window/toolkit_start.h"
-#include "tools/common/tool_io.h"
+#include "common/tool_io.h"
 
 namespace {
 

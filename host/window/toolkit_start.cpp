@@ -9,7 +9,7 @@
 
 #include <QApplication>
 
-#include "tools/common/printable_text.h"
+#include "common/printable_text.h"
 
 namespace {
 

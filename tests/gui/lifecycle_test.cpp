@@ -25,7 +25,7 @@
 
 #include "gfx/colours.h"
 #include "host/core/palette.h"
-#include "tools/common/printable_text.h"
+#include "common/printable_text.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "gfx/draw.h"
 #include "host/core/host.h"
 #include "host/headless/script.h"
-#include "tools/common/printable_text.h"
+#include "common/printable_text.h"
 #include "unitdata/unit_state.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/common/printable_text.h"
+#include "common/printable_text.h"
 
 namespace {
 

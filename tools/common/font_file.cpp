@@ -1,6 +1,6 @@
 #include "tools/common/font_file.h"
 
-#include "tools/common/tool_io.h"
+#include "common/tool_io.h"
 
 // Debian's library is built without FreeType's error strings; its header still lists them.
 const char *freetype_reason(FT_Error code)

@@ -18,7 +18,7 @@
 #include <jpeglib.h>
 
 #include "common/output_files.h"
-#include "tools/common/tool_io.h"
+#include "common/tool_io.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 
 #include "common/output_files.h"
 #include "tools/common/font_file.h"
-#include "tools/common/tool_io.h"
+#include "common/tool_io.h"
 
 namespace {
 

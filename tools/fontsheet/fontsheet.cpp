@@ -12,7 +12,7 @@
 #include "gfx/text.h"
 #include "host/core/palette.h"
 #include "host/core/png_image.h"
-#include "tools/common/tool_io.h"
+#include "common/tool_io.h"
 
 namespace {
 

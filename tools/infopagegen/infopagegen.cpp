@@ -16,7 +16,7 @@
 #include "gfx/draw.h"
 #include "gfx/text.h"
 #include "host/core/png_image.h"
-#include "tools/common/tool_io.h"
+#include "common/tool_io.h"
 
 namespace {
 

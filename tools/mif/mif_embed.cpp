@@ -11,7 +11,7 @@
 #include <string>
 
 #include "common/output_files.h"
-#include "tools/common/tool_io.h"
+#include "common/tool_io.h"
 #include "tools/mif/mif_file.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "common/output_files.h"
 #include "host/core/palette.h"
 #include "host/core/png_image.h"
-#include "tools/common/tool_io.h"
+#include "common/tool_io.h"
 #include "tools/mif/mif_file.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "gfx/mif.h"
 #include "host/core/palette.h"
 #include "host/core/png_image.h"
-#include "tools/common/tool_io.h"
+#include "common/tool_io.h"
 #include "tools/mif/mif_file.h"
 
 int main(int argc, char **argv)

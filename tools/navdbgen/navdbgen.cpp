@@ -12,7 +12,7 @@
 
 #include "common/output_files.h"
 #include "nav/navdb.h"
-#include "tools/common/tool_io.h"
+#include "common/tool_io.h"
 
 namespace {
 

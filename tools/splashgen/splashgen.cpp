@@ -17,7 +17,7 @@
 #include "common/output_files.h"
 #include "host/core/png_image.h"
 #include "tools/common/font_file.h"
-#include "tools/common/tool_io.h"
+#include "common/tool_io.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/output_files.h"
-#include "tools/common/tool_io.h"
+#include "common/tool_io.h"
 
 namespace {
 

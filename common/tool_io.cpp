@@ -1,7 +1,7 @@
-#include "tools/common/tool_io.h"
+#include "common/tool_io.h"
 
 #include "common/output_files.h"
-#include "tools/common/printable_text.h"
+#include "common/printable_text.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "tools/common/printable_text.h"
+#include "common/printable_text.h"
 
 #include <cstdint>
 #include <cstdio>
