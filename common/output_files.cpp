@@ -4,6 +4,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -11,13 +12,25 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include "common/file_identity.h"
+
+void (*g_output_temporary_created)(const std::string &temporary) = nullptr;
+
 namespace {
 
-std::string cannot_write(const std::string &path, int error)
+std::string cannot_write(const std::string &path, int error, const char *why = nullptr)
 {
-    std::string message = "cannot write " + path + (error ? std::string(": ") + std::strerror(error) : std::string());
+    std::string message = "cannot write " + path;
+    if (why || error)
+        message += std::string(": ") + (why ? why : std::strerror(error));
     errno = error;   // for callers that keep a code rather than a message; set after the removals
     return message;
+}
+
+std::string folder_of(const std::string &path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Whether `link` lives in a folder of procfs, where a link (/proc/self/fd/N, reached as /dev/stdout
@@ -26,20 +39,44 @@ std::string cannot_write(const std::string &path, int error)
 // or the file at its descriptor's offset.
 bool is_descriptor_link(const std::string &link)
 {
-    const size_t slash = link.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : link.substr(0, slash);
     struct statfs fs;
-    return ::statfs(folder.c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+    return ::statfs(folder_of(link).c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
 }
 
-// Where an output really goes: the path itself, or through its chain of symbolic links the path
-// they end at; and whether that is a file to replace whole (a regular file that is the very file
-// the name given opens, or nothing yet), with the old file's status when there is one, or
-// something to write through by the name given (a device, a FIFO, a folder, which the write then
-// refuses, or an open descriptor).
+std::string real_path(const std::string &path)
+{
+    char *real = ::realpath(path.c_str(), nullptr);
+    std::string found = real ? real : "";
+    std::free(real);
+    return found;
+}
+
+// The descriptor of this program's own that `name` stands for, or -1: an entry of its descriptor
+// folder (/proc/PID/fd, reached as /proc/self/fd, /dev/fd or /proc/thread-self/fd). Opening such
+// a name again would start a new file description, truncate what the shell's `>>` keeps and
+// write at offset 0 under what the program has printed. The name need not exist: a descriptor
+// that is not open is the write's EBADF.
+int own_descriptor(const std::string &name)
+{
+    const size_t slash = name.find_last_of('/');
+    const std::string number = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (number.empty() || number.size() > 9 || (number[0] == '0' && number.size() > 1) ||
+        number.find_first_not_of("0123456789") != std::string::npos)
+        return -1;   // procfs names a descriptor by its number alone
+    const std::string folder = real_path(folder_of(name));
+    if (folder.empty() || (folder != real_path("/proc/self/fd") && folder != real_path("/proc/thread-self/fd")))
+        return -1;
+    return std::atoi(number.c_str());
+}
+
+// Where an output really goes: a file to replace whole (a regular file that is the very file the
+// name given opens, or nothing yet), with the old file's status when there is one; one of the
+// program's own descriptors; or something to open by the name given and write through (a device,
+// a FIFO, another program's descriptor, a folder, which the open then refuses).
 struct Destination {
-    std::string path;
-    bool replace;
+    enum Kind { kReplace, kDescriptor, kThrough } kind;
+    std::string path;   // the file to replace, else the name given
+    int descriptor = -1;
     bool existed = false;
     struct stat old = {};
 };
@@ -48,6 +85,8 @@ Destination destination_of(const std::string &path)
 {
     std::string at = path;
     for (int hop = 0; hop < 40; hop++) {   // the system's own limit of links in a row
+        if (const int fd = own_descriptor(at); fd >= 0)
+            return {Destination::kDescriptor, path, fd};
         // A resolved name that is not the file the name given opens is no name of it (a
         // descriptor's "pipe:[N]" or "/x/img.png (deleted)"): a file made there would take none of
         // the bytes, and one replaced there would lose what is written to it later. Where no link
@@ -57,17 +96,17 @@ Destination destination_of(const std::string &path)
         struct stat st, given;
         if (::lstat(at.c_str(), &st) != 0) {
             if (followed && ::stat(path.c_str(), &given) == 0)
-                return {path, false};
-            return {at, true};   // nothing there yet, or a folder on the way missing: the temporary says why
+                return {Destination::kThrough, path};
+            return {Destination::kReplace, at};   // nothing there yet, or a folder on the way missing: the temporary says why
         }
         if (!S_ISLNK(st.st_mode)) {
             if (S_ISREG(st.st_mode) && (!followed || (::stat(path.c_str(), &given) == 0 &&
                                                       given.st_dev == st.st_dev && given.st_ino == st.st_ino)))
-                return {at, true, true, st};
-            return {path, false};
+                return {Destination::kReplace, at, -1, true, st};
+            return {Destination::kThrough, path};
         }
         if (is_descriptor_link(at))
-            return {path, false};
+            return {Destination::kThrough, path};
         char target[PATH_MAX];
         const ssize_t n = ::readlink(at.c_str(), target, sizeof target - 1);
         if (n < 0)
@@ -77,90 +116,181 @@ Destination destination_of(const std::string &path)
         at = target[0] == '/' || slash == std::string::npos ? std::string(target)
                                                             : at.substr(0, slash + 1) + target;
     }
-    return {path, false};   // a loop of links: the write through it fails with the system's reason
+    return {Destination::kThrough, path};   // a loop of links: the open fails with the system's reason
 }
 
-// A new, empty file beside `path` that nothing else uses, created exclusively; "" with errno set
-// when none can be made. The name is predictable, but O_EXCL never opens what is already there.
-// Where it will replace `old`, it takes the old file's permission bits and, where the user may
-// set it, its group before anything is written to it, so that a private file never passes
-// through a readable copy and stays private once replaced.
-std::string create_temporary(const std::string &path, const struct stat *old)
+// A temporary the writer made, by its name and the file it created there.
+struct Temporary {
+    std::string name;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string final_name, given;   // what it is renamed to, and the output's name as given
+};
+
+// Whether the temporary's name still leads to the file the writer created: another program that
+// may write to the folder may have swapped it for something else, which is not the writer's to
+// rename or remove.
+bool still_ours(const Temporary &t)
+{
+    struct stat st;
+    return ::lstat(t.name.c_str(), &st) == 0 && st.st_dev == t.device && st.st_ino == t.inode;
+}
+
+void remove_if_ours(const Temporary &t)
+{
+    if (still_ours(t))
+        ::unlink(t.name.c_str());
+}
+
+// Creates a new, empty file beside `path` that nothing else uses, exclusively, and gives its
+// descriptor, or -1 with errno set. The name is predictable, but O_EXCL never opens what is
+// already there, a link included.
+int create_temporary(const std::string &path, Temporary &made)
 {
     for (int attempt = 0; attempt < 100; attempt++) {
-        std::string name = path + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part";
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        made.name = path + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part";
+        const int fd = ::open(made.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            const bool kept = !old || ((::fchown(fd, uid_t(-1), old->st_gid) == 0 || errno == EPERM) &&
-                                       ::fchmod(fd, old->st_mode & 0777) == 0);
-            const int reason = errno;
-            ::close(fd);
-            if (kept)
-                return name;
-            ::unlink(name.c_str());
-            errno = reason;
-            return {};
+            struct stat st;
+            if (::fstat(fd, &st) != 0) {
+                const int reason = errno;
+                ::close(fd);
+                ::unlink(made.name.c_str());
+                errno = reason;
+                return -1;
+            }
+            made.device = st.st_dev;
+            made.inode = st.st_ino;
+            return fd;
         }
         if (errno != EEXIST)
-            return {};
+            return -1;
     }
+    return -1;
+}
+
+// Syncs the folder that holds `path`, so that a rename into it outlives a power cut.
+bool sync_folder_of(const std::string &path)
+{
+    const int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // A file system that cannot sync a folder has nothing of it waiting to be written.
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    const int reason = errno;
+    ::close(fd);
+    errno = reason;
+    return synced;
+}
+
+// Writes `o` to a new temporary that takes the identity of the file it will replace, syncs it and
+// adds it to `made`; "" or the failure, with the temporary removed.
+std::string write_temporary(const Output &o, const Destination &d, std::vector<Temporary> &made)
+{
+    Temporary t;
+    t.final_name = d.path;
+    t.given = o.path;
+    const int fd = create_temporary(d.path, t);
+    if (fd < 0)
+        return cannot_write(o.path, errno);
+    if (g_output_temporary_created)
+        g_output_temporary_created(t.name);
+    errno = 0;
+    bool written = !d.existed || take_file_identity(fd, d.path.c_str(), d.old) == 0;
+    written = written && o.write(fd);
+    written = written && ::fsync(fd) == 0;
+    int reason = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        reason = errno;
+    }
+    if (!written) {
+        remove_if_ours(t);
+        return cannot_write(o.path, reason);
+    }
+    made.push_back(t);
     return {};
+}
+
+// Writes `o` straight into where it goes: one of the program's own descriptors, after what the
+// program has buffered for its standard output and error (a failed flush stays in the stream's
+// error flag for the program's own check at its end), or the name given, opened once.
+std::string write_through(const Output &o, const Destination &d)
+{
+    if (d.kind == Destination::kDescriptor) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        errno = 0;
+        return o.write(d.descriptor) ? std::string() : cannot_write(o.path, errno);
+    }
+    const int fd = ::open(o.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return cannot_write(o.path, errno);
+    errno = 0;
+    bool written = o.write(fd);
+    int reason = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        reason = errno;
+    }
+    return written ? std::string() : cannot_write(o.path, reason);
 }
 
 } // namespace
 
+bool write_bytes(int fd, const void *bytes, size_t size)
+{
+    const char *at = static_cast<const char *>(bytes);
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, at + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
 Output file_output(std::string path, std::string bytes)
 {
-    return {std::move(path), [bytes = std::move(bytes)](const std::string &to) {
-                FILE *f = std::fopen(to.c_str(), "wb");
-                if (!f)
-                    return false;
-                const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-                const int reason = errno;
-                const bool closed = std::fclose(f) == 0;
-                if (!written)
-                    errno = reason;   // the failed write's reason, not what closing said after it
-                return written && closed;
-            }};
+    return {std::move(path), [bytes = std::move(bytes)](int fd) { return write_bytes(fd, bytes.data(), bytes.size()); }};
 }
 
 std::string write_outputs(const std::vector<Output> &outputs)
 {
-    struct Rename {
-        std::string from, to, given;
-    };
-    std::vector<Rename> renames;
-    auto discard = [&renames](size_t from) {
-        for (size_t i = from; i < renames.size(); i++)
-            std::remove(renames[i].from.c_str());
+    std::vector<Temporary> made;
+    auto discard = [&made](size_t from) {
+        for (size_t i = from; i < made.size(); i++)
+            remove_if_ours(made[i]);
     };
     for (const Output &o : outputs) {
         const Destination d = destination_of(o.path);
-        // Written through, the output goes by the name given, so that the system follows the
-        // links itself.
-        const std::string target = d.replace ? create_temporary(d.path, d.existed ? &d.old : nullptr) : o.path;
-        if (target.empty()) {
+        const std::string error = d.kind == Destination::kReplace ? write_temporary(o, d, made) : write_through(o, d);
+        if (!error.empty()) {
             const int reason = errno;
             discard(0);
-            return cannot_write(o.path, reason);
+            errno = reason;
+            return error;
         }
-        errno = 0;
-        if (!o.write(target)) {
-            const int reason = errno;
-            if (d.replace)
-                std::remove(target.c_str());
-            discard(0);
-            return cannot_write(o.path, reason);
-        }
-        if (d.replace)
-            renames.push_back({target, d.path, o.path});
     }
-    for (size_t i = 0; i < renames.size(); i++)
-        if (std::rename(renames[i].from.c_str(), renames[i].to.c_str()) != 0) {
+    for (size_t i = 0; i < made.size(); i++) {
+        const Temporary &t = made[i];
+        if (!still_ours(t)) {
+            discard(i + 1);
+            return cannot_write(t.given, 0, "its temporary file was replaced by another program");
+        }
+        if (std::rename(t.name.c_str(), t.final_name.c_str()) != 0) {
             const int reason = errno;
             discard(i);
-            return cannot_write(renames[i].given, reason);
+            return cannot_write(t.given, reason);
         }
+        if (!sync_folder_of(t.final_name)) {
+            const int reason = errno;
+            discard(i + 1);
+            return cannot_write(t.given, reason);
+        }
+    }
     return {};
 }
 

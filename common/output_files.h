@@ -1,38 +1,53 @@
 // Output files that appear only when complete, for the tools and the headless runner alike: no
 // program removes or replaces a path it did not create itself.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
-// One output file: `write` makes the whole file at the path it is given (a temporary, or the
-// output itself where that is written through) and returns false, with errno where the system
-// gave a reason, when it could not. It opens that path itself and never removes it.
+// One output file: `write` puts the whole file into the open descriptor it is handed (the
+// temporary the writer created, or the output itself where that is written through) and returns
+// false, with errno where the system gave a reason, when it could not. It neither opens anything
+// by name nor closes the descriptor.
 struct Output {
     std::string path;
-    std::function<bool(const std::string &path)> write;
+    std::function<bool(int fd)> write;
 };
 
 // An output holding `bytes`.
 Output file_output(std::string path, std::string bytes);
 
+// Writes all `size` bytes to `fd` at its own offset; false with errno when the system refused.
+bool write_bytes(int fd, const void *bytes, size_t size);
+
 // Writes each output to a temporary beside it and, once every one is complete, renames them over
 // their final names, so that a run that fails while writing leaves neither a partial file nor a
 // mix of old and new ones (a rename refused part-way leaves the outputs before it renamed). A
-// temporary is a new file under a name of its own (PATH.PID-N.part), so that no file of the
-// user's is overwritten or removed; only the temporaries are removed after a failure.
+// temporary is a new file under a name of its own (PATH.PID-N.part), created exclusively and
+// written through the descriptor that created it, so that no file of the user's is overwritten or
+// removed, and a name swapped for a link meanwhile leads the bytes nowhere else; only the
+// temporaries are removed after a failure. Before anything goes into it, a temporary that will
+// replace a file takes that file's owner and group where the program may set them, its extended
+// attributes (the access control list among them) and its permission bits; it is synced before
+// its rename and its folder after. A new file is made 0666 less the umask. Hard links are split.
 //
 // A symbolic link given as the output is followed and stays: where it ends at a regular file (or
-// at nothing yet), the temporary is made beside that file and renamed over it. A path that ends
-// at anything else (a device, a FIFO) is written through in place, never replaced or removed, and
-// so is a path through a link to an open descriptor (/dev/stdout, /dev/fd/N, /proc/self/fd/N) and
-// any path whose resolved name is not the very file the name given opens: as cp does, the name
-// given is opened and truncated, so a pipe gets the bytes and a file keeps its inode. A replaced
-// file keeps its permission bits, and its group where the user may set it; a new one is made
-// 0666 less the umask.
+// at nothing yet), the temporary is made beside that file and renamed over it. A name that
+// resolves to one of this program's own open descriptors (/dev/stdout, /dev/stderr, /dev/fd/N,
+// /proc/self/fd/N, /proc/PID/fd/N, through any links) is written to that descriptor itself, at
+// its offset and in its mode, after standard output and error are flushed, so that it follows
+// what the program printed before; it has gone out when written, and a later failure cannot take
+// it back. A name that ends at anything else (a device, a FIFO, another program's descriptor) is
+// written through in place, never replaced or removed, and so is any name whose resolved name is
+// not the very file the name given opens: as cp does, the name given is opened and truncated.
 // Returns "" on success, else "cannot write PATH[: reason]" with the path as given and errno the
 // reason (0 where the system gave none).
 std::string write_outputs(const std::vector<Output> &outputs);
+
+// For tests: when set, called with each temporary's name just after its creation, before anything
+// goes into it, where another program that may write to the folder could swap it for a link.
+extern void (*g_output_temporary_created)(const std::string &temporary);
 
 // Every program calls this first: a write beyond the account's file-size limit then fails with
 // EFBIG and takes the program's own failure path (FILE ERROR, "File too large"), where the signal

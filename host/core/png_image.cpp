@@ -3,32 +3,36 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <png.h>
 
+#include "common/output_files.h"
 #include "gfx/draw.h"
 #include "host/core/palette.h"
 
-bool png_write_rgb(const std::string &path, int width, int height, const std::vector<uint8_t> &rgb)
+bool png_write_rgb(int fd, int width, int height, const std::vector<uint8_t> &rgb)
 {
     if (rgb.size() < size_t(width) * size_t(height) * 3)
-        return false;
-    // Through a stream of our own: the PNG library's whole-file writer removes the file it names
-    // when a write fails, and that may be a device or a link of the user's.
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f)
         return false;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = png_uint_32(width);
     image.height = png_uint_32(height);
     image.format = PNG_FORMAT_RGB;
+    // Made in memory, then written by the descriptor's owner: the PNG library's whole-file writer
+    // removes the file it names when a write fails, and that may be a device or a link of the
+    // user's. The bound is never all touched: only what the compressed picture fills.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+    std::unique_ptr<uint8_t[]> png(new (std::nothrow) uint8_t[size]);
+    if (!png) {
+        errno = ENOMEM;
+        return false;
+    }
     errno = 0;
-    const bool written = png_image_write_to_stdio(&image, f, 0, rgb.data(), width * 3, nullptr) != 0;
-    const int reason = errno;
-    const bool closed = std::fclose(f) == 0;   // the buffered tail reaches the file only here
-    if (!written)
-        errno = reason;
-    return written && closed;
+    if (!png_image_write_to_memory(&image, png.get(), &size, 0, rgb.data(), width * 3, nullptr))
+        return false;
+    return write_bytes(fd, png.get(), size);
 }
 
 std::vector<uint8_t> frame_rgb(const uint8_t *frame)
@@ -43,9 +47,9 @@ std::vector<uint8_t> frame_rgb(const uint8_t *frame)
     return rgb;
 }
 
-bool png_write_frame(const std::string &path, const uint8_t *frame)
+bool png_write_frame(int fd, const uint8_t *frame)
 {
-    return png_write_rgb(path, GFX_WIDTH, GFX_HEIGHT, frame_rgb(frame));
+    return png_write_rgb(fd, GFX_WIDTH, GFX_HEIGHT, frame_rgb(frame));
 }
 
 bool png_read_rgb(const std::string &path, int &width, int &height, std::vector<uint8_t> &rgb, std::string &why)

@@ -67,7 +67,7 @@ std::string s_capture_error;
 // old file, so that a failed write leaves it as it was; a device, FIFO or link is written through.
 Output frame_png(const std::string &path)
 {
-    return {path, [](const std::string &to) { return png_write_frame(to, g_frame_buffer); }};
+    return {path, [](int fd) { return png_write_frame(fd, g_frame_buffer); }};
 }
 
 Output frame_raw(const std::string &path)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/output_files.h"
 #include "display/engine_gauges.h"
 #include "display/engine_page.h"
 #include "display/main_display.h"
@@ -69,7 +70,7 @@ protected:
         ems_engine_strip();
         const std::string golden = std::string(EFIS_SOURCE_DIR) + "/tests/golden/" + name;
         if (std::getenv("EFIS_UPDATE_GOLDEN")) {
-            ASSERT_TRUE(png_write_frame(golden, g_frame_buffer));
+            ASSERT_EQ(write_outputs({{golden, [](int fd) { return png_write_frame(fd, g_frame_buffer); }}}), "");
             return;
         }
         int w = 0, h = 0;
@@ -77,7 +78,7 @@ protected:
         std::string why;
         ASSERT_TRUE(png_read_rgb(golden, w, h, want, why)) << golden << ": " << why;
         if (frame_rgb(g_frame_buffer) != want) {
-            png_write_frame(golden + ".actual.png", g_frame_buffer);
+            write_outputs({{golden + ".actual.png", [](int fd) { return png_write_frame(fd, g_frame_buffer); }}});
             FAIL() << "the strip differs from " << golden << " (frame written to " << golden << ".actual.png)";
         }
     }

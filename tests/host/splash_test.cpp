@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/output_files.h"
 #include "gfx/draw.h"
 #include "host/core/card.h"
 #include "host/core/host.h"
@@ -73,7 +74,7 @@ TEST_F(PowerOnPictures, SplashShowsTheCardPictureWithRegistrationSerialNumberAnd
     ASSERT_EQ(s_presented.size(), 3u) << "splash, maintenance notice, airframe notice";
     const std::string golden = std::string(EFIS_SOURCE_DIR) + "/tests/golden/splash.png";
     if (std::getenv("EFIS_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(png_write_frame(golden, s_presented[0].data()));
+        ASSERT_EQ(write_outputs({{golden, [](int fd) { return png_write_frame(fd, s_presented[0].data()); }}}), "");
         return;
     }
     int w = 0, h = 0;
@@ -83,7 +84,7 @@ TEST_F(PowerOnPictures, SplashShowsTheCardPictureWithRegistrationSerialNumberAnd
     ASSERT_EQ(w, GFX_WIDTH);
     ASSERT_EQ(h, GFX_HEIGHT);
     if (frame_rgb(s_presented[0].data()) != want) {
-        png_write_frame(golden + ".actual.png", s_presented[0].data());
+        write_outputs({{golden + ".actual.png", [](int fd) { return png_write_frame(fd, s_presented[0].data()); }}});
         FAIL() << "the splash differs from " << golden << " (frame written to " << golden << ".actual.png)";
     }
 }

@@ -113,7 +113,7 @@ int main(int argc, char **argv)
                 rgb[at * 3 + 2] = uint8_t(c);
             }
     const std::string error =
-        write_outputs({{args[0], [&](const std::string &path) { return png_write_rgb(path, w, h, rgb); }}});
+        write_outputs({{args[0], [&](int fd) { return png_write_rgb(fd, w, h, rgb); }}});
     if (!error.empty()) {
         print_failure("font-sheet", error);
         return 1;

@@ -130,8 +130,8 @@ void codes()
 // The page just drawn, as the PNG DIR/NAME.png.
 Output page(const std::string &dir, const char *name)
 {
-    return {dir + "/" + name + ".png", [rgb = frame_rgb(g_frame_buffer)](const std::string &path) {
-                return png_write_rgb(path, GFX_WIDTH, GFX_HEIGHT, rgb);
+    return {dir + "/" + name + ".png", [rgb = frame_rgb(g_frame_buffer)](int fd) {
+                return png_write_rgb(fd, GFX_WIDTH, GFX_HEIGHT, rgb);
             }};
 }
 

@@ -41,7 +41,7 @@ int main(int argc, char **argv)
             rgb[at + 1] = uint8_t(c >> 8);
             rgb[at + 2] = uint8_t(c);
         }
-    error = write_outputs({{args[1], [&](const std::string &path) { return png_write_rgb(path, width, height, rgb); }}});
+    error = write_outputs({{args[1], [&](int fd) { return png_write_rgb(fd, width, height, rgb); }}});
     if (!error.empty()) {
         print_failure("mif-view", error);
         return 1;

@@ -166,7 +166,7 @@ int main(int argc, char **argv)
     fill_rect(left, 122, 462, 122, GREY);
     text(regular, 16, left, 194, "GENERATION 1", GREY, 2);
 
-    error = write_outputs({{args[1], [](const std::string &path) { return png_write_rgb(path, W, H, s_rgb); }}});
+    error = write_outputs({{args[1], [](int fd) { return png_write_rgb(fd, W, H, s_rgb); }}});
     if (!error.empty()) {
         print_failure("splash-gen", error);
         return 1;
