@@ -76,6 +76,8 @@ const std::pair<const char *, const char *> kScripts[] = {
     {"frame-old.run", "frame out/old\n"},
     {"settings-old.run", "settings out/old\n"},
     {"shot-link.run", "shot out/link.png\n"},
+    {"shot-between-prints.run", "print Caption\nshot /dev/stdout\nprint Caption\n"},
+    {"shot-fd3.run", "shot /dev/fd/3\n"},
 };
 
 struct Case {
@@ -409,6 +411,8 @@ struct Start {
     int input = -1;                            // when not -1, its standard input
     long size_limit = 0;                       // when not 0, the largest file it may write (bytes)
     int descriptor = -1;                       // when not -1, its descriptor 3
+    int output = -1;                           // when not -1, its standard output (Outcome::out
+                                               // is then empty)
     std::vector<std::string> env = {};         // "NAME=VALUE" in its environment over the test's own
 };
 
@@ -472,7 +476,7 @@ Outcome run_tool(const std::vector<std::string> &command, const fs::path &dir, c
         // dup2 onto itself would keep close-on-exec.
         if (start.descriptor >= 0 && (start.descriptor == 3 ? fcntl(3, F_SETFD, 0) : dup2(start.descriptor, 3)) < 0)
             _exit(127);
-        dup2(out_fd, 1);
+        dup2(start.output >= 0 ? start.output : out_fd, 1);
         dup2(err_fd, 2);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
@@ -842,6 +846,137 @@ TEST_F(ToolInput, AnOutputThroughALinkToAnOpenDescriptorIsWrittenThroughIt)
             EXPECT_EQ(changes(tree_before, tree_of(scratch_)), made);
         }
     }
+}
+
+// An output named as one of the program's own descriptors (/dev/stdout, /proc/PID/fd/1 with its
+// own PID) is written to that descriptor itself, in order with what goes out before and after it
+// (the runner's prints, a shell's lines): a file the shell emptied (`>`) and a pipe get them in
+// order, a file it appends to (`>>`) keeps every earlier line, and one open for reading and
+// writing (`<>`) is written from its offset over its old bytes, the rest kept.
+TEST_F(ToolInput, AnOutputToTheProgramsOwnDescriptorGoesInOrderWithItsPrints)
+{
+    const std::string bin = EFIS_BIN_DIR, splash = std::string(EFIS_SOURCE_DIR) + "/card/SDCARD/SPLASH.MIF";
+    const std::string caption = "Caption Talvex EFIS Generation 1 Simulator\n";
+    struct Program {
+        const char *what;
+        std::vector<std::string> command;
+        bool prints;   // the caption before and after the picture
+    };
+    const Program programs[] = {
+        {"mif-view to /dev/stdout", {bin + "/mif-view", splash, "/dev/stdout"}, false},
+        {"mif-view to /proc/PID/fd/1", {"/bin/sh", "-c", "exec \"$0\" \"$1\" /proc/$$/fd/1", bin + "/mif-view", splash},
+         false},
+        {"the runner's shot between prints", {bin + "/efis-headless", "shot-between-prints.run"}, true},
+    };
+    enum Kind { kEmptied, kAppended, kOverwritten, kPipe };
+    const std::pair<Kind, const char *> kinds[] = {
+        {kEmptied, "a file opened with >"},
+        {kAppended, "a file opened with >>"},
+        {kOverwritten, "a file opened with <>"},
+        {kPipe, "a pipe"},
+    };
+    std::string old;   // a log longer than what the programs write
+    for (int i = 0; i < 1000; i++)
+        old += "old line " + std::to_string(i) + "\n";
+    for (const Program &p : programs) {
+        for (const auto &[kind, what] : kinds) {
+            SCOPED_TRACE(std::string(p.what) + " into " + what);
+            lay_out({});
+            const fs::path file = logs_ / "output";
+            std::ofstream(file, std::ios::binary) << (kind == kEmptied ? "" : old);
+            int descriptor = -1, reader = -1;
+            std::string piped;
+            std::thread reading;
+            if (kind == kPipe) {
+                int ends[2];
+                ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+                reader = ends[0];
+                descriptor = ends[1];
+                reading = std::thread([&piped, reader] {
+                    char block[65536];
+                    for (ssize_t n; (n = read(reader, block, sizeof block)) > 0;)
+                        piped.append(block, size_t(n));
+                });
+            } else {
+                const int flags = kind == kAppended ? O_WRONLY | O_APPEND : kind == kOverwritten ? O_RDWR : O_WRONLY;
+                descriptor = open(file.c_str(), flags | O_CLOEXEC);
+                ASSERT_GE(descriptor, 0);
+            }
+            ASSERT_EQ(write(descriptor, "before\n", 7), 7);
+            const Outcome r = run_tool(p.command, scratch_, logs_, fakes_, {.output = descriptor});
+            EXPECT_EQ(r.status, 0) << r.err;
+            ASSERT_EQ(write(descriptor, "after\n", 6), 6);
+            close(descriptor);
+            std::string got = read_text(file);
+            if (kind == kPipe) {
+                reading.join();
+                close(reader);
+                got = piped;
+            }
+            const size_t png = got.find(kPngSignature), end = got.find(kPngEnd, png);
+            if (png == std::string::npos || end == std::string::npos) {
+                ADD_FAILURE() << "no whole picture in " << got.size() << " bytes";
+                continue;
+            }
+            const size_t written_end = end + std::strlen(kPngEnd) + (p.prints ? caption.size() : 0) + 6;
+            const std::string printed = p.prints ? caption : "";
+            EXPECT_EQ(got.substr(0, png), (kind == kAppended ? old : "") + "before\n" + printed);
+            EXPECT_EQ(got.substr(end + std::strlen(kPngEnd)),
+                      printed + "after\n" + (kind == kOverwritten ? old.substr(std::min(old.size(), written_end)) : ""));
+            EXPECT_EQ(changes({}, tree_of(scratch_ / "out")), std::vector<std::string>{});
+        }
+    }
+}
+
+// A descriptor that the program holds open for reading only (the shell's `3< ro.txt`), named as
+// /dev/fd/3, is a write error with the system's reason, and the file stays as it was.
+TEST_F(ToolInput, AnOutputToAReadOnlyDescriptorIsAWriteError)
+{
+    const std::string bin = EFIS_BIN_DIR, splash = std::string(EFIS_SOURCE_DIR) + "/card/SDCARD/SPLASH.MIF";
+    struct Program {
+        std::vector<std::string> command;
+        const char *message;
+    };
+    const Program programs[] = {
+        {{bin + "/mif-view", splash, "/dev/fd/3"}, "mif-view: cannot write /dev/fd/3: Bad file descriptor\n"},
+        {{bin + "/efis-headless", "shot-fd3.run"}, "shot-fd3.run:1: cannot write /dev/fd/3: Bad file descriptor\n"},
+    };
+    for (const Program &p : programs) {
+        SCOPED_TRACE(p.command[0]);
+        lay_out({});
+        const fs::path read_only = logs_ / "ro.txt";
+        std::ofstream(read_only) << kOldContents;
+        const int descriptor = open(read_only.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(descriptor, 0);
+        const auto before = tree_of(scratch_);
+        const Outcome r = run_tool(p.command, scratch_, logs_, fakes_, {.descriptor = descriptor});
+        close(descriptor);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(p.message), std::string::npos) << r.err;
+        EXPECT_EQ(read_text(read_only), kOldContents);
+        EXPECT_EQ(changes(before, tree_of(scratch_)), std::vector<std::string>{});
+    }
+}
+
+// A link to another program's descriptor is no descriptor of the tool's: as before, the name is
+// opened and the file it leads to emptied and written, the link left as it was.
+TEST_F(ToolInput, ALinkToAnotherProgramsDescriptorIsOpenedByName)
+{
+    lay_out({});
+    const fs::path held = logs_ / "held";
+    std::ofstream(held) << kOldContents;
+    const int descriptor = open(held.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    const std::string link = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(descriptor);
+    fs::create_symlink(link, scratch_ / "out/old");
+    const Outcome r = run_tool(command_of({"", {"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/old"}, 0, ""}),
+                               scratch_, logs_, fakes_);
+    close(descriptor);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string got = read_text(held);
+    EXPECT_TRUE(got.starts_with(kPngSignature)) << got.size() << " bytes";
+    EXPECT_TRUE(got.ends_with(kPngEnd)) << got.size() << " bytes";
+    EXPECT_EQ(fs::read_symlink(scratch_ / "out/old"), link);
 }
 
 // The icon script takes names as the system gives them, bytes, as the C++ tools do: under a locale
