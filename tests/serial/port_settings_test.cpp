@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "pty_fixture.h"
 #include "serial/ini_store.h"
 #include "serial/serial_port.h"
+#include "tests/common/access_acl.h"
 
 namespace {
 
@@ -313,6 +315,9 @@ TEST_F(SettingsTest, AStoreFollowsNoPlantedLinkAndKeepsTheFilesLinkAndMode)
         bool settings_link;    // the settings' name is a link to real.ini beside it
         bool planted_link;     // NAME.tmp leads to a file elsewhere
         mode_t mode;           // of the settings file before and after
+        enum Owner { kUsers, kNobodys, kWithAcl } owner = kUsers;
+                               // the file's and the test's, nobody's (only where the tests run as
+                               // root), or the test's with kDaemonMayWrite and a user.note, kept
     };
     const Case cases[] = {
         {"a link planted at the old temporary's name", stIniFile, false, true, 0644},
@@ -322,11 +327,16 @@ TEST_F(SettingsTest, AStoreFollowsNoPlantedLinkAndKeepsTheFilesLinkAndMode)
         {"a private settings file", stIniFile, false, false, 0600},
         {"a private registry file", stRegistry, false, false, 0600},
         {"a private settings file behind a link", stIniFile, true, false, 0600},
+        {"another user's private settings file", stIniFile, false, false, 0600, Case::kNobodys},
+        {"another user's private registry file", stRegistry, false, false, 0600, Case::kNobodys},
+        {"a settings file with an ACL and a note", stIniFile, false, false, 0660, Case::kWithAcl},
     };
     // A new file would be 0644: only a kept mode makes a private one stay private.
     const mode_t old_mask = umask(022);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.owner == Case::kNobodys && geteuid() != 0)
+            continue;   // only root gives a file away
         for (const auto &entry : fs::directory_iterator(dir_))
             fs::remove_all(entry.path());
         const bool ini = c.type == stIniFile;
@@ -337,7 +347,14 @@ TEST_F(SettingsTest, AStoreFollowsNoPlantedLinkAndKeepsTheFilesLinkAndMode)
         const std::string planted = settings.string() + ".tmp";
         fs::create_directories(folder);
         std::ofstream(real) << "[Other]\nKey=Value\n";
+        if (c.owner == Case::kNobodys) {
+            ASSERT_EQ(chown(real.c_str(), 65534, 65534), 0);
+        }
         ASSERT_EQ(chmod(real.c_str(), c.mode), 0);
+        if (c.owner == Case::kWithAcl) {
+            ASSERT_EQ(setxattr(real.c_str(), kAccessAcl, kDaemonMayWrite.data(), kDaemonMayWrite.size(), 0), 0);
+            ASSERT_EQ(setxattr(real.c_str(), "user.note", "kept", 4, 0), 0);
+        }
         if (c.settings_link)
             fs::create_symlink("real.ini", settings);
         if (c.planted_link) {
@@ -355,6 +372,15 @@ TEST_F(SettingsTest, AStoreFollowsNoPlantedLinkAndKeepsTheFilesLinkAndMode)
         struct stat st {};
         ASSERT_EQ(stat(real.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << "mode " << (st.st_mode & 07777);
+        EXPECT_EQ(st.st_uid, c.owner == Case::kNobodys ? 65534 : geteuid());
+        EXPECT_EQ(st.st_gid, c.owner == Case::kNobodys ? 65534 : getegid());
+        if (c.owner == Case::kWithAcl) {
+            char value[256];
+            ssize_t size = lgetxattr(real.c_str(), kAccessAcl, value, sizeof value);
+            EXPECT_EQ(std::string(value, size_t(std::max<ssize_t>(size, 0))), kDaemonMayWrite);
+            size = lgetxattr(real.c_str(), "user.note", value, sizeof value);
+            EXPECT_EQ(std::string(value, size_t(std::max<ssize_t>(size, 0))), "kept");
+        }
         IniFile ini_file;
         ASSERT_EQ(ini_file.load(real), 0);
         EXPECT_EQ(ini_file.read("Other", "Key", ""), "Value") << "the file the settings' name leads to gets them";
