@@ -778,9 +778,9 @@ TEST_F(ToolInput, AFifoGivenAsTheOutputIsWrittenThrough)
 
 // An output named through a link to an open descriptor (what /dev/stdout and /dev/fd/N are; the
 // links here go straight to /proc/self/fd/3, or through a link of their own to it) is written
-// through it, as cp does: a pipe gets the bytes; a file open for appending keeps its inode, and
-// what is appended after the program ends lands after the output; a file deleted while open gets
-// the bytes, and no file takes its name.
+// to that descriptor: a pipe gets the bytes; a file open for appending keeps its inode, and what
+// is appended after the program ends lands after the output; a file deleted while open gets the
+// bytes, and no file takes its name.
 TEST_F(ToolInput, AnOutputThroughALinkToAnOpenDescriptorIsWrittenThroughIt)
 {
     struct Program {
