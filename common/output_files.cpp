@@ -97,7 +97,8 @@ Destination destination_of(const std::string &path)
         if (::lstat(at.c_str(), &st) != 0) {
             if (followed && ::stat(path.c_str(), &given) == 0)
                 return {Destination::kThrough, path};
-            return {Destination::kReplace, at};   // nothing there yet, or a folder on the way missing: the temporary says why
+            // Nothing there yet, or a folder on the way missing: the temporary says why.
+            return {Destination::kReplace, at};
         }
         if (!S_ISLNK(st.st_mode)) {
             if (S_ISREG(st.st_mode) && (!followed || (::stat(path.c_str(), &given) == 0 &&
@@ -254,7 +255,8 @@ bool write_bytes(int fd, const void *bytes, size_t size)
 
 Output file_output(std::string path, std::string bytes)
 {
-    return {std::move(path), [bytes = std::move(bytes)](int fd) { return write_bytes(fd, bytes.data(), bytes.size()); }};
+    return {std::move(path),
+            [bytes = std::move(bytes)](int fd) { return write_bytes(fd, bytes.data(), bytes.size()); }};
 }
 
 std::string write_outputs(const std::vector<Output> &outputs)

@@ -944,22 +944,23 @@ TEST_F(ToolInput, AnOutputToTheProgramsOwnDescriptorGoesInOrderWithItsPrints)
             EXPECT_EQ(r.status, 0) << r.err;
             ASSERT_EQ(write(descriptor, "after\n", 6), 6);
             close(descriptor);
-            std::string got = read_text(file);
             if (kind == kPipe) {
                 reading.join();
                 close(reader);
-                got = piped;
             }
+            const std::string got = kind == kPipe ? piped : read_text(file);
             const size_t png = got.find(kPngSignature), end = got.find(kPngEnd, png);
             if (png == std::string::npos || end == std::string::npos) {
                 ADD_FAILURE() << "no whole picture in " << got.size() << " bytes";
                 continue;
             }
-            const size_t written_end = end + std::strlen(kPngEnd) + (p.prints ? caption.size() : 0) + 6;
-            const std::string printed = p.prints ? caption : "";
+            const std::string printed = p.prints ? caption : "", after = printed + "after\n";
+            const size_t picture_end = end + std::strlen(kPngEnd);
             EXPECT_EQ(got.substr(0, png), (kind == kAppended ? old : "") + "before\n" + printed);
-            EXPECT_EQ(got.substr(end + std::strlen(kPngEnd)),
-                      printed + "after\n" + (kind == kOverwritten ? old.substr(std::min(old.size(), written_end)) : ""));
+            // With `<>` the old bytes beyond what was written stay.
+            const size_t written = picture_end + after.size();
+            const std::string kept = kind == kOverwritten ? old.substr(std::min(old.size(), written)) : "";
+            EXPECT_EQ(got.substr(picture_end), after + kept);
             EXPECT_EQ(changes({}, tree_of(scratch_ / "out")), std::vector<std::string>{});
         }
     }
