@@ -951,11 +951,13 @@ TEST_F(ToolInput, AReplacedFileKeepsItsOwnerAclAndExtendedAttributes)
         ASSERT_EQ(chown(old.c_str(), owner, seed_group_), 0) << std::strerror(errno);
         ASSERT_EQ(chmod(old.c_str(), row.mode), 0) << std::strerror(errno);
         ASSERT_EQ(setxattr(old.c_str(), "user.note", "kept", 4, 0), 0) << std::strerror(errno);
-        const std::pair<const char *, fs::path> acls[] = {{row.acl, old}, {row.folder_acl, scratch_ / "out"}};
-        for (const auto &[acl, at] : acls) {
+        const struct {
+            const char *option, *acl;
+            fs::path at;
+        } acls[] = {{"-m", row.acl, old}, {"-dm", row.folder_acl, scratch_ / "out"}};
+        for (const auto &[option, acl, at] : acls) {
             if (!acl)
                 continue;
-            const char *option = at == old ? "-m" : "-dm";
             const Outcome set = run_tool({"/usr/bin/env", "setfacl", option, acl, at.string()}, scratch_, logs_, fakes_);
             ASSERT_EQ(set.status, 0) << "setfacl (package acl, which tools/ensure-packages.sh installs): " << set.err;
         }
@@ -1041,7 +1043,7 @@ TEST_F(ToolInput, TheIconScriptSyncsEachTemporaryBeforeItsRenameAndTheFolderAfte
     lay_out({});
     const fs::path trace = logs_ / "trace";
     std::vector<std::string> command = {"/usr/bin/env", "strace", "-f", "-y", "-qq", "-o", trace.string(),
-                                        "-e", "trace=fsync,fdatasync,rename,renameat,renameat2"};
+                                        "-e", "trace=/^(fsync|fdatasync|rename.*)$"};
     const std::vector<std::string> script = command_of({"", {"menu_icons_gen.py", "out"}, 0, ""});
     command.insert(command.end(), script.begin(), script.end());
     const Outcome r = run_tool(command, scratch_, logs_, fakes_);
