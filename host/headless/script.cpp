@@ -8,6 +8,7 @@
 #include <ctime>
 #include <deque>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -61,7 +62,11 @@ struct Capture {
     std::string where;   // the script line that asked for it
 };
 std::vector<Capture> s_captures;
-std::string s_capture_error;
+// The first capture that could not be written: its line and the writer's message.
+struct CaptureError {
+    std::string where, message;
+};
+std::optional<CaptureError> s_capture_error;
 
 // The runner's files are written as the tools write theirs: whole, beside, then renamed over the
 // old file, so that a failed write leaves it as it was; a device, FIFO or link is written through.
@@ -116,8 +121,8 @@ void front_present()
             continue;
         }
         std::string error = write_output(it->raw ? frame_raw(it->path) : frame_png(it->path));
-        if (!error.empty())
-            s_capture_error = error;
+        if (!error.empty() && !s_capture_error)
+            s_capture_error = CaptureError{it->where, error};
         it = s_captures.erase(it);
     }
 }
@@ -146,9 +151,11 @@ void report(std::ostream &err, const std::string &where, const std::string &what
 }
 
 // Stops the script: status 2 for a line that cannot be played, 1 for a file that cannot be written.
+// Reported at the line being played, or at `where` when an earlier line asked for what failed.
 struct ScriptError {
     std::string message;
     int status = 2;
+    std::string where = {};
 };
 
 void must_write(const Output &output)
@@ -349,10 +356,10 @@ public:
         } else {
             throw ScriptError{"unknown command " + quoted(cmd)};
         }
-        if (!s_capture_error.empty()) {
-            std::string e = s_capture_error;
-            s_capture_error.clear();
-            throw ScriptError{e, 1};
+        if (s_capture_error) {
+            const CaptureError e = *s_capture_error;
+            s_capture_error.reset();
+            throw ScriptError{e.message, 1, e.where};
         }
     }
 
@@ -438,7 +445,7 @@ void script_install_front_end()
 int script_run(std::istream &in, const std::string &script_name, std::ostream &out, std::ostream &err)
 {
     s_captures.clear();
-    s_capture_error.clear();
+    s_capture_error.reset();
     Runner runner(out, err);
     if (auto slash = script_name.find_last_of('/'); slash != std::string::npos)
         runner.set_script_dir(script_name.substr(0, slash));
@@ -464,7 +471,7 @@ int script_run(std::istream &in, const std::string &script_name, std::ostream &o
         try {
             runner.run(cmd, args);
         } catch (const ScriptError &e) {
-            report(err, where, e.message);
+            report(err, e.where.empty() ? where : e.where, e.message);
             s_captures.clear();
             return e.status;
         }

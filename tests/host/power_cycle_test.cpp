@@ -152,6 +152,9 @@ TEST(HeadlessScript, RejectsUnknownCommandsAndBadArgumentsWithTheLine)
          "t.run:1: cannot write no-such-folder/c.png: the script ended before its frame was presented"},
         {"capture-frame 1 no-such-folder/f.raw\npoke g_key_event 0\n", 1,
          "t.run:1: cannot write no-such-folder/f.raw: the script ended before its frame was presented"},
+        // A capture's file error is told at the line that asked for it, not the one that drew its frame.
+        {"key 1 1 1\npower-on\ncapture 2 no-such-folder/c.png\npass 3\n", 1,
+         "t.run:3: cannot write no-such-folder/c.png: No such file or directory"},
         {"print g_nothing_like_this\n", 2, "t.run:1: unknown name 'g_nothing_like_this'"},
         {"poke g_key_event 3\nexpect g_key_event 4\nexpect g_key_event 3\n", 1,
          "t.run:2: g_key_event is '3', expected '4'"},
