@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -305,8 +306,12 @@ public:
             must_write(frame_raw(a[0]));
         } else if (cmd == "set") {
             need(a, 2, 2);
-            if (!host_control_set(a[0], int32_t(to_long(a[1], -2147483648L, 2147483647L))))
+            const ControlDef *control = host_control_find(a[0]);
+            if (!control)
                 throw ScriptError{"unknown control " + quoted(a[0])};
+            // A bar stops at its ends, as under the user's hand; a check box has no third state.
+            const bool box = control->kind == ControlKind::CHECK_BOX;
+            host_control_set(a[0], int32_t(to_long(a[1], box ? 0 : INT32_MIN, box ? 1 : INT32_MAX)));
         } else if (cmd == "settings") {
             need(a, 1, 1);
             must_write(file_output(a[0], std::string(reinterpret_cast<const char *>(&g_settings), sizeof g_settings)));
@@ -328,10 +333,21 @@ public:
             out_ << printable_text(a[0] + ' ' + value_of(a[0])) << '\n';
         } else if (cmd == "poke") {
             need(a, 2, 2);
-            if (ScreenFn fn = unit_screen_by_name(a[1]); fn && a[0] == "g_current_screen")
+            // What a variable cannot hold is refused, never cut or wrapped into another value.
+            if (ScreenFn fn = unit_screen_by_name(a[1]); fn && a[0] == "g_current_screen") {
                 g_current_screen = fn;
-            else if (!unit_var_set_text(a[0], a[1]) && !unit_var_set(a[0], to_long(a[1], -2147483648L, 4294967295L)))
+            } else if (const auto room = unit_var_text_room(a[0])) {
+                if (!unit_var_set_text(a[0], a[1]))
+                    throw ScriptError{"text " + quoted(a[1]) + " too long for " + excerpt(a[0]) + " (" +
+                                      std::to_string(a[1].size()) + " bytes, expected at most " +
+                                      std::to_string(*room) + ")"};
+            } else if (const auto range = unit_var_range(a[0])) {
+                unit_var_set(a[0], to_long(a[1], range->lo, range->hi));
+            } else if (a[0] == "g_current_screen") {
+                throw ScriptError{"unknown screen " + quoted(a[1])};
+            } else {
                 throw ScriptError{"unknown or read-only name " + quoted(a[0])};
+            }
         } else if (cmd == "expect") {
             need(a, 2, 2);
             std::string v = value_of(a[0]);
