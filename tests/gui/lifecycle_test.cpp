@@ -388,6 +388,38 @@ TEST_F(Simulator, ClosingTheWindowEndsTheProgramFromEveryPhase)
     }
 }
 
+// A card folder without SDCARD/ is told once on standard error as the window starts, naming a folder
+// there whose name differs only in letter case; the unit runs without its card and the window
+// closes as ever.
+TEST_F(Simulator, ACardFolderWithoutSdcardIsToldOnceAtTheStart)
+{
+    struct Case {
+        const char *folder;   // the one folder in the card folder
+        QString notice;       // the line told, or "" for none
+    };
+    const QString runs = ": the unit runs without its card\n";
+    const Case cases[] = {
+        {"SDCARD", ""},
+        {"sdcard", "efis-sim: no SDCARD folder in " + card_.path() + ", only sdcard" + runs},
+        {nullptr, "efis-sim: no SDCARD folder in " + card_.path() + runs},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder ? c.folder : "no folder");
+        QDir card(card_.path());
+        ASSERT_TRUE(card.removeRecursively() && card.mkpath("."));
+        if (c.folder) {
+            ASSERT_TRUE(card.mkdir(c.folder));
+        }
+        ASSERT_TRUE(start());
+        x_.request_close(form_);
+        EXPECT_TRUE(ends_soon());
+        const QString err = sim_.readAllStandardError();
+        EXPECT_EQ(err.count("SDCARD folder"), c.notice.isEmpty() ? 0 : 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.notice)) << err.toStdString();
+        TearDown();
+    }
+}
+
 // Under X11 without OpenGL the rendering context cannot be made. A measuring run ends with 1 and
 // the message, never with a rate of no frames; a plain run also tells it in a box, then shows the
 // window without its panel, and still closes.
