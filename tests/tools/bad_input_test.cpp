@@ -251,6 +251,11 @@ const Case kCases[] = {
     {"the installer with an argument", {"ensure-packages.sh", "x"}, 2, "usage: tools/ensure-packages.sh"},
     // Nor does the test script, which builds nothing when its command line is wrong.
     {"the test script with an argument", {"./test.sh", "x"}, 2, "usage: ./test.sh"},
+    // The run script tells its own usage, not the simulator's, before it installs or builds
+    // anything; its other arguments are the simulator's.
+    {"the run script asked for its usage", {"./run.sh", "--help"}, 0, "usage: ./run.sh"},
+    {"the run script asked for its usage after the simulator's options", {"./run.sh", "--developer-tools", "-h"}, 0,
+     "usage: ./run.sh"},
 
     // The presenters' comparison takes whole seconds and rounds from 1, and no more.
     {"seconds that are no number", {"bench/compare_presenters.sh", "abc"}, 2, "usage: bench/compare_presenters.sh"},
