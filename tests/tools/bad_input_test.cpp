@@ -253,6 +253,11 @@ const Case kCases[] = {
     {"the installer with an argument", {"ensure-packages.sh", "x"}, 2, "usage: tools/ensure-packages.sh"},
     // Nor does the test script, which builds nothing when its command line is wrong.
     {"the test script with an argument", {"./test.sh", "x"}, 2, "usage: ./test.sh"},
+    // The run script tells its own usage, not the simulator's, before it installs or builds
+    // anything; its other arguments are the simulator's.
+    {"the run script asked for its usage", {"./run.sh", "--help"}, 0, "usage: ./run.sh"},
+    {"the run script asked for its usage after the simulator's options", {"./run.sh", "--developer-tools", "-h"}, 0,
+     "usage: ./run.sh"},
 
     // The presenters' comparison takes whole seconds and rounds from 1, and no more.
     {"seconds that are no number", {"bench/compare_presenters.sh", "abc"}, 2, "usage: bench/compare_presenters.sh"},
@@ -264,7 +269,7 @@ const Case kCases[] = {
     {"a shot into a missing folder", {"efis-headless", "shot.run"}, 1,
      "shot.run:1: cannot write nocard/s.png: No such file"},
     {"a capture into a missing folder", {"efis-headless", "capture.run"}, 1,
-     "capture.run:2: cannot write nocard/c.png: No such file"},
+     "capture.run:1: cannot write nocard/c.png: No such file"},
     {"a raw frame into a missing folder", {"efis-headless", "frame.run"}, 1,
      "frame.run:1: cannot write nocard/f.raw: No such file"},
     {"the settings into a missing folder", {"efis-headless", "settings.run"}, 1,
@@ -276,9 +281,9 @@ const Case kCases[] = {
     {"a shot into a link to a full device", {"efis-headless", "shot-old.run"}, 1,
      "shot-old.run:2: cannot write out/old: No space left on device", nullptr, {"old->{full}"}},
     {"a capture into a link to a full device", {"efis-headless", "capture-old.run"}, 1,
-     "capture-old.run:2: cannot write out/old: No space left on device", nullptr, {"old->{full}"}},
+     "capture-old.run:1: cannot write out/old: No space left on device", nullptr, {"old->{full}"}},
     {"a raw capture into a link to a full device", {"efis-headless", "capture-frame-old.run"}, 1,
-     "capture-frame-old.run:2: cannot write out/old: No space left on device", nullptr, {"old->{full}"}},
+     "capture-frame-old.run:1: cannot write out/old: No space left on device", nullptr, {"old->{full}"}},
     {"a raw frame into a link to a full device", {"efis-headless", "frame-old.run"}, 1,
      "frame-old.run:1: cannot write out/old: No space left on device", nullptr, {"old->{full}"}},
     {"the settings into a link to a full device", {"efis-headless", "settings-old.run"}, 1,
@@ -298,9 +303,9 @@ const Case kCases[] = {
     {"a failed shot keeps the old file", {"efis-headless", "shot-old.run"}, 1,
      "shot-old.run:2: cannot write out/old: File too large", nullptr, {"old"}, {}, 1024},
     {"a failed capture keeps the old file", {"efis-headless", "capture-old.run"}, 1,
-     "capture-old.run:2: cannot write out/old: File too large", nullptr, {"old"}, {}, 1024},
+     "capture-old.run:1: cannot write out/old: File too large", nullptr, {"old"}, {}, 1024},
     {"a failed raw capture keeps the old file", {"efis-headless", "capture-frame-old.run"}, 1,
-     "capture-frame-old.run:2: cannot write out/old: File too large", nullptr, {"old"}, {}, 1024},
+     "capture-frame-old.run:1: cannot write out/old: File too large", nullptr, {"old"}, {}, 1024},
     {"a failed raw frame keeps the old file", {"efis-headless", "frame-old.run"}, 1,
      "frame-old.run:1: cannot write out/old: File too large", nullptr, {"old"}, {}, 1024},
     {"failed settings keep the old file", {"efis-headless", "settings-old.run"}, 1,
