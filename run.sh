@@ -4,6 +4,18 @@
 # With --build-only as the first argument it stops once the build is done: ./test.sh builds
 # through here, so that the two configure build/ alike and neither rebuilds what the other built.
 set -euo pipefail
+# Its own usage comes before anything is installed or built; efis-sim's options are left to it.
+for arg in "$@"; do
+  case "$arg" in
+    --help | -h)
+      echo "usage: ./run.sh [--build-only | EFIS-SIM-ARGUMENTS...]"
+      echo "Installs the packages that are missing (tools/ensure-packages.sh), builds in build/ and starts"
+      echo "the simulator build/bin/efis-sim in the folder run/, which gets a copy of the sample card"
+      echo "card/SDCARD/ on first start. Other arguments go to efis-sim, for example"
+      echo "--developer-tools --port /dev/ttyUSB0 (see README.md); --build-only stops once the build is done."
+      exit 0 ;;
+  esac
+done
 cd "$(dirname "$0")"
 bash tools/ensure-packages.sh
 # Warnings are errors, as the tests and CI want them: the code builds without any.

@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev   # the sanitizer build and the fuzzer
   xvfb xauth
   locales   # the sources the tests build their Turkish locales from (localedef)
+  acl strace   # the tests give files an ACL (setfacl) and watch a program's syncs and renames
 )
 # The command line is checked before anything is looked up or installed. As with the other
 # tools, the first argument that begins with '-' decides.

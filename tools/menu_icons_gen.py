@@ -439,32 +439,84 @@ def encode_mif(px):
     return out
 
 
-def create_temporary(path, old):
+def create_temporary(path):
     """A new, empty file beside `path` that nothing else uses, created exclusively so that no
-    file of the user's is ever overwritten. Where it will replace `old` (an os.stat result), it
-    takes the old file's permission bits and, where the user may set it, its group before anything
-    is written to it, as the C++ tools' temporaries do."""
+    file of the user's is ever overwritten, and the descriptor it was created through. The
+    temporary is written through that descriptor and never opened again by name: in a folder
+    another user may write, the name can be made a link to any file the moment after it is made."""
     for attempt in range(100):
         name = path + b".%d-%d.part" % (os.getpid(), attempt)
         try:
-            fd = os.open(name, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666)
+            return os.open(name, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC, 0o666), name
         except FileExistsError:
             continue
-        try:
-            if old is not None:
-                try:
-                    os.fchown(fd, -1, old.st_gid)
-                except OSError as e:
-                    if e.errno != errno.EPERM:
-                        raise
-                os.fchmod(fd, old.st_mode & 0o777)
-        except OSError:
-            os.close(fd)
-            os.remove(name)
-            raise
-        os.close(fd)
-        return name
     raise FileExistsError(errno.EEXIST, os.strerror(errno.EEXIST), path)
+
+
+ACCESS_ACL = "system.posix_acl_access"
+
+
+def take_over(fd, old_path, old):
+    """Gives the temporary open at `fd` what the file `old_path` (whose os.stat result is `old`)
+    holds besides its bytes, as the C++ tools' temporaries get it: its owner and group where this
+    user may set them, its extended attributes with its ACL, and its permission bits, never the
+    set-id ones. The owner comes first, as a change of owner drops a file's capabilities."""
+    try:
+        os.fchown(fd, old.st_uid, old.st_gid)
+    except OSError as e:
+        if e.errno != errno.EPERM:
+            raise
+        try:
+            os.fchown(fd, -1, old.st_gid)   # a user may still give it another group of their own
+        except OSError as e:
+            if e.errno != errno.EPERM:
+                raise
+    try:
+        names = os.listxattr(old_path, follow_symlinks=False)
+    except OSError as e:
+        if e.errno != errno.ENOTSUP:
+            raise
+        names = []   # a file system without extended attributes: there are none to keep
+    for name in names:
+        try:
+            os.setxattr(fd, name, os.getxattr(old_path, name, follow_symlinks=False))
+        except OSError as e:
+            # Removed in the meantime, or a security label this user may not set.
+            if e.errno not in (errno.ENODATA, errno.EPERM):
+                raise
+    if ACCESS_ACL not in names:
+        # The folder's default ACL gave the new file one that the old file has not.
+        try:
+            os.removexattr(fd, ACCESS_ACL)
+        except OSError as e:
+            if e.errno not in (errno.ENODATA, errno.ENOTSUP):
+                raise
+    os.fchmod(fd, old.st_mode & 0o777)
+
+
+def file_id(st):
+    return st.st_dev, st.st_ino
+
+
+def is_file(name, file):
+    """Whether `name` is still the file whose file_id is `file`."""
+    try:
+        return file_id(os.lstat(name)) == file
+    except OSError:
+        return False
+
+
+def sync_folder(path):
+    """Makes the rename to `path` last through a power cut."""
+    fd = os.open(os.path.dirname(path) or b".", os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
+    try:
+        os.fsync(fd)
+    except OSError as e:
+        # A file system that cannot sync a folder has nothing of it waiting to be written.
+        if e.errno != errno.EINVAL:
+            raise
+    finally:
+        os.close(fd)
 
 
 PROC_SUPER_MAGIC = 0x9fa0
@@ -570,7 +622,8 @@ def main():
     if option in (b"--help", b"-h"):
         print(usage)
         return 0
-    if option is not None or len(args) > 1:
+    # An empty name (an unset shell variable) would put the icons into the working folder.
+    if option is not None or len(args) > 1 or b"" in args:
         print(usage, file=sys.stderr)
         return 2
     out_dir = args[0] if args else b"menus/images"
@@ -579,27 +632,45 @@ def main():
         k = Canvas(*SIZES.get(name, (SIZE, SIZE)))
         draw(k)
         images.append((os.path.join(out_dir, name.encode() + b".mif"), bytes(encode_mif(k.px))))
-    # Every image is written whole beside its final name first, so a failed run changes nothing.
-    # A missing folder is refused, not made, as the other tools do.
-    # Only the temporaries this run made are ever removed.
+    # Every image is written whole and synced beside its final name first, so a failed run changes
+    # nothing. A missing folder is refused, not made, as the other tools do.
+    # Only the temporaries this run made are ever removed, each known by its file: another program
+    # may have put something else under its name.
     renames = []
-    made = []
+    made = {}   # a temporary's name: its (device, inode)
     try:
         for path, data in images:
             final, replace, old = destination(path)
-            target = create_temporary(final, old) if replace else path
             if replace:
-                made.append(target)
-            with open(target, "wb") as f:
-                f.write(data)
+                fd, part = create_temporary(final)
+                made[part] = file_id(os.fstat(fd))
+                out = open(fd, "wb")
+            else:
+                out = open(path, "wb")
+            with out:
+                if old is not None:
+                    take_over(out.fileno(), final, old)
+                out.write(data)
+                out.flush()
+                if replace:
+                    os.fsync(out.fileno())
             if replace:
-                renames.append((target, final, path))
+                renames.append((part, final, path))
         for part, final, path in renames:
+            if not is_file(part, made[part]):
+                # Renamed into place, that would be the output, and not what was written.
+                raise OSError(None, "its temporary was replaced by another program")
             os.replace(part, final)
-            made.remove(part)
+            del made[part]
+        synced = set()
+        for part, final, path in renames:
+            if os.path.dirname(final) not in synced:
+                sync_folder(final)
+                synced.add(os.path.dirname(final))
     except OSError as e:
-        for part in made:
-            os.remove(part)
+        for part, file in made.items():
+            if is_file(part, file):
+                os.remove(part)
         reason = (e.strerror or str(e)).encode("ascii", "backslashreplace")
         sys.stderr.buffer.write(b"menu_icons_gen.py: cannot write " + printable_text(path) + b": " + reason + b"\n")
         sys.stderr.buffer.flush()

@@ -515,14 +515,7 @@ int hold_folder(const std::string &path, int &fd)
 bool card_hold(const std::string &folder, std::string &failure)
 {
     card_release();
-    std::error_code ec;
-    // The working directory is named by its path: "." says nothing to a user of two windows.
-    std::string shown = folder;
-    if (folder == ".") {
-        const fs::path here = fs::current_path(ec);
-        if (!ec)
-            shown = here.string();
-    }
+    const std::string shown = card_folder_shown(folder);
     const auto in_use = [&](const std::string &name) {
         failure = "card folder " + name + " is in use by another program";
         card_release();
@@ -535,7 +528,7 @@ bool card_hold(const std::string &folder, std::string &failure)
         return false;
     }
     if (hold_folder(folder + "/SDCARD", s_held[1]) != 0 && errno == EWOULDBLOCK)
-        return in_use(shown + "/SDCARD");
+        return in_use((fs::path(shown) / "SDCARD").string());
     return true;
 }
 
@@ -546,4 +539,32 @@ void card_release()
             ::close(fd);
         fd = -1;
     }
+}
+
+std::string card_folder_shown(const std::string &folder)
+{
+    // The working directory is named by its path: "." says nothing to a user of two windows.
+    std::error_code ec;
+    if (folder == ".")
+        if (const fs::path here = fs::current_path(ec); !ec)
+            return here.string();
+    return folder;
+}
+
+std::string card_absent_notice(const std::string &folder)
+{
+    std::error_code ec;
+    if (fs::is_directory(fs::path(folder) / "SDCARD", ec))
+        return "";
+    // Only the card's own folder is taken by its exact name; a copy named "sdcard" is the likely
+    // slip, and the notice points at it. A folder that cannot be read just has none to name.
+    std::string twin;
+    walk_folder(folder, [&](const fs::directory_entry &entry) {
+        const std::string name = entry.path().filename().string();
+        std::error_code e;
+        if (ascii_equal(name, "SDCARD") && entry.is_directory(e) && (twin.empty() || ascii_less(name, twin)))
+            twin = name;
+    });
+    return "no SDCARD folder in " + card_folder_shown(folder) + (twin.empty() ? "" : ", only " + twin) +
+           ": the unit runs without its card";
 }

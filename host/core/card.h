@@ -82,3 +82,12 @@ void card_install_hal();
 bool card_hold(const std::string &folder, std::string &failure);
 // For tests: lets go of what card_hold holds.
 void card_release();
+
+// How messages name the card folder `folder` ("." for the working directory): as given, but the
+// working directory by its full path.
+std::string card_folder_shown(const std::string &folder);
+
+// "" when `folder` holds a folder SDCARD/; else what the program tells at its start before the
+// unit runs without its card ("no SDCARD folder in DIR: the unit runs without its card"), naming a
+// folder there whose name is SDCARD in another letter case.
+std::string card_absent_notice(const std::string &folder);

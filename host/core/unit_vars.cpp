@@ -1,6 +1,5 @@
 #include "host/core/unit_vars.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -786,10 +785,31 @@ std::optional<std::string> unit_var_get(const std::string &name)
     return std::nullopt;
 }
 
-bool unit_var_set(const std::string &name, int64_t value)
+std::optional<UnitVarRange> unit_var_range(const std::string &name)
 {
     const UnitVar *v = find(name);
     if (!v)
+        return std::nullopt;
+    switch (v->kind) {
+    case Kind::U8: return UnitVarRange{0, UINT8_MAX};
+    case Kind::I8: return UnitVarRange{INT8_MIN, INT8_MAX};
+    case Kind::U16: return UnitVarRange{0, UINT16_MAX};
+    case Kind::I16: return UnitVarRange{INT16_MIN, INT16_MAX};
+    case Kind::U32: return UnitVarRange{0, UINT32_MAX};
+    case Kind::I32: return UnitVarRange{INT32_MIN, INT32_MAX};
+    // Past 2^24 a float skips whole numbers: a poke would store a neighbour of the value asked.
+    case Kind::F32: return UnitVarRange{-(int64_t(1) << 24), int64_t(1) << 24};
+    case Kind::TEXT:
+    case Kind::SCREEN: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool unit_var_set(const std::string &name, int64_t value)
+{
+    const UnitVar *v = find(name);
+    const std::optional<UnitVarRange> range = unit_var_range(name);
+    if (!v || !range || value < range->lo || value > range->hi)
         return false;
     switch (v->kind) {
     case Kind::U8: store<uint8_t>(v->ptr, value); return true;
@@ -805,15 +825,22 @@ bool unit_var_set(const std::string &name, int64_t value)
     return false;
 }
 
-bool unit_var_set_text(const std::string &name, const std::string &text)
+std::optional<size_t> unit_var_text_room(const std::string &name)
 {
     const UnitVar *v = find(name);
     if (!v || v->kind != Kind::TEXT)
+        return std::nullopt;
+    return v->text_size - 1;
+}
+
+bool unit_var_set_text(const std::string &name, const std::string &text)
+{
+    const std::optional<size_t> room = unit_var_text_room(name);
+    if (!room || text.size() > *room)
         return false;
-    char *dest = static_cast<char *>(v->ptr);
-    const size_t n = std::min(text.size(), v->text_size - 1);
-    std::memcpy(dest, text.data(), n);
-    std::memset(dest + n, 0, v->text_size - n);
+    char *dest = static_cast<char *>(find(name)->ptr);
+    std::memcpy(dest, text.data(), text.size());
+    std::memset(dest + text.size(), 0, *room + 1 - text.size());
     return true;
 }
 

@@ -82,6 +82,9 @@ int main(int argc, char **argv)
         print_failure("efis-headless", held_failure);
         return 1;
     }
+    // A card folder without its SDCARD/ is told once; the unit runs on, as with its card out.
+    if (const std::string notice = card_absent_notice(card ? *card : "."); !notice.empty())
+        print_failure("efis-headless", notice);
     const bool from_stdin = !script || *script == "-";
     const std::string name = from_stdin ? "<stdin>" : *script;
     const int fd = from_stdin ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);

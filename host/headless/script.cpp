@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -61,7 +63,11 @@ struct Capture {
     std::string where;   // the script line that asked for it
 };
 std::vector<Capture> s_captures;
-std::string s_capture_error;
+// The first capture that could not be written: its line and the writer's message.
+struct CaptureError {
+    std::string where, message;
+};
+std::optional<CaptureError> s_capture_error;
 
 // The runner's files are written as the tools write theirs: whole, beside, then renamed over the
 // old file, so that a failed write leaves it as it was; a device, FIFO or link is written through.
@@ -116,8 +122,8 @@ void front_present()
             continue;
         }
         std::string error = write_output(it->raw ? frame_raw(it->path) : frame_png(it->path));
-        if (!error.empty())
-            s_capture_error = error;
+        if (!error.empty() && !s_capture_error)
+            s_capture_error = CaptureError{it->where, error};
         it = s_captures.erase(it);
     }
 }
@@ -146,9 +152,11 @@ void report(std::ostream &err, const std::string &where, const std::string &what
 }
 
 // Stops the script: status 2 for a line that cannot be played, 1 for a file that cannot be written.
+// Reported at the line being played, or at `where` when an earlier line asked for what failed.
 struct ScriptError {
     std::string message;
     int status = 2;
+    std::string where = {};
 };
 
 void must_write(const Output &output)
@@ -298,8 +306,12 @@ public:
             must_write(frame_raw(a[0]));
         } else if (cmd == "set") {
             need(a, 2, 2);
-            if (!host_control_set(a[0], int32_t(to_long(a[1], -2147483648L, 2147483647L))))
+            const ControlDef *control = host_control_find(a[0]);
+            if (!control)
                 throw ScriptError{"unknown control " + quoted(a[0])};
+            // A bar stops at its ends, as under the user's hand; a check box has no third state.
+            const bool box = control->kind == ControlKind::CHECK_BOX;
+            host_control_set(a[0], int32_t(to_long(a[1], box ? 0 : INT32_MIN, box ? 1 : INT32_MAX)));
         } else if (cmd == "settings") {
             need(a, 1, 1);
             must_write(file_output(a[0], std::string(reinterpret_cast<const char *>(&g_settings), sizeof g_settings)));
@@ -321,10 +333,21 @@ public:
             out_ << printable_text(a[0] + ' ' + value_of(a[0])) << '\n';
         } else if (cmd == "poke") {
             need(a, 2, 2);
-            if (ScreenFn fn = unit_screen_by_name(a[1]); fn && a[0] == "g_current_screen")
+            // What a variable cannot hold is refused, never cut or wrapped into another value.
+            if (ScreenFn fn = unit_screen_by_name(a[1]); fn && a[0] == "g_current_screen") {
                 g_current_screen = fn;
-            else if (!unit_var_set_text(a[0], a[1]) && !unit_var_set(a[0], to_long(a[1], -2147483648L, 4294967295L)))
+            } else if (const auto room = unit_var_text_room(a[0])) {
+                if (!unit_var_set_text(a[0], a[1]))
+                    throw ScriptError{"text " + quoted(a[1]) + " too long for " + excerpt(a[0]) + " (" +
+                                      std::to_string(a[1].size()) + " bytes, expected at most " +
+                                      std::to_string(*room) + ")"};
+            } else if (const auto range = unit_var_range(a[0])) {
+                unit_var_set(a[0], to_long(a[1], range->lo, range->hi));
+            } else if (a[0] == "g_current_screen") {
+                throw ScriptError{"unknown screen " + quoted(a[1])};
+            } else {
                 throw ScriptError{"unknown or read-only name " + quoted(a[0])};
+            }
         } else if (cmd == "expect") {
             need(a, 2, 2);
             std::string v = value_of(a[0]);
@@ -349,10 +372,10 @@ public:
         } else {
             throw ScriptError{"unknown command " + quoted(cmd)};
         }
-        if (!s_capture_error.empty()) {
-            std::string e = s_capture_error;
-            s_capture_error.clear();
-            throw ScriptError{e, 1};
+        if (s_capture_error) {
+            const CaptureError e = *s_capture_error;
+            s_capture_error.reset();
+            throw ScriptError{e.message, 1, e.where};
         }
     }
 
@@ -438,7 +461,7 @@ void script_install_front_end()
 int script_run(std::istream &in, const std::string &script_name, std::ostream &out, std::ostream &err)
 {
     s_captures.clear();
-    s_capture_error.clear();
+    s_capture_error.reset();
     Runner runner(out, err);
     if (auto slash = script_name.find_last_of('/'); slash != std::string::npos)
         runner.set_script_dir(script_name.substr(0, slash));
@@ -464,7 +487,7 @@ int script_run(std::istream &in, const std::string &script_name, std::ostream &o
         try {
             runner.run(cmd, args);
         } catch (const ScriptError &e) {
-            report(err, where, e.message);
+            report(err, e.where.empty() ? where : e.where, e.message);
             s_captures.clear();
             return e.status;
         }

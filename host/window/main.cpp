@@ -102,6 +102,10 @@ int run_window(const Options &options)
     QSurfaceFormat::setDefaultFormat(format);
 
     std::unique_ptr<QApplication> app = toolkit_start("efis-sim", argv);
+    // A card folder without its SDCARD/ is told once, where the window can run; the unit runs on,
+    // as with its card out.
+    if (const std::string notice = card_absent_notice(options.card); !notice.empty())
+        print_failure("efis-sim", notice);
     QApplication::setApplicationName("Talvex");
     if (options.port)
         host_set_serial_port(options.port);

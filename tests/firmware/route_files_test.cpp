@@ -99,6 +99,7 @@ TEST_F(RouteFilesTest, InsertAndRemoveRewriteTheRouteInFlyingOrder)
         uint32_t n;
         bool ok;
         Names after;
+        bool scratch_left = false;   // a scratch copy a power cut left on the card, in lower case
     };
     const Case cases[] = {
         {"insert after the first", records({"R0", "R1", "R2"}), true, 0, true, {"R0", "NEW", "R1", "R2"}},
@@ -108,15 +109,21 @@ TEST_F(RouteFilesTest, InsertAndRemoveRewriteTheRouteInFlyingOrder)
         {"remove the middle", records({"R0", "R1", "R2"}), false, 1, true, {"R0", "R2"}},
         {"remove the only one", records({"R0"}), false, 0, true, {}},
         {"remove past the end is refused", records({"R0", "R1"}), false, 2, false, {"R0", "R1"}},
+        // The next edit writes its copy over the one left behind, whatever that held.
+        {"insert over a scratch copy left behind", records({"R0"}), true, 0, true, {"R0", "NEW"}, true},
+        {"remove over a scratch copy left behind", records({"R0", "R1"}), false, 0, true, {"R1"}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        clear();
+        if (c.scratch_left)
+            put_file("temp.ert", records({"L0", "L1", "L2"}));
         put_file("TRIP.ERT", c.before);
         g_route_wpt_count = 0;
         const bool ok = c.insert ? nav_route_insert_wpt(c.n) : nav_route_remove_wpt(c.n);
         EXPECT_EQ(ok, c.ok);
         EXPECT_EQ(route("TRIP.ERT"), c.after);
-        EXPECT_FALSE(exists("TEMP.ERT"));
+        EXPECT_EQ(names(), Names{"TRIP.ERT"});
         EXPECT_EQ(g_route_open, 0);
     }
 }

@@ -133,11 +133,11 @@ public:
     // The process's main window: a viewable top-level of its own that is wider than any menu.
     xcb_window_t form_of(qint64 process) { return top_level_of(process, 1000); }
 
-    // A viewable top-level window of the process at least `min_width` wide.
-    xcb_window_t top_level_of(qint64 process, int min_width = 1)
+    // A viewable top-level window of the process at least `min_width` wide, other than `besides`.
+    xcb_window_t top_level_of(qint64 process, int min_width = 1, xcb_window_t besides = XCB_WINDOW_NONE)
     {
         for (xcb_window_t w : children(root_))
-            if (pid(w) == uint32_t(process) && viewable(w) && size(w).width() >= min_width)
+            if (w != besides && pid(w) == uint32_t(process) && viewable(w) && size(w).width() >= min_width)
                 return w;
         return XCB_WINDOW_NONE;
     }
@@ -374,16 +374,61 @@ protected:
     int scale_ = 1;
 };
 
-TEST_F(Simulator, ClosingTheWindowEndsTheProgramFromEveryPhase)
+// Closing the window, or File > Exit, ends the program whatever the unit is showing.
+TEST_F(Simulator, ClosingTheWindowOrFileExitEndsTheProgramFromEveryPhase)
 {
-    for (Phase p : kPowerOn) {
-        SCOPED_TRACE(phase_name(p));
+    const xcb_keycode_t e = x_.keycode_of('e');
+    ASSERT_NE(e, 0) << "the server's keyboard has no E";
+    for (const bool menu : {false, true})
+        for (Phase p : kPowerOn) {
+            SCOPED_TRACE(std::string(menu ? "File > Exit" : "closing the window") + " during the " + phase_name(p));
+            ASSERT_TRUE(start());
+            power_on_to(p);
+            if (HasFatalFailure())
+                return;
+            if (menu) {
+                x_.focus(form_);
+                click(QPoint(15, -10));   // "File" on the menu bar above the client area opens its menu
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] { return x_.top_level_of(sim_.processId(), 1, form_) != XCB_WINDOW_NONE; }, PHASE_MS))
+                    << "the File menu never opened";
+                x_.key(form_, e, 0);   // the open menu takes the keys: E is "&Exit"
+            } else {
+                x_.request_close(form_);
+            }
+            EXPECT_TRUE(ends_soon());
+            TearDown();
+        }
+}
+
+// A card folder without SDCARD/ is told once on standard error as the window starts, naming a folder
+// there whose name differs only in letter case; the unit runs without its card and the window
+// closes as ever.
+TEST_F(Simulator, ACardFolderWithoutSdcardIsToldOnceAtTheStart)
+{
+    struct Case {
+        const char *folder;   // the one folder in the card folder
+        QString notice;       // the line told, or "" for none
+    };
+    const QString runs = ": the unit runs without its card\n";
+    const Case cases[] = {
+        {"SDCARD", ""},
+        {"sdcard", "efis-sim: no SDCARD folder in " + card_.path() + ", only sdcard" + runs},
+        {nullptr, "efis-sim: no SDCARD folder in " + card_.path() + runs},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder ? c.folder : "no folder");
+        QDir card(card_.path());
+        ASSERT_TRUE(card.removeRecursively() && card.mkpath("."));
+        if (c.folder) {
+            ASSERT_TRUE(card.mkdir(c.folder));
+        }
         ASSERT_TRUE(start());
-        power_on_to(p);
-        if (HasFatalFailure())
-            return;
         x_.request_close(form_);
         EXPECT_TRUE(ends_soon());
+        const QString err = sim_.readAllStandardError();
+        EXPECT_EQ(err.count("SDCARD folder"), c.notice.isEmpty() ? 0 : 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.notice)) << err.toStdString();
         TearDown();
     }
 }

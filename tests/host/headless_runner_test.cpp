@@ -244,6 +244,52 @@ TEST_F(HeadlessRunner, ASettingsSaveOverTheFileSizeLimitIsAFileError)
     EXPECT_EQ(card, std::vector<std::string>{"SETTINGS.VQ"});
 }
 
+// A card folder without SDCARD/ (the card itself given, or a copy named in another letter case)
+// is told once at the start, with the folder as given (the working directory by its path) and a
+// folder there that differs from SDCARD only in letter case; the script still plays.
+TEST_F(HeadlessRunner, ACardFolderWithoutSdcardIsToldOnceAndTheUnitRunsWithoutIt)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::string> folders, files;   // made in the scratch folder
+        std::vector<std::string> card;             // --card and its folder, or nothing
+        std::string notice;                        // "{here}" for the scratch folder's path; "" for none
+    };
+    const std::string runs = ": the unit runs without its card\n";
+    const Case cases[] = {
+        {"the card itself given", {"SDCARD"}, {}, {"--card", "SDCARD"}, "no SDCARD folder in SDCARD" + runs},
+        {"a copy named in lower case", {"copy/sdcard"}, {}, {"--card", "copy"},
+         "no SDCARD folder in copy, only sdcard" + runs},
+        {"twins in other cases", {"copy/sdcard", "copy/SdCard"}, {"copy/SDCard"}, {"--card", "copy/"},
+         "no SDCARD folder in copy/, only SdCard" + runs},
+        {"an SDCARD that is a file", {}, {"SDCARD"}, {}, "no SDCARD folder in {here}" + runs},
+        {"the working directory without one", {}, {}, {"--card", "."}, "no SDCARD folder in {here}" + runs},
+        {"a card", {"card/SDCARD"}, {}, {"--card", "card"}, ""},
+        {"a link named SDCARD to a card", {"card/SDCARD", "other"}, {}, {"--card", "other"}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        for (const std::string &folder : c.folders)
+            fs::create_directories(dir_ / folder);
+        for (const std::string &file : c.files)
+            std::ofstream(dir_ / file) << "not a folder";
+        if (std::string(c.what).starts_with("a link"))
+            fs::create_directory_symlink("../card/SDCARD", dir_ / "other/SDCARD");
+        std::ofstream(dir_ / "s.run") << "print Shape1\n";
+        std::vector<std::string> args = c.card;
+        args.push_back("s.run");
+        const Ended ended = finish(start(args));
+        EXPECT_TRUE(ended_with(ended, 0)) << how(ended);
+        EXPECT_EQ(out(), "Shape1 maroon\n");
+        std::string notice = c.notice;
+        if (const size_t at = notice.find("{here}"); at != std::string::npos)
+            notice.replace(at, 6, fs::canonical(dir_).string());
+        EXPECT_EQ(err(), notice.empty() ? "" : "efis-headless: " + notice);
+    }
+}
+
 // A frame that differs from its golden is written to the working folder, under the golden's file
 // name with ".actual.png" for its ".png", replacing a file of that name; the golden stays.
 TEST_F(HeadlessRunner, AFrameThatDiffersFromItsGoldenIsLeftInTheWorkingFolder)

@@ -152,6 +152,28 @@ TEST(HeadlessScript, RejectsUnknownCommandsAndBadArgumentsWithTheLine)
          "t.run:1: cannot write no-such-folder/c.png: the script ended before its frame was presented"},
         {"capture-frame 1 no-such-folder/f.raw\npoke g_key_event 0\n", 1,
          "t.run:1: cannot write no-such-folder/f.raw: the script ended before its frame was presented"},
+        // A capture's file error is told at the line that asked for it, not the one that drew its frame.
+        {"key 1 1 1\npower-on\ncapture 2 no-such-folder/c.png\npass 3\n", 1,
+         "t.run:3: cannot write no-such-folder/c.png: No such file or directory"},
+        // poke and set refuse a value the variable or the check box cannot hold, naming its range.
+        {"poke g_gps_fix 300\n", 2, "t.run:1: bad number '300' (expected 0 to 255)"},
+        {"poke g_gps_fix -1\n", 2, "t.run:1: bad number '-1' (expected 0 to 255)"},
+        {"poke g_sim_turn 32768\n", 2, "t.run:1: bad number '32768' (expected -32768 to 32767)"},
+        {"poke g_alarm_flags -1\n", 2, "t.run:1: bad number '-1' (expected 0 to 4294967295)"},
+        {"poke g_sensor_vsi 2147483648\n", 2, "t.run:1: bad number '2147483648' (expected -2147483648 to 2147483647)"},
+        {"poke g_gps_lat 16777217\n", 2, "t.run:1: bad number '16777217' (expected -16777216 to 16777216)"},
+        {"poke g_gps_lat 1.5\n", 2, "t.run:1: bad number '1.5' (expected -16777216 to 16777216)"},
+        {"poke g_co_model ABCDEFGHIJKLMNOPQRSTUVWXYZ\n", 2,
+         "t.run:1: text 'ABCDEFGHIJKLMNOPQRSTUVWXYZ' too long for g_co_model (26 bytes, expected at most 15)"},
+        {"poke g_co_model ABCDEFGHIJKLMNO\nexpect g_co_model ABCDEFGHIJKLMNO\n", 0, ""},
+        {"poke g_current_screen scr_no_such_screen\n", 2, "t.run:1: unknown screen 'scr_no_such_screen'"},
+        {"set CheckBox1 2\n", 2, "t.run:1: bad number '2' (expected 0 to 1)"},
+        {"set CheckBox3 -1\n", 2, "t.run:1: bad number '-1' (expected 0 to 1)"},
+        {"poke g_gps_fix 255\nexpect g_gps_fix 255\npoke g_sensor_vsi -2147483648\nexpect g_sensor_vsi -2147483648\n"
+         "poke g_gps_lat -16777216\nexpect g_gps_lat -16777216.0000\nset CheckBox1 0\nexpect CheckBox1 0\n",
+         0, ""},
+        // A bar stops at its ends, as the user's drag does.
+        {"set ScrollBar7 99999\nexpect ScrollBar7 4095\nset ScrollBar7 -5\nexpect ScrollBar7 0\n", 0, ""},
         {"print g_nothing_like_this\n", 2, "t.run:1: unknown name 'g_nothing_like_this'"},
         {"poke g_key_event 3\nexpect g_key_event 4\nexpect g_key_event 3\n", 1,
          "t.run:2: g_key_event is '3', expected '4'"},

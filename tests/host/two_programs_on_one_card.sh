@@ -48,23 +48,28 @@ exec 3> feed
 } >&3
 wait_for on.png $first || { cat first.out; fail "the first runner never came on"; }
 
-# Any path to the folder in use is refused: as given, absolute, through a link to it, and the
-# card itself reached through a link named SDCARD in another folder.
+# Any path to the folder in use is refused: as given, absolute, through a link to it, as the
+# working directory, and the card itself reached through a link named SDCARD in another folder.
+# The message names the folder as given, the working directory by its full path, and a card
+# reached through another folder as that folder's SDCARD. Each case: the folder the runner starts
+# in, its --card (empty: none) and the name the message gives.
 ln -s card alias
 mkdir other
 ln -s "$here/card/SDCARD" other/SDCARD
 printf 'key 1 1 1\npower-on\n' > second.run
 new_waypoint B1 >> second.run
 before=$(cksum < card/SDCARD/WAYPOINT.EWD)
-for folder in card "$here/card" alias other; do
-    shown=$folder
-    [ "$folder" = other ] && shown=other/SDCARD
-    "$runner" --card "$folder" second.run > second.out 2> second.err
+cases=(".|card|card" ".|$here/card|$here/card" ".|alias|alias" ".|other|other/SDCARD" "card|.|$here/card"
+       "card||$here/card")
+for c in "${cases[@]}"; do
+    IFS='|' read -r from folder shown <<< "$c"
+    what="a second runner in $from with --card '$folder'"
+    (cd "$from" && exec "$runner" ${folder:+--card "$folder"} "$here/second.run") > second.out 2> second.err
     status=$?
-    [ $status -eq 1 ] || { cat second.out second.err; fail "a second runner on $folder ended with $status"; }
+    [ $status -eq 1 ] || { cat second.out second.err; fail "$what ended with $status"; }
     grep -qxF "efis-headless: card folder $shown is in use by another program" second.err ||
-        { cat second.err; fail "a second runner on $folder does not name the folder in use"; }
-    [ -s second.out ] && { cat second.out; fail "a second runner on $folder played its script"; }
+        { cat second.err; fail "$what does not name the folder in use as $shown"; }
+    [ -s second.out ] && { cat second.out; fail "$what played its script"; }
 done
 [ "$(cksum < card/SDCARD/WAYPOINT.EWD)" = "$before" ] || fail "a refused runner changed the card"
 

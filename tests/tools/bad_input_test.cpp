@@ -196,6 +196,7 @@ const Case kCases[] = {
     {"menu icons into a missing folder, which is not made", {"menu_icons_gen.py", "nocard"}, 1,
      "menu_icons_gen.py: cannot write nocard/msg_icon.mif: No such file or directory"},
     {"menu icons with two folders", {"menu_icons_gen.py", "out", "more"}, 2, "usage: tools/menu_icons_gen.py"},
+    {"menu icons into an empty folder name", {"menu_icons_gen.py", ""}, 2, "usage: tools/menu_icons_gen.py"},
 
     // The headless runner refuses a card folder that is not there, as the window does.
     {"the runner with a missing card folder", {"efis-headless", "--card", "nocard", "-"}, 2,
@@ -260,6 +261,11 @@ const Case kCases[] = {
     {"the installer with an argument", {"ensure-packages.sh", "x"}, 2, "usage: tools/ensure-packages.sh"},
     // Nor does the test script, which builds nothing when its command line is wrong.
     {"the test script with an argument", {"./test.sh", "x"}, 2, "usage: ./test.sh"},
+    // The run script tells its own usage, not the simulator's, before it installs or builds
+    // anything; its other arguments are the simulator's.
+    {"the run script asked for its usage", {"./run.sh", "--help"}, 0, "usage: ./run.sh"},
+    {"the run script asked for its usage after the simulator's options", {"./run.sh", "--developer-tools", "-h"}, 0,
+     "usage: ./run.sh"},
 
     // The presenters' comparison takes whole seconds and rounds from 1, and no more.
     {"seconds that are no number", {"bench/compare_presenters.sh", "abc"}, 2, "usage: bench/compare_presenters.sh"},
@@ -271,7 +277,7 @@ const Case kCases[] = {
     {"a shot into a missing folder", {"efis-headless", "shot.run"}, 1,
      "shot.run:1: cannot write nocard/s.png: No such file"},
     {"a capture into a missing folder", {"efis-headless", "capture.run"}, 1,
-     "capture.run:2: cannot write nocard/c.png: No such file"},
+     "capture.run:1: cannot write nocard/c.png: No such file"},
     {"a raw frame into a missing folder", {"efis-headless", "frame.run"}, 1,
      "frame.run:1: cannot write nocard/f.raw: No such file"},
     {"the settings into a missing folder", {"efis-headless", "settings.run"}, 1,
@@ -283,9 +289,9 @@ const Case kCases[] = {
     {"a shot into a link to a full device", {"efis-headless", "shot-old.run"}, 1,
      "shot-old.run:2: cannot write out/old: No space left on device", nullptr, {"old->{full}"}},
     {"a capture into a link to a full device", {"efis-headless", "capture-old.run"}, 1,
-     "capture-old.run:2: cannot write out/old: No space left on device", nullptr, {"old->{full}"}},
+     "capture-old.run:1: cannot write out/old: No space left on device", nullptr, {"old->{full}"}},
     {"a raw capture into a link to a full device", {"efis-headless", "capture-frame-old.run"}, 1,
-     "capture-frame-old.run:2: cannot write out/old: No space left on device", nullptr, {"old->{full}"}},
+     "capture-frame-old.run:1: cannot write out/old: No space left on device", nullptr, {"old->{full}"}},
     {"a raw frame into a link to a full device", {"efis-headless", "frame-old.run"}, 1,
      "frame-old.run:1: cannot write out/old: No space left on device", nullptr, {"old->{full}"}},
     {"the settings into a link to a full device", {"efis-headless", "settings-old.run"}, 1,
@@ -305,9 +311,9 @@ const Case kCases[] = {
     {"a failed shot keeps the old file", {"efis-headless", "shot-old.run"}, 1,
      "shot-old.run:2: cannot write out/old: File too large", nullptr, {"old"}, {}, 1024},
     {"a failed capture keeps the old file", {"efis-headless", "capture-old.run"}, 1,
-     "capture-old.run:2: cannot write out/old: File too large", nullptr, {"old"}, {}, 1024},
+     "capture-old.run:1: cannot write out/old: File too large", nullptr, {"old"}, {}, 1024},
     {"a failed raw capture keeps the old file", {"efis-headless", "capture-frame-old.run"}, 1,
-     "capture-frame-old.run:2: cannot write out/old: File too large", nullptr, {"old"}, {}, 1024},
+     "capture-frame-old.run:1: cannot write out/old: File too large", nullptr, {"old"}, {}, 1024},
     {"a failed raw frame keeps the old file", {"efis-headless", "frame-old.run"}, 1,
      "frame-old.run:1: cannot write out/old: File too large", nullptr, {"old"}, {}, 1024},
     {"failed settings keep the old file", {"efis-headless", "settings-old.run"}, 1,
@@ -327,11 +333,12 @@ const Case kCases[] = {
      "cannot read ./-damaged.mif"},
 
     // A file that happens to bear the name a temporary would take first is the user's: a failed run
-    // leaves it alone.
+    // leaves it alone. The run fails only once it has made its temporaries (the icons' last output
+    // is the blocked one), so it has passed that name.
     {"a failed run keeps a file named like its temporary", {"infopage-gen", "out"}, 1,
      "cannot write out/Codes.png: Is a directory", nullptr, {"Codes.png/", "VSPEEDS.png.{pid}-0.part"}},
     {"failed menu icons keep a file named like their temporary", {"menu_icons_gen.py", "out"}, 1,
-     "cannot write out/msg_icon.mif", nullptr, {"msg_icon.mif/", "confirm_icon.mif.{pid}-0.part"}},
+     "cannot write out/icon_oat.mif: Is a directory", nullptr, {"msg_icon.mif.{pid}-0.part", "icon_oat.mif/"}},
 };
 
 // Good runs make their outputs and change nothing else.
@@ -1065,6 +1072,187 @@ TEST_F(ToolInput, TheIconScriptWritesAndSaysTheSameUnderEveryLocale)
             EXPECT_TRUE(seen == seen_under_c) << "differs from what the script wrote and said under C";
         }
     }
+}
+
+// What a file holds besides its bytes: its owner, group and mode, and every extended attribute
+// (its ACL among them) with its value.
+std::string metadata_of(const fs::path &file)
+{
+    struct stat st {};
+    if (lstat(file.c_str(), &st) != 0)
+        return std::string("cannot stat: ") + std::strerror(errno);
+    std::ostringstream shown;
+    shown << st.st_uid << ":" << st.st_gid << " 0" << std::oct << (st.st_mode & 07777) << std::dec;
+    std::vector<char> names(65536);
+    const ssize_t length = llistxattr(file.c_str(), names.data(), names.size());
+    for (ssize_t at = 0; at < length; at += ssize_t(std::strlen(&names[size_t(at)])) + 1) {
+        const char *name = &names[size_t(at)];
+        std::vector<char> value(65536);
+        const ssize_t size = lgetxattr(file.c_str(), name, value.data(), value.size());
+        shown << " " << name << "=";
+        for (ssize_t i = 0; i < size; i++)
+            shown << std::hex << int(uint8_t(value[size_t(i)])) << std::dec << ".";
+    }
+    return shown.str();
+}
+
+// A replaced file keeps what it holds besides its bytes: a user's file that root rewrites stays the
+// user's, with its group, its mode, its extended attributes and its ACL (so the group the ACL shuts
+// out stays shut out and the user it names keeps access), and a file with no ACL gets none from
+// its folder's default one.
+TEST_F(ToolInput, AReplacedFileKeepsItsOwnerAclAndExtendedAttributes)
+{
+    if (std::string(EFIS_PYTHON3).find("NOTFOUND") != std::string::npos)
+        GTEST_SKIP() << "no python3";
+    struct Row {
+        const char *what;
+        std::vector<std::string> command;
+        const char *output;       // in out/, there before the run
+        unsigned mode;
+        const char *acl;          // setfacl -m on the old file, or nullptr
+        const char *folder_acl;   // setfacl -d -m on out/, or nullptr
+    };
+    const Row rows[] = {
+        {"a private icon with an ACL", {"menu_icons_gen.py", "out"}, "msg_icon.mif", 0600, "u:daemon:rw,g::---",
+         nullptr},
+        {"an icon without an ACL in a folder with a default one", {"menu_icons_gen.py", "out"}, "msg_icon.mif", 0640,
+         nullptr, "u:daemon:rw"},
+    };
+    // As root the old file is another user's; a user can only give it another group of theirs.
+    const uid_t owner = geteuid() == 0 ? 65534 : geteuid();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        lay_out({});
+        const fs::path old = scratch_ / "out" / row.output;
+        std::ofstream(old) << kOldContents;
+        ASSERT_EQ(chown(old.c_str(), owner, seed_group_), 0) << std::strerror(errno);
+        ASSERT_EQ(chmod(old.c_str(), row.mode), 0) << std::strerror(errno);
+        ASSERT_EQ(setxattr(old.c_str(), "user.note", "kept", 4, 0), 0) << std::strerror(errno);
+        const struct {
+            const char *option, *acl;
+            fs::path at;
+        } acls[] = {{"-m", row.acl, old}, {"-dm", row.folder_acl, scratch_ / "out"}};
+        for (const auto &[option, acl, at] : acls) {
+            if (!acl)
+                continue;
+            const Outcome set = run_tool({"/usr/bin/env", "setfacl", option, acl, at.string()}, scratch_, logs_, fakes_);
+            ASSERT_EQ(set.status, 0) << "setfacl (package acl, which tools/ensure-packages.sh installs): " << set.err;
+        }
+        const std::string before = metadata_of(old);
+        ASSERT_NE(before.find("user.note="), std::string::npos) << before;
+        ASSERT_EQ(before.find("system.posix_acl_access=") != std::string::npos, row.acl != nullptr) << before;
+        const Outcome r = run_tool(command_of({"", row.command, 0, ""}), scratch_, logs_, fakes_);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(read_text(old), kOldContents);
+        EXPECT_EQ(metadata_of(old), before);
+    }
+}
+
+// On a file system with no extended attributes (ramfs) a replaced file keeps its mode and nothing
+// fails for want of the attributes. Only root may mount one, in a mount namespace of its own.
+TEST_F(ToolInput, AFileSystemWithoutExtendedAttributesTakesAReplacedFile)
+{
+    if (std::string(EFIS_PYTHON3).find("NOTFOUND") != std::string::npos)
+        GTEST_SKIP() << "no python3";
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root mounts a file system";
+    lay_out({});
+    const std::string icon = std::string(EFIS_SOURCE_DIR) + "/menus/images/msg_icon.mif";
+    const std::string replace =
+        "mount -t ramfs ramfs out && printf old > out/msg_icon.mif && chmod 640 out/msg_icon.mif && \"$@\" out && "
+        "stat -c %a out/msg_icon.mif && cmp out/msg_icon.mif " + icon + " && ls out | grep -c part";
+    std::vector<std::string> command = {"/usr/bin/env", "unshare", "--mount", "--propagation", "private", "sh", "-c",
+                                        replace, "sh"};
+    const std::vector<std::string> script = command_of({"", {"menu_icons_gen.py"}, 0, ""});
+    command.insert(command.end(), script.begin(), script.end());
+    const Outcome r = run_tool(command, scratch_, logs_, fakes_);
+    EXPECT_EQ(r.out, "640\n0\n") << r.err;
+}
+
+// Another user who may write the output folder (here a hook in the script's process) swaps the
+// icon script's first temporary for a link to a private file the moment it is made: the file keeps
+// its contents, the output is not turned into the link, the run fails with the reason and the link
+// stays where it was put, as nothing of the script's.
+TEST_F(ToolInput, AnIconTemporarySwappedForALinkWritesNoOtherFile)
+{
+    if (std::string(EFIS_PYTHON3).find("NOTFOUND") != std::string::npos)
+        GTEST_SKIP() << "no python3";
+    const char swap_first_temporary[] = R"(
+import os, runpy, sys
+script, victim = sys.argv[1], sys.argv[2]
+sys.argv = [script] + sys.argv[3:]
+create, swapped = os.open, []
+def create_then_swap(path, flags, mode=0o777, *, dir_fd=None):
+    fd = create(path, flags, mode, dir_fd=dir_fd)
+    if flags & os.O_EXCL and not swapped:
+        swapped.append(path)
+        os.remove(path)
+        os.symlink(victim, path)
+    return fd
+os.open = create_then_swap
+runpy.run_path(script, run_name="__main__")
+)";
+    lay_out({});
+    std::ofstream(scratch_ / "out/msg_icon.mif") << kOldContents;
+    const fs::path victim = scratch_ / "private";
+    std::ofstream(victim) << kOldContents;
+    fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write);
+    const auto before = tree_of(scratch_);
+    const Outcome r =
+        run_tool({EFIS_PYTHON3, "-c", swap_first_temporary, std::string(EFIS_SOURCE_DIR) + "/tools/menu_icons_gen.py",
+                  victim.string(), "out"},
+                 scratch_, logs_, fakes_);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("menu_icons_gen.py: cannot write out/msg_icon.mif: its temporary was replaced by another "
+                         "program\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(changes(before, tree_of(scratch_)),
+              std::vector<std::string>{"+out/msg_icon.mif." + std::to_string(r.pid) + "-0.part"});
+}
+
+// Each temporary reaches the disk before it is renamed over its file, and the folder's new names
+// after, so that a power cut leaves the old file or the new one whole, never an empty one.
+TEST_F(ToolInput, TheIconScriptSyncsEachTemporaryBeforeItsRenameAndTheFolderAfter)
+{
+    if (std::string(EFIS_PYTHON3).find("NOTFOUND") != std::string::npos)
+        GTEST_SKIP() << "no python3";
+    lay_out({});
+    const fs::path trace = logs_ / "trace";
+    std::vector<std::string> command = {"/usr/bin/env", "strace", "-f", "-y", "-qq", "-o", trace.string(),
+                                        "-e", "trace=/^(fsync|fdatasync|rename.*)$"};
+    const std::vector<std::string> script = command_of({"", {"menu_icons_gen.py", "out"}, 0, ""});
+    command.insert(command.end(), script.begin(), script.end());
+    const Outcome r = run_tool(command, scratch_, logs_, fakes_);
+    ASSERT_EQ(r.status, 0) << "strace (which tools/ensure-packages.sh installs): " << r.err;
+    // "synced NAME" for a file, "synced out/" for the folder, "renamed NAME" for a rename of out/NAME.
+    std::vector<std::string> events;
+    std::istringstream lines(read_text(trace));
+    const std::string folder = (scratch_ / "out").string();
+    for (std::string line; std::getline(lines, line);) {
+        const size_t open = line.find('<'), close = line.find(">)"), quote = line.find("\"out/");
+        if ((line.find(" fsync(") != std::string::npos || line.find(" fdatasync(") != std::string::npos) &&
+            open != std::string::npos && close != std::string::npos) {
+            const std::string synced = line.substr(open + 1, close - open - 1);
+            events.push_back(synced == folder ? "synced out/" : "synced " + fs::path(synced).filename().string());
+        } else if (line.find(" rename") != std::string::npos && quote != std::string::npos) {
+            events.push_back("renamed " + line.substr(quote + 5, line.find('"', quote + 1) - quote - 5));
+        }
+    }
+    const auto folder_synced = std::find(events.rbegin(), events.rend(), "synced out/");
+    const size_t last_folder_sync = size_t(events.rend() - folder_synced) - 1;   // -1 when none
+    size_t renames = 0;
+    for (size_t i = 0; i < events.size(); i++) {
+        if (!events[i].starts_with("renamed "))
+            continue;
+        renames++;
+        const std::string part = events[i].substr(8);
+        EXPECT_LT(size_t(std::find(events.begin(), events.end(), "synced " + part) - events.begin()), i)
+            << part << " renamed before it was synced";
+        EXPECT_TRUE(folder_synced != events.rend() && i < last_folder_sync)
+            << part << " renamed after the folder's last sync";
+    }
+    EXPECT_EQ(renames, icon_outputs().size()) << read_text(trace);
 }
 
 // The presenters' comparison in a clone with nothing built names the program it lacks and ends
