@@ -276,12 +276,14 @@ std::string write_outputs(const std::vector<Output> &outputs)
             return error;
         }
     }
+    // What another program put under a temporary's name is not the writer's to rename into place.
+    for (const Temporary &t : made)
+        if (!still_ours(t)) {
+            discard(0);
+            return cannot_write(t.given, 0, "its temporary was replaced by another program");
+        }
     for (size_t i = 0; i < made.size(); i++) {
         const Temporary &t = made[i];
-        if (!still_ours(t)) {
-            discard(i + 1);
-            return cannot_write(t.given, 0, "its temporary file was replaced by another program");
-        }
         if (std::rename(t.name.c_str(), t.final_name.c_str()) != 0) {
             const int reason = errno;
             discard(i);

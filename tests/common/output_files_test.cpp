@@ -70,7 +70,7 @@ TEST_F(OutputFilesTest, ATemporarySwappedForALinkWritesNothingThroughIt)
         g_output_temporary_created = nullptr;
 
         EXPECT_EQ(read_text(s_victim), "the victim's own");
-        EXPECT_EQ(error, "cannot write " + output.string() + ": its temporary file was replaced by another program");
+        EXPECT_EQ(error, "cannot write " + output.string() + ": its temporary was replaced by another program");
         // The output is as it was, and the link, not the writer's, is neither renamed over it nor removed.
         EXPECT_EQ(fs::exists(fs::symlink_status(output)), c.existed);
         EXPECT_FALSE(fs::is_symlink(output));

@@ -1212,47 +1212,63 @@ runpy.run_path(script, run_name="__main__")
 }
 
 // Each temporary reaches the disk before it is renamed over its file, and the folder's new names
-// after, so that a power cut leaves the old file or the new one whole, never an empty one.
-TEST_F(ToolInput, TheIconScriptSyncsEachTemporaryBeforeItsRenameAndTheFolderAfter)
+// after, so that a power cut leaves the old file or the new one whole, never an empty one: the icon
+// script's, the tools' (of one output and of several) and the runner's.
+TEST_F(ToolInput, EveryWriterSyncsEachTemporaryBeforeItsRenameAndTheFolderAfter)
 {
-    if (std::string(EFIS_PYTHON3).find("NOTFOUND") != std::string::npos)
-        GTEST_SKIP() << "no python3";
-    lay_out({});
-    const fs::path trace = logs_ / "trace";
-    std::vector<std::string> command = {"/usr/bin/env", "strace", "-f", "-y", "-qq", "-o", trace.string(),
-                                        "-e", "trace=/^(fsync|fdatasync|rename.*)$"};
-    const std::vector<std::string> script = command_of({"", {"menu_icons_gen.py", "out"}, 0, ""});
-    command.insert(command.end(), script.begin(), script.end());
-    const Outcome r = run_tool(command, scratch_, logs_, fakes_);
-    ASSERT_EQ(r.status, 0) << "strace (which tools/ensure-packages.sh installs): " << r.err;
-    // "synced NAME" for a file, "synced out/" for the folder, "renamed NAME" for a rename of out/NAME.
-    std::vector<std::string> events;
-    std::istringstream lines(read_text(trace));
-    const std::string folder = (scratch_ / "out").string();
-    for (std::string line; std::getline(lines, line);) {
-        const size_t open = line.find('<'), close = line.find(">)"), quote = line.find("\"out/");
-        if ((line.find(" fsync(") != std::string::npos || line.find(" fdatasync(") != std::string::npos) &&
-            open != std::string::npos && close != std::string::npos) {
-            const std::string synced = line.substr(open + 1, close - open - 1);
-            events.push_back(synced == folder ? "synced out/" : "synced " + fs::path(synced).filename().string());
-        } else if (line.find(" rename") != std::string::npos && quote != std::string::npos) {
-            events.push_back("renamed " + line.substr(quote + 5, line.find('"', quote + 1) - quote - 5));
-        }
-    }
-    const auto folder_synced = std::find(events.rbegin(), events.rend(), "synced out/");
-    const size_t last_folder_sync = size_t(events.rend() - folder_synced) - 1;   // -1 when none
-    size_t renames = 0;
-    for (size_t i = 0; i < events.size(); i++) {
-        if (!events[i].starts_with("renamed "))
+    struct Program {
+        std::vector<std::string> command;
+        size_t renames;   // of the files it replaces in out/
+    };
+    const Program programs[] = {
+        {{"menu_icons_gen.py", "out"}, icon_outputs().size()},
+        {{"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/old"}, 1},
+        {{"infopage-gen", "out"}, 3},
+        {{"efis-headless", "shot-old.run"}, 1},
+    };
+    const bool have_python = std::string(EFIS_PYTHON3).find("NOTFOUND") == std::string::npos;
+    for (const Program &p : programs) {
+        if (p.command[0].ends_with(".py") && !have_python)
             continue;
-        renames++;
-        const std::string part = events[i].substr(8);
-        EXPECT_LT(size_t(std::find(events.begin(), events.end(), "synced " + part) - events.begin()), i)
-            << part << " renamed before it was synced";
-        EXPECT_TRUE(folder_synced != events.rend() && i < last_folder_sync)
-            << part << " renamed after the folder's last sync";
+        SCOPED_TRACE(p.command[0]);
+        lay_out({});
+        std::ofstream(scratch_ / "out/old") << kOldContents;
+        const fs::path trace = logs_ / "trace";
+        std::vector<std::string> command = {"/usr/bin/env", "strace", "-f", "-y", "-qq", "-o", trace.string(),
+                                            "-e", "trace=/^(fsync|fdatasync|rename.*)$"};
+        const std::vector<std::string> program = command_of({"", p.command, 0, ""});
+        command.insert(command.end(), program.begin(), program.end());
+        const Outcome r = run_tool(command, scratch_, logs_, fakes_);
+        ASSERT_EQ(r.status, 0) << "strace (which tools/ensure-packages.sh installs): " << r.err;
+        // "synced NAME" for a file, "synced out/" for the folder, "renamed NAME" for a rename of out/NAME.
+        std::vector<std::string> events;
+        std::istringstream lines(read_text(trace));
+        const std::string folder = (scratch_ / "out").string();
+        for (std::string line; std::getline(lines, line);) {
+            const size_t open = line.find('<'), close = line.find(">)"), quote = line.find("\"out/");
+            if ((line.find(" fsync(") != std::string::npos || line.find(" fdatasync(") != std::string::npos) &&
+                open != std::string::npos && close != std::string::npos) {
+                const std::string synced = line.substr(open + 1, close - open - 1);
+                events.push_back(synced == folder ? "synced out/" : "synced " + fs::path(synced).filename().string());
+            } else if (line.find(" rename") != std::string::npos && quote != std::string::npos) {
+                events.push_back("renamed " + line.substr(quote + 5, line.find('"', quote + 1) - quote - 5));
+            }
+        }
+        const auto folder_synced = std::find(events.rbegin(), events.rend(), "synced out/");
+        const size_t last_folder_sync = size_t(events.rend() - folder_synced) - 1;   // -1 when none
+        size_t renames = 0;
+        for (size_t i = 0; i < events.size(); i++) {
+            if (!events[i].starts_with("renamed "))
+                continue;
+            renames++;
+            const std::string part = events[i].substr(8);
+            EXPECT_LT(size_t(std::find(events.begin(), events.end(), "synced " + part) - events.begin()), i)
+                << part << " renamed before it was synced";
+            EXPECT_TRUE(folder_synced != events.rend() && i < last_folder_sync)
+                << part << " renamed after the folder's last sync";
+        }
+        EXPECT_EQ(renames, p.renames) << read_text(trace);
     }
-    EXPECT_EQ(renames, icon_outputs().size()) << read_text(trace);
 }
 
 // The presenters' comparison in a clone with nothing built names the program it lacks and ends
