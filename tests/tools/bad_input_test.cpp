@@ -33,7 +33,6 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "tests/common/access_acl.h"
 #include "tests/turkish_locale.h"
 
 namespace fs = std::filesystem;
@@ -97,11 +96,6 @@ struct Case {
     long size_limit = 0;                   // when not 0, the largest file the tool may write (bytes)
     unsigned seed_mode = 0;                // when not 0, the permission bits of the seeds that are files,
                                            // which the files made in their place keep, group included
-    enum Seeded { kUsers, kNobodys, kWithAcl } seeded = kUsers;
-                                           // with seed_mode, the seeds that are files are the user's,
-                                           // nobody's (only where the tests run as root), or carry
-                                           // kDaemonMayWrite and a user.note; the files made in their
-                                           // place keep their owner and attributes
 };
 
 // Paths are relative to the scratch folder, which holds out/ (empty but for the seeds), lists/ (a
@@ -365,15 +359,6 @@ const Case kGoodRuns[] = {
      nullptr, {"old", "link.png->old"}, {"out/old"}, 0, 0640},
     {"a private menu icon stays private", {"menu_icons_gen.py", "out"}, 0, "", nullptr, {"msg_icon.mif"},
      icon_outputs(), 0, 0600},
-    // ... and its owner, the access control list and the other extended attributes.
-    {"another user's private view stays theirs", {"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/old"}, 0, "",
-     nullptr, {"old"}, {"out/old"}, 0, 0600, Case::kNobodys},
-    {"another user's private shot stays theirs", {"efis-headless", "shot-old.run"}, 0, "", nullptr, {"old"},
-     {"out/old"}, 0, 0600, Case::kNobodys},
-    {"a view keeps the file's ACL and note", {"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/old"}, 0, "", nullptr,
-     {"old"}, {"out/old"}, 0, 0660, Case::kWithAcl},
-    {"a shot keeps the file's ACL and note", {"efis-headless", "shot-old.run"}, 0, "", nullptr, {"old"}, {"out/old"},
-     0, 0660, Case::kWithAcl},
 };
 
 // Every tool's command line with an option standing where its first file name would be.
@@ -540,14 +525,6 @@ std::map<std::string, std::string> tree_of(const fs::path &dir)
     return tree;
 }
 
-// The value of a file's extended attribute, "(none)" where it has none.
-std::string attribute(const std::string &path, const char *name)
-{
-    char value[4096];
-    const ssize_t size = lgetxattr(path.c_str(), name, value, sizeof value);
-    return size < 0 ? "(none)" : std::string(value, size_t(size));
-}
-
 // "+PATH" for what is new, "-PATH" for what is gone and "~PATH" for what changed.
 std::vector<std::string> changes(const std::map<std::string, std::string> &before,
                                  const std::map<std::string, std::string> &after)
@@ -645,14 +622,8 @@ protected:
             } else {
                 std::ofstream(at) << kOldContents;
                 if (c.seed_mode) {
-                    const uid_t owner = c.seeded == Case::kNobodys ? 65534 : uid_t(-1);
-                    EXPECT_EQ(chown(at.c_str(), owner, seed_group_), 0) << at << ": " << std::strerror(errno);
+                    EXPECT_EQ(chown(at.c_str(), uid_t(-1), seed_group_), 0) << at << ": " << std::strerror(errno);
                     EXPECT_EQ(chmod(at.c_str(), c.seed_mode), 0) << at << ": " << std::strerror(errno);
-                }
-                if (c.seeded == Case::kWithAcl) {
-                    EXPECT_EQ(setxattr(at.c_str(), kAccessAcl, kDaemonMayWrite.data(), kDaemonMayWrite.size(), 0), 0)
-                        << at << ": " << std::strerror(errno);
-                    EXPECT_EQ(setxattr(at.c_str(), "user.note", "kept", 4, 0), 0) << at << ": " << std::strerror(errno);
                 }
             }
         }
@@ -683,8 +654,6 @@ protected:
         const bool have_python = std::string(EFIS_PYTHON3).find("NOTFOUND") == std::string::npos;
         if (std::string(c.command[0]).ends_with(".py") && !have_python)
             return;
-        if (c.seeded == Case::kNobodys && geteuid() != 0)
-            return;   // only root gives a file away
         const std::vector<std::string> pid_seeds = lay_out(c);
         auto before = tree_of(scratch_);
         const Outcome r =
@@ -707,11 +676,6 @@ protected:
                 EXPECT_EQ(stat((scratch_ / made).c_str(), &st), 0) << made;
                 EXPECT_EQ(st.st_mode & 07777, c.seed_mode) << made << ": mode 0" << std::oct << (st.st_mode & 07777);
                 EXPECT_EQ(st.st_gid, seed_group_) << made;
-                EXPECT_EQ(st.st_uid, c.seeded == Case::kNobodys ? 65534 : geteuid()) << made;
-                if (c.seeded == Case::kWithAcl) {
-                    EXPECT_EQ(attribute((scratch_ / made).string(), kAccessAcl), kDaemonMayWrite) << made;
-                    EXPECT_EQ(attribute((scratch_ / made).string(), "user.note"), "kept") << made;
-                }
             }
             EXPECT_FALSE(after[made].empty()) << made;
             EXPECT_NE(after[made], kOldContents) << made;
@@ -1102,8 +1066,6 @@ std::string metadata_of(const fs::path &file)
 // its folder's default one.
 TEST_F(ToolInput, AReplacedFileKeepsItsOwnerAclAndExtendedAttributes)
 {
-    if (std::string(EFIS_PYTHON3).find("NOTFOUND") != std::string::npos)
-        GTEST_SKIP() << "no python3";
     struct Row {
         const char *what;
         std::vector<std::string> command;
@@ -1117,10 +1079,20 @@ TEST_F(ToolInput, AReplacedFileKeepsItsOwnerAclAndExtendedAttributes)
          nullptr},
         {"an icon without an ACL in a folder with a default one", {"menu_icons_gen.py", "out"}, "msg_icon.mif", 0640,
          nullptr, "u:daemon:rw"},
+        {"a private view", {"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/old"}, "old", 0600, nullptr, nullptr},
+        {"a private view with an ACL", {"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/old"}, "old", 0600,
+         "u:daemon:rw,g::---", nullptr},
+        {"a view without an ACL in a folder with a default one", {"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/old"},
+         "old", 0640, nullptr, "u:daemon:rw"},
+        {"a private shot", {"efis-headless", "shot-old.run"}, "old", 0600, nullptr, nullptr},
+        {"a private shot with an ACL", {"efis-headless", "shot-old.run"}, "old", 0600, "u:daemon:rw,g::---", nullptr},
     };
+    const bool have_python = std::string(EFIS_PYTHON3).find("NOTFOUND") == std::string::npos;
     // As root the old file is another user's; a user can only give it another group of theirs.
     const uid_t owner = geteuid() == 0 ? 65534 : geteuid();
     for (const Row &row : rows) {
+        if (row.command[0].ends_with(".py") && !have_python)
+            continue;
         SCOPED_TRACE(row.what);
         lay_out({});
         const fs::path old = scratch_ / "out" / row.output;
@@ -1238,7 +1210,8 @@ TEST_F(ToolInput, EveryWriterSyncsEachTemporaryBeforeItsRenameAndTheFolderAfter)
                                             "-e", "trace=/^(fsync|fdatasync|rename.*)$"};
         const std::vector<std::string> program = command_of({"", p.command, 0, ""});
         command.insert(command.end(), program.begin(), program.end());
-        const Outcome r = run_tool(command, scratch_, logs_, fakes_);
+        // The sanitizer build's leak check cannot run under the tracer.
+        const Outcome r = run_tool(command, scratch_, logs_, fakes_, {.env = {"ASAN_OPTIONS=detect_leaks=0"}});
         ASSERT_EQ(r.status, 0) << "strace (which tools/ensure-packages.sh installs): " << r.err;
         // "synced NAME" for a file, "synced out/" for the folder, "renamed NAME" for a rename of out/NAME.
         std::vector<std::string> events;
