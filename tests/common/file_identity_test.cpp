@@ -2,14 +2,10 @@
 // bits and extended attributes, the access control list among them.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdint>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
-#include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -20,50 +16,11 @@
 #include <unistd.h>
 
 #include "common/file_identity.h"
+#include "tests/acl_bytes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const char kAccessAcl[] = "system.posix_acl_access";
-const char kDefaultAcl[] = "system.posix_acl_default";
-
-// An access control list as the kernel keeps it in its attribute: version 2, then entries of tag,
-// permissions and id, sorted by tag and id.
-std::string acl_bytes(const std::vector<std::array<uint32_t, 3>> &entries)
-{
-    std::string bytes;
-    auto put = [&bytes](uint32_t v, int size) {
-        for (int i = 0; i < size; i++)
-            bytes += char((v >> (8 * i)) & 0xFF);
-    };
-    put(2, 4);
-    for (const auto &e : entries) {
-        put(e[0], 2);
-        put(e[1], 2);
-        put(e[2], 4);
-    }
-    return bytes;
-}
-
-constexpr uint32_t USER_OBJ = 1, USER = 2, GROUP_OBJ = 4, MASK = 0x10, OTHER = 0x20, NONE = 0xFFFFFFFF;
-
-// `setfacl -m u:daemon:rw,g::--- f` on a 0600 file: `ls` shows it 0660, the group bits being the mask.
-const std::string kDaemonMayWrite =
-    acl_bytes({{USER_OBJ, 6, NONE}, {USER, 6, 1}, {GROUP_OBJ, 0, NONE}, {MASK, 6, NONE}, {OTHER, 0, NONE}});
-
-std::map<std::string, std::string> attributes(const std::string &path)
-{
-    std::map<std::string, std::string> found;
-    char names[4096];
-    const ssize_t n = ::llistxattr(path.c_str(), names, sizeof names);
-    for (ssize_t at = 0; n > 0 && at < n; at += ssize_t(std::strlen(names + at)) + 1) {
-        char value[4096];
-        const ssize_t v = ::lgetxattr(path.c_str(), names + at, value, sizeof value);
-        found[names + at] = v < 0 ? "?" : std::string(value, size_t(v));
-    }
-    return found;
-}
 
 class FileIdentityTest : public ::testing::Test {
 protected:
@@ -136,7 +93,7 @@ TEST_F(FileIdentityTest, TheCopyTakesOwnerModeAttributesAndAcl)
         EXPECT_EQ(n.st_uid, o.st_uid) << c.what;
         EXPECT_EQ(n.st_gid, o.st_gid) << c.what;
         EXPECT_EQ(n.st_mode & 07777, c.expected_mode) << c.what << std::oct << ": mode " << (n.st_mode & 07777);
-        EXPECT_EQ(attributes(copy), attributes(old)) << c.what;
+        EXPECT_EQ(file_attributes(copy), file_attributes(old)) << c.what;
         fs::remove(copy);
     }
 }
@@ -150,13 +107,11 @@ TEST_F(FileIdentityTest, AFolderDefaultAclGrantsTheCopyNothingTheOldFileDidNot)
     ASSERT_GE(fd, 0);
     ::close(fd);
     // Made before the default: the old file has no ACL, a new one in the folder would get one.
-    const std::string daemon_default =
-        acl_bytes({{USER_OBJ, 6, NONE}, {USER, 6, 1}, {GROUP_OBJ, 0, NONE}, {MASK, 6, NONE}, {OTHER, 0, NONE}});
-    ASSERT_EQ(::setxattr(folder.c_str(), kDefaultAcl, daemon_default.data(), daemon_default.size(), 0), 0);
+    ASSERT_EQ(::setxattr(folder.c_str(), kDefaultAcl, kDaemonMayWrite.data(), kDaemonMayWrite.size(), 0), 0);
     int result = -1;
     const std::string copy = copy_of(old, result);
     EXPECT_EQ(result, 0) << std::strerror(errno);
-    EXPECT_EQ(attributes(copy).count(kAccessAcl), 0u);
+    EXPECT_EQ(file_attributes(copy).count(kAccessAcl), 0u);
     struct stat n;
     ASSERT_EQ(::stat(copy.c_str(), &n), 0);
     EXPECT_EQ(n.st_mode & 0777, 0600u);
