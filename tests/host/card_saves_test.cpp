@@ -34,19 +34,40 @@ using Names = std::vector<std::string>;
 
 const Bytes kPrivate = {'r', 'o', 'o', 't', 's'};
 
-// Where a link put in a copy's place leads; empty: no link is put there.
-fs::path s_swap_target;
+enum class Link { symbolic, dangling, hard };
+
+// What another program puts at a copy's name, a link to `target` of the kind `link`. Once the
+// stale copy is removed, the next one; once a copy is made, each. Empty: nothing is put there.
+fs::path s_plant_target, s_swap_target;
+Link s_plant_link = Link::symbolic;
+
+void put_link(const fs::path &target, const fs::path &at, Link link = Link::symbolic)
+{
+    const fs::path made = at.string() + ".link";
+    if (link == Link::hard)
+        fs::create_hard_link(target, made);
+    else
+        fs::create_symlink(target, made);
+    fs::rename(made, at);
+}
+
+// The card's remove, after which another program is quicker than the unit's create.
+int remove_then_plant(const char *unit_path)
+{
+    const int r = card_remove(unit_path);
+    if (!s_plant_target.empty()) {
+        put_link(s_plant_target, card_host_path(unit_path), s_plant_link);
+        s_plant_target.clear();
+    }
+    return r;
+}
 
 // The card's open, after which another program puts a link in place of each copy it makes.
 FILE *open_then_swap_copy(const char *unit_path, const char *mode)
 {
     FILE *f = card_open(unit_path, mode);
-    if (f && std::strchr(mode, 'x') && !s_swap_target.empty()) {
-        const fs::path copy = card_host_path(unit_path);
-        const fs::path link = copy.string() + ".link";
-        fs::create_symlink(s_swap_target, link);
-        fs::rename(link, copy);
-    }
+    if (f && std::strchr(mode, 'w') && !s_swap_target.empty())
+        put_link(s_swap_target, card_host_path(unit_path));
     return f;
 }
 
@@ -62,6 +83,7 @@ protected:
     }
     void TearDown() override
     {
+        s_plant_target.clear();
         s_swap_target.clear();
         nav_user_close();
         nav_route_close();
@@ -97,28 +119,81 @@ protected:
 
 // A link left at the copy's name is taken for a copy a power cut left behind: removed, not
 // followed. The save then makes its copy new and says DONE; the link's target, or the file a
-// dangling link names, is as it was.
-TEST_F(CardSavesTest, ALinkAtATemporaryNameIsRemovedAndItsTargetLeftAsItWas)
+// dangling link names, is as it was. A link that another program puts there between the removal
+// and the create, a hard one too, fails the create (the copy is made new, never opened through
+// a name already taken): FILE ERROR, the old file kept, and the next save removes that link.
+TEST_F(CardSavesTest, ALinkAtATemporaryNameIsNeverWrittenThrough)
 {
+    struct Case {
+        const char *what;
+        Link link;
+        bool after_removal;   // put there once the unit has removed the stale copy
+        bool done;
+    };
+    const Case cases[] = {
+        {"a link to a private file", Link::symbolic, false, true},
+        {"a dangling link", Link::dangling, false, true},
+        {"a hard link to a private file", Link::hard, false, true},
+        {"a link put there once the stale copy is removed", Link::symbolic, true, false},
+        {"a hard link put there once the stale copy is removed", Link::hard, true, false},
+    };
+    g_hal_host.card_remove = remove_then_plant;
     for (const Save &s : kSaves) {
-        for (const bool dangling : {false, true}) {
-            SCOPED_TRACE(std::string(s.what) + (dangling ? ", a dangling link" : ", a link to a private file"));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(s.what) + ", " + c.what);
             lay_card();
             const Bytes old_file = file(s.file);
-            const fs::path target = dangling ? outside_ / "new" : private_file();
-            fs::create_symlink(target, dir_ / s.temp);
+            const fs::path target = c.link == Link::dangling ? outside_ / "new" : private_file();
+            if (c.after_removal) {
+                s_plant_target = target;
+                s_plant_link = c.link;
+            } else {
+                put_link(target, dir_ / s.temp, c.link);
+            }
 
-            EXPECT_TRUE(s.run()) << "DONE";
-            EXPECT_EQ(names(), files_) << "the link removed, the copy in its file's place";
+            EXPECT_EQ(s.run(), c.done) << "DONE";
             EXPECT_EQ(fs::symlink_status(dir_ / s.file).type(), fs::file_type::regular);
-            EXPECT_NE(file(s.file), old_file);
-            if (dangling) {
+            if (c.done) {
+                EXPECT_EQ(names(), files_) << "the link removed, the copy in its file's place";
+                EXPECT_NE(file(s.file), old_file);
+            } else {
+                EXPECT_EQ(file(s.file), old_file);
+                EXPECT_TRUE(s.run()) << "the next save";
+                EXPECT_EQ(names(), files_) << "the link removed by the next save";
+            }
+            if (c.link == Link::dangling) {
                 EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << "the link's target made";
             } else {
                 EXPECT_EQ(outside(target), kPrivate);
                 EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
             }
         }
+    }
+}
+
+// The card layer's own promise, for any write: a link at the name is not followed (ELOOP), and an
+// exclusive create refuses a name taken by one (EEXIST); a read goes through it as before.
+TEST_F(CardSavesTest, TheCardOpensNoLinkForWriting)
+{
+    struct Case {
+        const char *mode;
+        int error;   // 0: opens
+    };
+    const Case cases[] = {{"wb", ELOOP}, {"r+b", ELOOP}, {"ab", ELOOP}, {"wbx", EEXIST}, {"rb", 0}};
+    const fs::path target = private_file();
+    fs::create_symlink(target, dir_ / "LINKED.EWD");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        errno = 0;
+        FILE *f = card_open("SDCARD\\LINKED.EWD", c.mode);
+        const int error = errno;
+        EXPECT_EQ(f != nullptr, c.error == 0);
+        EXPECT_EQ(error, c.error) << std::strerror(error);
+        if (f) {
+            std::fputs("written", f);
+            std::fclose(f);
+        }
+        EXPECT_EQ(outside(target), kPrivate);
     }
 }
 
