@@ -130,8 +130,9 @@ int open_flags(const char *mode)
 
 // Gives the finished copy at `copy` the identity of the file at `original` it is to replace (see
 // take_file_identity) and syncs it; a copy of a file not there yet keeps what it was made with.
-// The copy is only ever the plain file the unit made: a link put in its place is not followed
-// (ELOOP), so that nothing outside the card takes another file's owner or mode.
+// The copy is only ever the plain file of one name that the unit made: a link put in its place,
+// symbolic (ELOOP) or hard (EMLINK), is refused, so that no file elsewhere takes another file's
+// owner and mode or the original's name.
 int finish_copy(const std::string &copy, const std::string &original)
 {
     const int fd = ::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -139,8 +140,8 @@ int finish_copy(const std::string &copy, const std::string &original)
         return -1;
     struct stat st;
     int r = ::fstat(fd, &st);
-    if (r == 0 && !S_ISREG(st.st_mode)) {
-        errno = EINVAL;
+    if (r == 0 && (!S_ISREG(st.st_mode) || st.st_nlink != 1)) {
+        errno = S_ISREG(st.st_mode) ? EMLINK : EINVAL;
         r = -1;
     }
     if (r == 0) {

@@ -39,7 +39,7 @@ enum class Link { symbolic, dangling, hard };
 // What another program puts at a copy's name, a link to `target` of the kind `link`. Once the
 // stale copy is removed, the next one; once a copy is made, each. Empty: nothing is put there.
 fs::path s_plant_target, s_swap_target;
-Link s_plant_link = Link::symbolic;
+Link s_plant_link = Link::symbolic, s_swap_link = Link::symbolic;
 
 void put_link(const fs::path &target, const fs::path &at, Link link = Link::symbolic)
 {
@@ -67,7 +67,7 @@ FILE *open_then_swap_copy(const char *unit_path, const char *mode)
 {
     FILE *f = card_open(unit_path, mode);
     if (f && std::strchr(mode, 'w') && !s_swap_target.empty())
-        put_link(s_swap_target, card_host_path(unit_path));
+        put_link(s_swap_target, card_host_path(unit_path), s_swap_link);
     return f;
 }
 
@@ -197,25 +197,30 @@ TEST_F(CardSavesTest, TheCardOpensNoLinkForWriting)
     }
 }
 
-// Another program that puts a link in place of the copy once it is made takes neither the save's
-// bytes (they go into the file the exclusive create made) nor the old file's owner and mode: the
-// save finds no copy of its own to put in place and shows FILE ERROR; the old file stays, a file.
+// Another program that puts a link in place of the copy once it is made, symbolic or hard, takes
+// neither the save's bytes (they go into the file the exclusive create made) nor the old file's
+// owner and mode: the save finds no copy of its own to put in place and shows FILE ERROR; the
+// old file stays, a file.
 TEST_F(CardSavesTest, ALinkPutInPlaceOfAMadeCopyIsNeitherFollowedNorPutInTheFilesPlace)
 {
     g_hal_host.card_open = open_then_swap_copy;
     for (const Save &s : kSaves) {
-        SCOPED_TRACE(s.what);
-        lay_card();
-        const Bytes old_file = file(s.file);
-        fs::permissions(dir_ / s.file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-        s_swap_target = private_file();
+        for (const Link link : {Link::symbolic, Link::hard}) {
+            SCOPED_TRACE(std::string(s.what) + (link == Link::hard ? ", a hard link" : ", a symbolic link"));
+            lay_card();
+            const Bytes old_file = file(s.file);
+            fs::permissions(dir_ / s.file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+            s_swap_target = private_file();
+            s_swap_link = link;
 
-        EXPECT_FALSE(s.run()) << "FILE ERROR";
-        EXPECT_EQ(names(), files_) << "the link in the copy's place removed";
-        EXPECT_EQ(fs::symlink_status(dir_ / s.file).type(), fs::file_type::regular);
-        EXPECT_EQ(file(s.file), old_file);
-        EXPECT_EQ(outside(s_swap_target), kPrivate);
-        EXPECT_EQ(fs::status(s_swap_target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_FALSE(s.run()) << "FILE ERROR";
+            EXPECT_EQ(names(), files_) << "the link in the copy's place removed";
+            EXPECT_EQ(fs::symlink_status(dir_ / s.file).type(), fs::file_type::regular);
+            EXPECT_EQ(file(s.file), old_file);
+            EXPECT_EQ(outside(s_swap_target), kPrivate);
+            EXPECT_EQ(fs::status(s_swap_target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_EQ(fs::hard_link_count(s_swap_target), 1u);
+        }
     }
 }
 
