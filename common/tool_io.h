@@ -20,8 +20,8 @@
 // exits with 0, any other (the tools have no further options; a file of such a name is given as
 // ./-name) prints it to standard error and exits with 2, and so does an empty argument (an unset
 // shell variable names no file). Fewer than `least` or more than `most` arguments do the same.
-// `usage` ends with a newline. The tool's standard output is checked at its end
-// (check_standard_output_at_exit).
+// `usage` reads "usage: TOOL ..." and ends with a newline; the tool's standard output is checked
+// at its end under that name (check_standard_output_at_exit).
 std::vector<std::string> tool_arguments(int argc, char **argv, const std::string &usage, size_t least, size_t most);
 
 // Prints `usage` to standard error and exits with 2: an argument found wrong after the count (a
@@ -36,7 +36,7 @@ bool flush_standard_output();
 
 // From here on the program's end flushes and checks its standard output: where a byte of it could
 // not be written, "PROGRAM: cannot write standard output: REASON" goes to standard error and the
-// program ends with 1, whatever status it was ending with. `program` must outlive the program.
+// program ends with 1, whatever status it was ending with. `program` is kept, not copied.
 void check_standard_output_at_exit(const char *program);
 
 // "TOOL: message" on standard error, the message through printable_text: whatever bytes a file
