@@ -777,6 +777,7 @@ TEST_F(ToolInput, AStandardOutputThatCannotBeWrittenIsAFailure)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         lay_out({});
+        fs::create_directories(scratch_ / "SDCARD");   // the runner's card, which it would tell missing
         const fs::path file = logs_ / "output";
         std::ofstream(file, std::ios::binary) << std::string(row.held, 'x');
         const int output = open(row.full ? full_device().c_str() : file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
