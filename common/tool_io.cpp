@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 
 namespace {
 
@@ -31,20 +32,36 @@ template <typename T> std::optional<T> parse_whole(std::string_view text)
     return value;
 }
 
+int s_output_failure = 0;             // errno of standard output's first failed write
+const char *s_output_program = nullptr;
+
+void check_standard_output()
+{
+    if (flush_standard_output())
+        return;
+    print_failure(s_output_program, std::string("cannot write standard output: ") + std::strerror(s_output_failure));
+    std::_Exit(1);   // exit is under way: a second one from its handler would be undefined
+}
+
 } // namespace
 
 std::vector<std::string> tool_arguments(int argc, char **argv, const std::string &usage, size_t least, size_t most)
 {
     ignore_file_size_signal();
+    // The tool's name as its usage and its other messages give it: "usage: NAME ...".
+    static const std::string name = usage.substr(7, usage.find(' ', 7) - 7);
+    check_standard_output_at_exit(name.c_str());
     std::vector<std::string> args;
     for (int i = 1; i < argc; i++)
         args.push_back(argv[i]);
     for (const std::string &a : args)
-        if (a.starts_with('-')) {
+        if (a.empty()) {
+            exit_with_usage(usage);   // "$DIR/NAME" with DIR unset would be the root folder's
+        } else if (a.starts_with('-')) {
             if (a != "--help" && a != "-h")
                 exit_with_usage(usage);
             std::fputs(usage.c_str(), stdout);
-            std::exit(std::fflush(stdout) == 0 ? 0 : 1);   // a usage that never arrived is no success
+            std::exit(0);
         }
     if (args.size() < least || args.size() > most)
         exit_with_usage(usage);
@@ -55,6 +72,24 @@ void exit_with_usage(const std::string &usage)
 {
     std::fputs(usage.c_str(), stderr);
     std::exit(2);
+}
+
+bool flush_standard_output()
+{
+    if (s_output_failure)
+        return false;
+    std::cout.flush();
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout) && !std::cout.bad())
+        return true;
+    s_output_failure = errno ? errno : EIO;
+    return false;
+}
+
+void check_standard_output_at_exit(const char *program)
+{
+    if (!s_output_program)
+        std::atexit(check_standard_output);
+    s_output_program = program;
 }
 
 void print_failure(const char *tool, std::string_view message)

@@ -18,13 +18,26 @@
 // The arguments after the tool's name, checked before the tool reads or writes anything. The first
 // argument that begins with '-' decides: "--help" or "-h" prints `usage` to standard output and
 // exits with 0, any other (the tools have no further options; a file of such a name is given as
-// ./-name) prints it to standard error and exits with 2. Fewer than `least` or more than `most`
-// arguments do the same. `usage` ends with a newline.
+// ./-name) prints it to standard error and exits with 2, and so does an empty argument (an unset
+// shell variable names no file). Fewer than `least` or more than `most` arguments do the same.
+// `usage` reads "usage: TOOL ..." and ends with a newline; the tool's standard output is checked
+// at its end under that name (check_standard_output_at_exit).
 std::vector<std::string> tool_arguments(int argc, char **argv, const std::string &usage, size_t least, size_t most);
 
 // Prints `usage` to standard error and exits with 2: an argument found wrong after the count (a
 // number out of range).
 [[noreturn]] void exit_with_usage(const std::string &usage);
+
+// Flushes standard output, std::cout and the C stream under it alike. False once a byte written to
+// it could not go out. The first failure's reason is kept for the check at the program's end: the
+// C stream drops its bytes and forgets why, so this is called right after writing, while errno
+// still tells.
+bool flush_standard_output();
+
+// From here on the program's end flushes and checks its standard output: where a byte of it could
+// not be written, "PROGRAM: cannot write standard output: REASON" goes to standard error and the
+// program ends with 1, whatever status it was ending with. `program` is kept, not copied.
+void check_standard_output_at_exit(const char *program);
 
 // "TOOL: message" on standard error, the message through printable_text: whatever bytes a file
 // name or a file's words bring into it, the terminal takes none of them as a command.

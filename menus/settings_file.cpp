@@ -16,7 +16,7 @@ constexpr const char *OLD_PATH = "SDCARD\\SETTINGS.OLD";
 
 bool write_temp_copy()
 {
-    FILE *f = hal_card_open(TEMP_PATH, "wb");
+    FILE *f = sd_temp_create(TEMP_PATH);
     if (!f)
         return false;
     bool written = std::fwrite(&g_settings, 1, SETTINGS_SIZE, f) == SETTINGS_SIZE;

@@ -209,7 +209,7 @@ int nav_wpt_page_slot()
 bool nav_records_rewrite(FILE *from, uint32_t count, const char *temp, uint32_t drop, uint32_t put,
                          const WaypointRecord *with)
 {
-    FILE *to = hal_card_open(temp, "wb");
+    FILE *to = sd_temp_create(temp);
     if (!to)
         return false;
     bool ok = true;

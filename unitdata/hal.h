@@ -11,8 +11,9 @@ struct HalHost {
     void (*process_messages)();            // let clicks, ticks and serial events arrive
     void (*serial_send_byte)(uint8_t b);   // one byte out of the unit's serial port
     // What is written through the stream is not yet known to be on the card: a change is made
-    // durable by card_replace (a rewrite) or card_create (a new empty file). Null with errno
-    // ENOENT only for a file that is not there: any other errno is a card that failed to open it.
+    // durable by card_replace (a rewrite) or card_create (a new empty file). A mode with 'x'
+    // ("wbx") makes a new file and fails for a name already taken. Null with errno ENOENT only
+    // for a file that is not there: any other errno is a card that failed to open it.
     FILE *(*card_open)(const char *unit_path, const char *mode);
     // Every call below that changes the card returns 0 only once the change is on it, folder
     // included; anything else is a failure to report ("FILE ERROR"), never "DONE".

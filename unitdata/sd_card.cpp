@@ -24,6 +24,13 @@ SdLook sd_file_look(const char *path)
     return SD_FILE_THERE;
 }
 
+FILE *sd_temp_create(const char *temp)
+{
+    // Nothing there to remove is no failure, and a removal that failed shows in the create.
+    hal_card_remove(temp);
+    return hal_card_open(temp, "wbx");
+}
+
 bool sd_file_replace(const char *temp, const char *path)
 {
     if (hal_card_replace(temp, path) == 0)

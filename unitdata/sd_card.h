@@ -15,6 +15,12 @@ FILE *sd_file_open(const char *path, const char *mode, bool &missing);
 enum SdLook : uint8_t { SD_FILE_THERE, SD_FILE_MISSING, SD_FILE_UNREADABLE };
 SdLook sd_file_look(const char *path);
 
+// A new, empty temporary copy under `temp`, open for writing. A copy left there by a save the
+// power cut short is removed first; the copy is then created new, so that whatever takes the
+// name in between (a link, another file) fails the create and is never written through. Null
+// on failure.
+FILE *sd_temp_create(const char *temp);
+
 // Puts the finished `temp` in the place of `path` in one step, so that a power loss leaves the
 // whole old file or the whole new one. On failure `temp` is removed and the old file, if any, is
 // as it was.

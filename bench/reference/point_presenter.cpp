@@ -123,7 +123,7 @@ int present(long long seconds)
     const std::string_view first = argc > 1 ? argv[1] : "";
     if (first == "--help" || first == "-h") {
         std::fputs(kUsage, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return 0;
     }
     const auto seconds = argc == 2 ? parse_integer(argv[1], 1, 3600) : std::nullopt;
     if (!seconds) {
@@ -141,6 +141,7 @@ int present(long long seconds)
 int main(int argc, char **argv)
 {
     ignore_file_size_signal();
+    check_standard_output_at_exit("point-presenter");
     const int status = run_program(argc, argv);
     leak_check_now();
     return status;

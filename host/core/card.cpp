@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/file_identity.h"
 #include "serial/ascii_case.h"
 #include "unitdata/hal.h"
 
@@ -47,22 +48,29 @@ bool powered()
 }
 
 // The one sync step: every change the layer calls done has been through here.
-int sync_path(const std::string &path, int flags)
+int sync_descriptor(int fd, bool folder)
 {
-    const bool folder = (flags & O_DIRECTORY) != 0;
     (folder ? s_folder_syncs : s_file_syncs)++;
     if (s_failing_syncs == (folder ? CardSync::folders : CardSync::files)) {
         errno = EIO;
         return -1;
     }
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
     int r = ::fsync(fd);
     // A file system that cannot sync a folder has nothing of it waiting to be written.
     if (r != 0 && errno == EINVAL && folder)
         r = 0;
+    return r;
+}
+
+int sync_path(const std::string &path, int flags)
+{
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const int r = sync_descriptor(fd, (flags & O_DIRECTORY) != 0);
+    const int error = errno;
     ::close(fd);
+    errno = error;
     return r;
 }
 
@@ -88,23 +96,62 @@ int rename_if_free(const std::string &from, const std::string &to)
     return ::rename(from.c_str(), to.c_str());
 }
 
-// Gives the finished copy `copy` the permission bits of `original` and, where the user may set
-// it, its group, so that a save never makes a private file readable to others; a copy of a file
-// not there yet keeps the mode it was made with. The set-id bits are not carried over: the copy
-// is the saving user's, whoever owned the original.
-int take_permissions(const std::string &copy, const std::string &original)
+// The open(2) flags of a stdio mode ("rb", "r+b", "wbx"...), -1 for none. A write never goes
+// through a link at the name, and 'x' makes the file new: a name already taken, by a link too, is
+// EEXIST, so that a copy's bytes reach nothing but the file this open created.
+int open_flags(const char *mode)
 {
-    struct stat st;
-    if (::stat(original.c_str(), &st) != 0)
-        return errno == ENOENT ? 0 : -1;
-    const int fd = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags;
+    switch (mode[0]) {
+    case 'r':
+        flags = 0;
+        break;
+    case 'w':
+        flags = O_CREAT | O_TRUNC;
+        break;
+    case 'a':
+        flags = O_CREAT | O_APPEND;
+        break;
+    default:
+        errno = EINVAL;
+        return -1;
+    }
+    const bool update = std::strchr(mode + 1, '+') != nullptr;
+    if (update)
+        flags |= O_RDWR;
+    else
+        flags |= mode[0] == 'r' ? O_RDONLY : O_WRONLY;
+    if (update || mode[0] != 'r')
+        flags |= O_NOFOLLOW;
+    if (std::strchr(mode + 1, 'x'))
+        flags |= O_EXCL;
+    return flags | O_CLOEXEC;
+}
+
+// Gives the finished copy at `copy` the identity of the file at `original` it is to replace (see
+// take_file_identity) and syncs it; a copy of a file not there yet keeps what it was made with.
+// The copy is only ever the plain file of one name that the unit made: a link put in its place,
+// symbolic (ELOOP) or hard (EMLINK), is refused, so that no file elsewhere takes another file's
+// owner and mode or the original's name.
+int finish_copy(const std::string &copy, const std::string &original)
+{
+    const int fd = ::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    int r = ::fchown(fd, uid_t(-1), st.st_gid);
-    if (r != 0 && errno == EPERM)
-        r = 0;   // a group the user is not in stays the copy's own
+    struct stat st;
+    int r = ::fstat(fd, &st);
+    if (r == 0 && (!S_ISREG(st.st_mode) || st.st_nlink != 1)) {
+        errno = S_ISREG(st.st_mode) ? EMLINK : EINVAL;
+        r = -1;
+    }
+    if (r == 0) {
+        if (::stat(original.c_str(), &st) == 0)
+            r = take_file_identity(fd, original.c_str(), st);
+        else if (errno != ENOENT)
+            r = -1;
+    }
     if (r == 0)
-        r = ::fchmod(fd, st.st_mode & 0777);
+        r = sync_descriptor(fd, false);
     const int error = errno;
     ::close(fd);
     errno = error;
@@ -350,8 +397,18 @@ FILE *card_open(const char *unit_path, const char *mode)
     const std::string path = card_host_path(unit_path);
     if (path.empty() || trips(path, CardCall::open))
         return nullptr;
-    FILE *f = std::fopen(path.c_str(), mode);
-    return f ? worn_stream(f, path) : nullptr;
+    const int flags = open_flags(mode);
+    const int fd = flags < 0 ? -1 : ::open(path.c_str(), flags, 0666);
+    if (fd < 0)
+        return nullptr;
+    FILE *f = ::fdopen(fd, mode);
+    if (!f) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return nullptr;
+    }
+    return worn_stream(f, path);
 }
 
 int card_create(const char *unit_path, HalCreate mode)
@@ -420,10 +477,10 @@ int card_replace(const char *temp, const char *path)
     const std::string from = card_host_path(temp), to = card_host_path(path);
     if (from.empty() || to.empty())
         return -1;
-    // The copy's bytes, and the original's permissions, are on the card before its name takes
-    // the original's place, and the folder's new entry is on the card before the save is called
-    // done.
-    if (take_permissions(from, to) != 0 || sync_path(from, O_RDONLY) != 0)
+    // The copy's bytes, and the original's owner, mode and attributes, are on the card before
+    // its name takes the original's place, and the folder's new entry is on the card before the
+    // save is called done.
+    if (finish_copy(from, to) != 0)
         return -1;
     if (::rename(from.c_str(), to.c_str()) != 0)
         return -1;

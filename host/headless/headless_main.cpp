@@ -56,16 +56,17 @@ static int usage()
 int main(int argc, char **argv)
 {
     ignore_file_size_signal();
+    check_standard_output_at_exit("efis-headless");
     std::setlocale(LC_NUMERIC, "C");
     std::optional<std::string> card, script;
     for (int i = 1; i < argc; i++) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
-            std::cout << kUsage << std::flush;
-            return std::cout ? 0 : 1;
-        } else if (a == "--card" && i + 1 < argc)
+            std::cout << kUsage;
+            return 0;
+        } else if (a == "--card" && i + 1 < argc && *argv[i + 1])
             card = argv[++i];
-        else if (a.size() > 1 && a[0] == '-')   // a script of such a name is given as ./-name
+        else if (a.empty() || (a.size() > 1 && a[0] == '-'))   // a script of such a name is given as ./-name
             return usage();
         else if (!script)
             script = a;

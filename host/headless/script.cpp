@@ -28,6 +28,7 @@
 #include "serial/ascii_case.h"
 #include "serial/com_dispatch.h"
 #include "common/printable_text.h"
+#include "common/tool_io.h"
 #include "unitdata/settings.h"
 
 namespace {
@@ -241,10 +242,10 @@ std::string actual_name(const std::string &golden)
 
 enum class LineRead { line, end, too_long };
 
-// The script's next line, without its newline, taken straight from the stream's buffer: the script
-// runs as it comes and no more than one line of it is held. A stream buffer that throws (a read
-// that failed) leaves the stream bad, as the stream's own reads would, and ends the script without
-// the line it cut.
+// The script's next line, without its LF or CR LF, taken straight from the stream's buffer: the
+// script runs as it comes and no more than one line of it is held. A stream buffer that throws (a
+// read that failed) leaves the stream bad, as the stream's own reads would, and ends the script
+// without the line it cut.
 LineRead next_line(std::istream &in, std::string &line)
 {
     line.clear();
@@ -253,6 +254,10 @@ LineRead next_line(std::istream &in, std::string &line)
         for (int c; (c = buffer.sbumpc()) != std::char_traits<char>::eof();) {
             if (c == '\n')
                 return LineRead::line;
+            if (c == '\r' && buffer.sgetc() == '\n') {   // a CR LF ends the line, as an LF does
+                buffer.sbumpc();
+                return LineRead::line;
+            }
             if (line.size() == kLineBytes)
                 return LineRead::too_long;
             line.push_back(char(c));
@@ -331,6 +336,10 @@ public:
             need(a, 1, 1);
             // A text may hold any byte: a poked one, a sentence received from the serial line.
             out_ << printable_text(a[0] + ' ' + value_of(a[0])) << '\n';
+            // Each answer goes out as it is made, so that a script fed through a FIFO sees it at
+            // once; standard output that cannot take it keeps the reason for the runner's end.
+            out_.flush();
+            flush_standard_output();
         } else if (cmd == "poke") {
             need(a, 2, 2);
             // What a variable cannot hold is refused, never cut or wrapped into another value.

@@ -10,8 +10,9 @@
 // and 1 for a file that cannot be written, either ending the script. Expectations that
 // fail report on `err` and make the result 1 but let the script go on; so does a capture whose
 // frame the script ended before, reported with its line once the script has ended. What `print`
-// writes on `out` is escaped as messages are (printable_text); a message quotes at most the first
-// 200 bytes of a word of the script.
+// writes on `out` is escaped as messages are (printable_text) and flushed at once, standard output
+// with it (flush_standard_output); a message quotes at most the first 200 bytes of a word of the
+// script. A line ends at an LF or a CR LF.
 int script_run(std::istream &in, const std::string &script_name, std::ostream &out, std::ostream &err);
 
 // The runner's front end for the host core: frames are presented into captures, messages

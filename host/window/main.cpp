@@ -32,7 +32,7 @@ bool parse_arguments(int argc, char **argv, Options &o)
 {
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
-        const bool has_value = i + 1 < argc;
+        const bool has_value = i + 1 < argc && *argv[i + 1];   // an empty name is no value
         if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--developer-tools") {
@@ -119,6 +119,7 @@ int run_window(const Options &options)
 int main(int argc, char **argv)
 {
     ignore_file_size_signal();
+    check_standard_output_at_exit("efis-sim");
     const int status = run_program(argc, argv);
     leak_check_now();
     return status;

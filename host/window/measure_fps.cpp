@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include "common/tool_io.h"
 #include "display/screen.h"
 #include "host/core/host.h"
 #include "host/window/frm_main.h"
@@ -57,7 +58,7 @@ void measure_fps(TfrmMain &form, int seconds, MeasuredFrames &frames)
             return;
         frames.main_loop = m->loop.print("main loop", form);
         frames.done = true;
-        std::fflush(stdout);
+        flush_standard_output();
         poll->stop();
         form.Exit1Click();
     });

@@ -5,9 +5,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
-#include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -18,24 +16,11 @@
 #include <unistd.h>
 
 #include "common/file_identity.h"
-#include "tests/common/access_acl.h"
+#include "tests/acl_bytes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::map<std::string, std::string> attributes(const std::string &path)
-{
-    std::map<std::string, std::string> found;
-    char names[4096];
-    const ssize_t n = ::llistxattr(path.c_str(), names, sizeof names);
-    for (ssize_t at = 0; n > 0 && at < n; at += ssize_t(std::strlen(names + at)) + 1) {
-        char value[4096];
-        const ssize_t v = ::lgetxattr(path.c_str(), names + at, value, sizeof value);
-        found[names + at] = v < 0 ? "?" : std::string(value, size_t(v));
-    }
-    return found;
-}
 
 class FileIdentityTest : public ::testing::Test {
 protected:
@@ -108,7 +93,7 @@ TEST_F(FileIdentityTest, TheCopyTakesOwnerModeAttributesAndAcl)
         EXPECT_EQ(n.st_uid, o.st_uid) << c.what;
         EXPECT_EQ(n.st_gid, o.st_gid) << c.what;
         EXPECT_EQ(n.st_mode & 07777, c.expected_mode) << c.what << std::oct << ": mode " << (n.st_mode & 07777);
-        EXPECT_EQ(attributes(copy), attributes(old)) << c.what;
+        EXPECT_EQ(file_attributes(copy), file_attributes(old)) << c.what;
         fs::remove(copy);
     }
 }
@@ -126,7 +111,7 @@ TEST_F(FileIdentityTest, AFolderDefaultAclGrantsTheCopyNothingTheOldFileDidNot)
     int result = -1;
     const std::string copy = copy_of(old, result);
     EXPECT_EQ(result, 0) << std::strerror(errno);
-    EXPECT_EQ(attributes(copy).count(kAccessAcl), 0u);
+    EXPECT_EQ(file_attributes(copy).count(kAccessAcl), 0u);
     struct stat n;
     ASSERT_EQ(::stat(copy.c_str(), &n), 0);
     EXPECT_EQ(n.st_mode & 0777, 0600u);

@@ -5,10 +5,16 @@
 
 #include <xcb/xcb.h>
 
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -599,6 +605,68 @@ TEST_F(Simulator, MeasureFpsReportsThePicturesAndTheMainLoopAndQuits)
     EXPECT_TRUE(ends_soon());
 }
 
+// A measuring run whose standard output cannot take its figures (a full device, a file at the
+// account's size limit, with the signal for a write past it at its default) says so with the
+// system's reason and ends with 1, the window's as the reference presenter's.
+TEST(MeasuringRun, AStandardOutputThatCannotBeWrittenEndsItWith1)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    ASSERT_TRUE(QDir(scratch.path()).mkpath("card/SDCARD"));
+    // As root the device is the test's own: a program broken to replace its output replaces that.
+    QString full = "/dev/full";
+    if (geteuid() == 0) {
+        full = scratch.filePath("full");
+        ASSERT_EQ(mknod(QFile::encodeName(full).constData(), S_IFCHR | 0666, makedev(1, 7)), 0) << std::strerror(errno);
+    }
+    constexpr rlim_t kLimit = 1024;
+    const QString figures = scratch.filePath("figures");
+    struct Program {
+        QString path;
+        QStringList args;
+    };
+    const Program programs[] = {{EFIS_SIM_PATH, {"--card", scratch.filePath("card"), "--measure-fps", "1"}},
+                                {EFIS_POINT_PRESENTER_PATH, {"1"}}};
+    for (const Program &p : programs)
+        for (const bool to_full : {true, false}) {
+            const QString name = QFileInfo(p.path).fileName();
+            SCOPED_TRACE((name + (to_full ? " into a full device" : " into a file at the size limit")).toStdString());
+            QProcess run;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("QT_QPA_PLATFORM", "xcb");
+            run.setProcessEnvironment(env);
+            if (to_full) {
+                run.setStandardOutputFile(full);
+            } else {
+                QFile file(figures);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                ASSERT_EQ(file.write(QByteArray(kLimit, 'x')), qint64(kLimit));
+                file.close();
+                run.setStandardOutputFile(figures, QIODevice::Append);
+                run.setChildProcessModifier([] {
+                    const rlimit limit{kLimit, kLimit};
+                    if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, SIG_DFL) == SIG_ERR)
+                        _exit(127);
+                });
+            }
+            run.start(p.path, p.args);
+            if (!run.waitForFinished(START_MS + 2 * PHASE_MS)) {
+                run.kill();
+                run.waitForFinished(END_MS);
+                ADD_FAILURE() << "still running";
+                continue;
+            }
+            const QString err = run.readAllStandardError();
+            EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << err.toStdString();
+            EXPECT_EQ(run.exitCode(), 1) << err.toStdString();
+            const QString reason = to_full ? "No space left on device" : "File too large";
+            EXPECT_TRUE(err.contains(name + ": cannot write standard output: " + reason + "\n")) << err.toStdString();
+            if (!to_full) {
+                EXPECT_EQ(QFileInfo(figures).size(), qint64(kLimit)) << "the file grew past the limit";
+            }
+        }
+}
+
 // A headless weston of the test's own, where weston and Qt's Wayland plugin are installed.
 class Weston {
 public:
@@ -839,6 +907,8 @@ TEST(SimulatorArguments, HelpBadArgumentsAndAMissingDisplayAreAnsweredWithAMessa
         {{"--measure-fps", "0"}, "xcb", 2, USAGE},
         {{"--measure-fps", "3s"}, "xcb", 2, USAGE},
         {{"--card", ".", "extra"}, "xcb", 2, USAGE},
+        {{"--card", ""}, "xcb", 2, USAGE},   // an empty name names no folder, not even the working one
+        {{"--port", ""}, "xcb", 2, USAGE},
         {{"--card", missing}, "xcb", 2, not_a_folder.arg(missing)},
         {{"--card", file}, "xcb", 2, not_a_folder.arg(file)},
         {{"--card", "no\x1b[2J\x07" "card"}, "xcb", 2, not_a_folder.arg("no\\x1b[2J\\x07card")},

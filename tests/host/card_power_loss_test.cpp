@@ -24,6 +24,7 @@
 #include "nav/routes.h"
 #include "nav/waypoints.h"
 #include "tests/firmware/card_fixture.h"
+#include "tests/host/card_saves.h"
 #include "unitdata/settings.h"
 #include "unitdata/unit_state.h"
 
@@ -80,34 +81,6 @@ protected:
         power_on();
         return done;
     }
-};
-
-struct Save {
-    const char *what;
-    const char *file;   // the card file it rewrites
-    bool (*run)();      // the save as the unit's screens make it; true when it says DONE
-};
-
-const Save kSaves[] = {
-    {"settings save", "SETTINGS.VQ",
-     [] {
-         cfg_set_defaults();
-         g_settings.wind_display = 0;
-         g_return_screen = menu_misc_setup;
-         cfg_save_settings_file();
-         return g_current_screen == scr_msg_done;
-     }},
-    {"waypoint save", "WAYPOINT.EWD",
-     [] { return save_new_waypoint("NEW", "NEW WAYPOINT"); }},
-    {"route rewrite", "TRIP.ERT",
-     [] {
-         std::snprintf(g_route_path, sizeof g_route_path, "%s", "SDCARD\\TRIP.ERT");
-         g_wpt_selected = WaypointRecord{};
-         g_wpt_selected.name_len = 3;
-         std::memcpy(g_wpt_selected.name, "NEW", 3);
-         g_route_wpt_count = 2;
-         return nav_route_insert_wpt(0);
-     }},
 };
 
 TEST_F(CardPowerLossTest, ASaveCutAtAnyStepLeavesTheWholeOldOrTheWholeNewFile)

@@ -74,10 +74,11 @@ protected:
     }
 
     // Starts the runner on `args` in the scratch folder, standard input from `input` (or nothing),
-    // standard output and error into out.txt and err.txt. With `file_limit`, the account's
-    // file-size limit is that many bytes and the signal for a write past it is at its default, so
-    // that only the runner's own handling keeps it alive.
-    pid_t start(const std::vector<std::string> &args, int input = -1, rlim_t file_limit = RLIM_INFINITY)
+    // standard output into `output` (or out.txt) and standard error into err.txt. With
+    // `file_limit`, the account's file-size limit is that many bytes and the signal for a write
+    // past it is at its default, so that only the runner's own handling keeps it alive.
+    pid_t start(const std::vector<std::string> &args, int input = -1, rlim_t file_limit = RLIM_INFINITY,
+                int output = -1)
     {
         std::vector<std::string> command = {EFIS_HEADLESS_PATH};
         command.insert(command.end(), args.begin(), args.end());
@@ -95,7 +96,7 @@ protected:
         const pid_t pid = fork();
         if (pid == 0) {
             const int null_input = input < 0 ? open("/dev/null", O_RDONLY) : input;
-            const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int out_fd = output < 0 ? open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : output;
             const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const rlimit limit = {file_limit, file_limit};
             if (chdir(dir_.c_str()) != 0 || null_input < 0 || out_fd < 0 || err_fd < 0 ||
@@ -223,6 +224,43 @@ TEST_F(HeadlessRunner, AScriptIsPlayedAsItIsReadAndNotHeldWhole)
     }
 }
 
+// With standard output a pipe, each print's answer arrives as it is made: a script fed through a
+// FIFO shows it while the script is still open.
+TEST_F(HeadlessRunner, APrintsAnswerArrivesBeforeTheScriptEnds)
+{
+    int answers[2];
+    ASSERT_EQ(pipe2(answers, O_CLOEXEC), 0);
+    ASSERT_EQ(fcntl(answers[0], F_SETFL, O_NONBLOCK), 0);
+    ASSERT_EQ(mkfifo((dir_ / "script.run").c_str(), 0600), 0);
+    const pid_t pid = start({"script.run"}, -1, RLIM_INFINITY, answers[1]);
+    close(answers[1]);
+    int to_runner = -1;
+    ASSERT_TRUE(wait_for([&] {
+        to_runner = open((dir_ / "script.run").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return to_runner >= 0;
+    }));
+    ASSERT_EQ(fcntl(to_runner, F_SETFL, 0), 0);
+    std::string got;
+    const auto read_answers = [&] {
+        char block[4096];
+        for (ssize_t n; (n = read(answers[0], block, sizeof block)) > 0;)
+            got.append(block, size_t(n));
+    };
+    ASSERT_TRUE(write_all(to_runner, "print Shape1\n"));
+    EXPECT_TRUE(wait_for([&] {
+        read_answers();
+        return got == "Shape1 maroon\n";
+    })) << "the answer waited for the script's end: '" << got << "'";
+    ASSERT_TRUE(write_all(to_runner, "print Memo1.lines\n"));
+    close(to_runner);
+    const Ended ended = finish(pid);
+    EXPECT_TRUE(ended_with(ended, 0)) << how(ended);
+    ASSERT_EQ(fcntl(answers[0], F_SETFL, 0), 0);
+    read_answers();
+    close(answers[0]);
+    EXPECT_EQ(got, "Shape1 maroon\nMemo1.lines 0\n");
+}
+
 // Under a file-size limit smaller than the settings record, a SAVE from MISCELLANEOUS SETUP shows
 // FILE ERROR: the runner goes on to the end of its script and writes what it printed, the old
 // settings file is whole and the card holds no temporary copy.
@@ -322,22 +360,28 @@ TEST_F(HeadlessRunner, AFrameThatDiffersFromItsGoldenIsLeftInTheWorkingFolder)
     }
 }
 
-// A line may be up to a mebibyte long; a longer one is a bad line, whatever it holds, and stops
-// the script with its number. A message quotes no more than the first 200 bytes of a script's
-// word, however long the line.
+// A line may be up to a mebibyte long, its LF or CR LF not counted; a longer one is a bad line,
+// whatever it holds, and stops the script with its number. A message quotes no more than the
+// first 200 bytes of a script's word, however long the line.
 TEST(HeadlessScript, ALineOverAMebibyteIsABadLineAndMessagesQuoteOnlyItsStart)
 {
     const std::string a200(200, 'a');
+    const std::string print_mebibyte = "print Shape1 #" + std::string(kMiB - 14, 'a');   // a line of 1 MiB
     struct Case {
         const char *what;
         std::string script;
         int status;
         std::string message;
+        std::string printed = "";
     };
     const Case cases[] = {
         {"a command of a mebibyte", std::string(kMiB, 'a') + "\n", 2, "t.run:1: unknown command '" + a200 + "...'\n"},
         {"a comment one byte over a mebibyte", "pass\n#" + std::string(kMiB, 'a') + "\nprint Shape1\n", 2,
          "t.run:2: line longer than 1048576 bytes: '#" + std::string(199, 'a') + "...'\n"},
+        {"a line of a mebibyte ending in CR LF plays", print_mebibyte + "\r\nprint Caption\r\n", 0, "",
+         "Shape1 maroon\nCaption Talvex EFIS Generation 1 Simulator\n"},
+        {"a CR that ends no line is a byte of it", print_mebibyte + "\rprint Caption\n", 2,
+         "t.run:1: line longer than 1048576 bytes: '" + print_mebibyte.substr(0, 200) + "...'\n"},
         {"a line of 10 MB", std::string(10 * kMiB, 'a'), 2,
          "t.run:1: line longer than 1048576 bytes: '" + a200 + "...'\n"},
         {"a bad number", "key " + std::string(300000, '1') + "\n", 2,
@@ -357,7 +401,7 @@ TEST(HeadlessScript, ALineOverAMebibyteIsABadLineAndMessagesQuoteOnlyItsStart)
         std::ostringstream out, err;
         EXPECT_EQ(script_run(in, "t.run", out, err), c.status);
         EXPECT_EQ(err.str(), c.message);
-        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(out.str(), c.printed);
     }
 }
 

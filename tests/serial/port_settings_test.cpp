@@ -20,7 +20,7 @@
 #include "pty_fixture.h"
 #include "serial/ini_store.h"
 #include "serial/serial_port.h"
-#include "tests/common/access_acl.h"
+#include "tests/acl_bytes.h"
 
 namespace {
 

@@ -79,7 +79,17 @@ const std::pair<const char *, const char *> kScripts[] = {
     {"shot-link.run", "shot out/link.png\n"},
     {"shot-between-prints.run", "print Caption\nshot /dev/stdout\nprint Caption\n"},
     {"shot-fd3.run", "shot /dev/fd/3\n"},
+    {"print-frame.run", "print Shape1\nframe out/f.raw\n"},
 };
+
+// A script of 200 prints, 2800 bytes of answers.
+std::string two_hundred_prints()
+{
+    std::string script;
+    for (int i = 0; i < 200; i++)
+        script += "print Shape1\n";
+    return script;
+}
 
 struct Case {
     const char *what;
@@ -319,6 +329,29 @@ const Case kCases[] = {
 
     // The command line is checked before anything is read or written.
     {"a lone - is no file name", {"facegen", "-"}, 2, "usage: facegen"},
+    // An empty name (an unset shell variable) is no name either: never the root folder's "/NAME",
+    // nor the working folder. A tool broken to take a folder of that name would make its files in
+    // the root folder: under the size limit their writes fail, and their temporaries go with them.
+    {"an empty list folder", {"navdbgen", "", "out"}, 2, "usage: navdbgen"},
+    {"an empty card folder", {"navdbgen", "lists", ""}, 2, "usage: navdbgen", nullptr, {}, {}, 1024},
+    {"an empty font folder", {"fontgen", "", "out"}, 2, "usage: fontgen"},
+    {"an empty folder for the font tables", {"fontgen", "{b612}", ""}, 2, "usage: fontgen", nullptr, {}, {}, 1024},
+    {"an empty folder for the info pages", {"infopage-gen", ""}, 2, "usage: infopage-gen", nullptr, {}, {}, 1024},
+    {"an empty folder for the embedded images", {"mif-embed", "", "nofolder/h.h"}, 2, "usage: mif-embed"},
+    {"an empty image name to embed", {"mif-embed", "out", "images.h", ""}, 2, "usage: mif-embed"},
+    {"an empty image name to view", {"mif-view", "", "out/v.png"}, 2, "usage: mif-view"},
+    {"an empty view name", {"mif-view", "{src}/card/SDCARD/SPLASH.MIF", ""}, 2, "usage: mif-view"},
+    {"an empty picture name to encode", {"mif-encode", "", "out/x.mif"}, 2, "usage: mif-encode"},
+    {"an empty image name to encode into", {"mif-encode", "{src}/tools/splashgen/splash.png", ""}, 2,
+     "usage: mif-encode"},
+    {"an empty sheet name", {"font-sheet", ""}, 2, "usage: font-sheet"},
+    {"an empty splash font folder", {"splash-gen", "", "out/s.png"}, 2, "usage: splash-gen"},
+    {"an empty splash picture name", {"splash-gen", "{b612}", ""}, 2, "usage: splash-gen"},
+    {"an empty thermocouple table name", {"thermocouple-gen", ""}, 2, "usage: thermocouple-gen"},
+    {"an empty face picture name", {"facegen", ""}, 2, "usage: facegen"},
+    {"an empty script name", {"efis-headless", ""}, 2, "usage: efis-headless"},
+    {"an empty script name after a card", {"efis-headless", "--card", ".", ""}, 2, "usage: efis-headless"},
+    {"an empty card folder for the runner", {"efis-headless", "--card", "", "-"}, 2, "usage: efis-headless"},
     {"an unknown option after the file names", {"mif-encode", "damaged.mif", "out/x.mif", "--bogus"}, 2,
      "usage: mif-encode"},
     {"--help wins over too many arguments", {"thermocouple-gen", "out/t.cpp", "out/u.cpp", "--help"}, 0,
@@ -419,9 +452,8 @@ struct Start {
     int input = -1;                            // when not -1, its standard input
     long size_limit = 0;                       // when not 0, the largest file it may write (bytes)
     int descriptor = -1;                       // when not -1, its descriptor 3
-    int output = -1;                           // when not -1, its standard output (Outcome::out
-                                               // is then empty)
     std::vector<std::string> env = {};         // "NAME=VALUE" in its environment over the test's own
+    int output = -1;                           // when not -1, its standard output
 };
 
 // Runs the command in `dir`, its standard output and error caught in files of `logs`, with `fakes`
@@ -602,6 +634,7 @@ protected:
         std::ofstream(scratch_ / "fonts/B612-Regular.otf") << kOldContents;
         for (const auto &[name, text] : kScripts)
             std::ofstream(scratch_ / name) << text;
+        std::ofstream(scratch_ / "prints.run") << two_hundred_prints();
         if (c.list_line) {
             const std::string appended = c.list_line;   // "LIST: LINE"
             const size_t colon = appended.find(": ");
@@ -662,6 +695,10 @@ protected:
             before[replace_all(seed, "{pid}", std::to_string(r.pid))] = kOldContents;
         EXPECT_EQ(r.status, c.status) << r.out << r.err;
         EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.message), std::string::npos) << r.out << r.err;
+        // A command line refused says so first, before anything named on it is looked at.
+        if (c.status == 2 && std::string_view(c.message).starts_with("usage: ")) {
+            EXPECT_TRUE(r.err.starts_with(c.message)) << r.err;
+        }
         // In the sanitizer build a tool that fails must still free what it took.
         EXPECT_EQ(r.err.find("Sanitizer:"), std::string::npos) << r.err;
         for (const std::string &text : {r.out, r.err})
@@ -709,6 +746,55 @@ TEST_F(ToolInput, HelpPrintsTheUsageAndAnUnknownOptionIsRefused)
             command.insert(command.end(), t.rest.begin(), t.rest.end());
             check({o.arg, command, o.status, t.usage});
         }
+}
+
+// A standard output that cannot take what a program writes there (a full device, a file at the
+// account's size limit) is a failure: the program says so with the system's reason and ends with
+// 1, the runner once its script has played; one that writes nothing there ends well.
+TEST_F(ToolInput, AStandardOutputThatCannotBeWrittenIsAFailure)
+{
+    constexpr long kLimit = 1024;
+    struct Row {
+        const char *what;
+        std::vector<std::string> command;
+        bool full;          // standard output a full device; else a file holding `held` bytes,
+        size_t held;        // appended to under a file-size limit of kLimit bytes
+        int status;
+        std::string says;   // all of standard error
+        std::vector<std::string> made = {};
+    };
+    const std::string full = "cannot write standard output: No space left on device\n";
+    const std::string too_large = "cannot write standard output: File too large\n";
+    const Row rows[] = {
+        {"the runner's print", {"efis-headless", "print-frame.run"}, true, 0, 1, "efis-headless: " + full,
+         {"+out/f.raw"}},
+        {"the runner's prints past the limit", {"efis-headless", "prints.run"}, false, 0, 1,
+         "efis-headless: " + too_large},
+        {"a runner that prints nothing", {"efis-headless", "frame-old.run"}, true, 0, 0, "", {"+out/old"}},
+        {"a tool's usage", {"mif-view", "--help"}, true, 0, 1, "mif-view: " + full},
+        {"a tool's usage past the limit", {"mif-view", "--help"}, false, kLimit, 1, "mif-view: " + too_large},
+        {"a tool that prints nothing", {"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/v.png"}, true, 0, 0, "",
+         {"+out/v.png"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        lay_out({});
+        fs::create_directories(scratch_ / "SDCARD");   // the runner's card, which it would tell missing
+        const fs::path file = logs_ / "output";
+        std::ofstream(file, std::ios::binary) << std::string(row.held, 'x');
+        const int output = open(row.full ? full_device().c_str() : file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(output, 0) << std::strerror(errno);
+        const auto before = tree_of(scratch_);
+        const Outcome r = run_tool(command_of({"", row.command, 0, ""}), scratch_, logs_, fakes_,
+                                   {.size_limit = row.full ? 0 : kLimit, .output = output});
+        close(output);
+        EXPECT_EQ(r.status, row.status) << r.err;
+        EXPECT_EQ(r.err, row.says);
+        if (!row.full) {
+            EXPECT_EQ(fs::file_size(file), uintmax_t(kLimit)) << "not every byte up to the limit was written";
+        }
+        EXPECT_EQ(changes(before, tree_of(scratch_)), row.made);
+    }
 }
 
 // A FIFO given as the output is written through and stays a FIFO: what the reader gets is the

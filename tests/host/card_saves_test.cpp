@@ -1,0 +1,310 @@
+// The card's saves on a card that others may write and over files of other users: a link at a
+// temporary copy's name is never written through, nor a link put in the copy's place once it is
+// made, and the original never becomes a link; the new file keeps the old one's owner, group,
+// mode and extended attributes (its access control list among them), and a user who may not set
+// the old group still saves.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+#include "host/core/card.h"
+#include "nav/navdb.h"
+#include "nav/routes.h"
+#include "tests/acl_bytes.h"
+#include "tests/firmware/card_fixture.h"
+#include "tests/firmware/menu_fixture.h"
+#include "tests/host/card_saves.h"
+#include "tests/host/child_process.h"
+#include "unitdata/unit_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<char>;
+using Names = std::vector<std::string>;
+
+const Bytes kPrivate = {'r', 'o', 'o', 't', 's'};
+
+enum class Link { symbolic, dangling, hard };
+
+// What another program puts at a copy's name, a link to `target` of the kind `link`. Once the
+// stale copy is removed, the next one; once a copy is made, each. Empty: nothing is put there.
+fs::path s_plant_target, s_swap_target;
+Link s_plant_link = Link::symbolic, s_swap_link = Link::symbolic;
+
+void put_link(const fs::path &target, const fs::path &at, Link link = Link::symbolic)
+{
+    const fs::path made = at.string() + ".link";
+    if (link == Link::hard)
+        fs::create_hard_link(target, made);
+    else
+        fs::create_symlink(target, made);
+    fs::rename(made, at);
+}
+
+// The card's remove, after which another program is quicker than the unit's create.
+int remove_then_plant(const char *unit_path)
+{
+    const int r = card_remove(unit_path);
+    if (!s_plant_target.empty()) {
+        put_link(s_plant_target, card_host_path(unit_path), s_plant_link);
+        s_plant_target.clear();
+    }
+    return r;
+}
+
+// The card's open, after which another program puts a link in place of each copy it makes.
+FILE *open_then_swap_copy(const char *unit_path, const char *mode)
+{
+    FILE *f = card_open(unit_path, mode);
+    if (f && std::strchr(mode, 'w') && !s_swap_target.empty())
+        put_link(s_swap_target, card_host_path(unit_path), s_swap_link);
+    return f;
+}
+
+class CardSavesTest : public ScratchCardTest<MenuTest> {
+protected:
+    void SetUp() override
+    {
+        ScratchCardTest::SetUp();
+        g_sd_card_mounted = 1;
+        outside_ = dir_.string() + ".outside";
+        fs::remove_all(outside_);
+        fs::create_directories(outside_);
+    }
+    void TearDown() override
+    {
+        s_plant_target.clear();
+        s_swap_target.clear();
+        nav_user_close();
+        nav_route_close();
+        fs::remove_all(outside_);
+        ScratchCardTest::TearDown();
+    }
+
+    // The card before a save: one version of each file the unit rewrites.
+    void lay_card()
+    {
+        clear();
+        put_file("SETTINGS.VQ", Bytes(SETTINGS_SIZE, 0x55));
+        put_file("WAYPOINT.EWD", records({"W0", "W1"}));
+        put_file("TRIP.ERT", records({"R0", "R1"}));
+    }
+    // A file of root's outside the card, which no save may change.
+    fs::path private_file()
+    {
+        const fs::path target = outside_ / "private";
+        std::ofstream(target, std::ios::binary).write(kPrivate.data(), std::streamsize(kPrivate.size()));
+        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+        return target;
+    }
+    Bytes outside(const fs::path &path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    fs::path outside_;
+    const Names files_ = {"SETTINGS.VQ", "TRIP.ERT", "WAYPOINT.EWD"};
+};
+
+// A link left at the copy's name is taken for a copy a power cut left behind: removed, not
+// followed. The save then makes its copy new and says DONE; the link's target, or the file a
+// dangling link names, is as it was. A link that another program puts there between the removal
+// and the create, a hard one too, fails the create (the copy is made new, never opened through
+// a name already taken): FILE ERROR, the old file kept, and the next save removes that link.
+TEST_F(CardSavesTest, ALinkAtATemporaryNameIsNeverWrittenThrough)
+{
+    struct Case {
+        const char *what;
+        Link link;
+        bool after_removal;   // put there once the unit has removed the stale copy
+        bool done;
+    };
+    const Case cases[] = {
+        {"a link to a private file", Link::symbolic, false, true},
+        {"a dangling link", Link::dangling, false, true},
+        {"a hard link to a private file", Link::hard, false, true},
+        {"a link put there once the stale copy is removed", Link::symbolic, true, false},
+        {"a hard link put there once the stale copy is removed", Link::hard, true, false},
+    };
+    g_hal_host.card_remove = remove_then_plant;
+    for (const Save &s : kSaves) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(s.what) + ", " + c.what);
+            lay_card();
+            const Bytes old_file = file(s.file);
+            const fs::path target = c.link == Link::dangling ? outside_ / "new" : private_file();
+            if (c.after_removal) {
+                s_plant_target = target;
+                s_plant_link = c.link;
+            } else {
+                put_link(target, dir_ / s.temp, c.link);
+            }
+
+            EXPECT_EQ(s.run(), c.done) << "DONE";
+            EXPECT_EQ(fs::symlink_status(dir_ / s.file).type(), fs::file_type::regular);
+            if (c.done) {
+                EXPECT_EQ(names(), files_) << "the link removed, the copy in its file's place";
+                EXPECT_NE(file(s.file), old_file);
+            } else {
+                EXPECT_EQ(file(s.file), old_file);
+                EXPECT_TRUE(s.run()) << "the next save";
+                EXPECT_EQ(names(), files_) << "the link removed by the next save";
+            }
+            if (c.link == Link::dangling) {
+                EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << "the link's target made";
+            } else {
+                EXPECT_EQ(outside(target), kPrivate);
+                EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+            }
+        }
+    }
+}
+
+// The card layer's own promise, for any write: a link at the name is not followed (ELOOP), and an
+// exclusive create refuses a name taken by one (EEXIST); a read goes through it as before.
+TEST_F(CardSavesTest, TheCardOpensNoLinkForWriting)
+{
+    struct Case {
+        const char *mode;
+        int error;   // 0: opens
+    };
+    const Case cases[] = {{"wb", ELOOP}, {"r+b", ELOOP}, {"ab", ELOOP}, {"wbx", EEXIST}, {"rb", 0}};
+    const fs::path target = private_file();
+    fs::create_symlink(target, dir_ / "LINKED.EWD");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        errno = 0;
+        FILE *f = card_open("SDCARD\\LINKED.EWD", c.mode);
+        const int error = errno;
+        EXPECT_EQ(f != nullptr, c.error == 0);
+        EXPECT_EQ(error, c.error) << std::strerror(error);
+        if (f) {
+            std::fputs("written", f);
+            std::fclose(f);
+        }
+        EXPECT_EQ(outside(target), kPrivate);
+    }
+}
+
+// Another program that puts a link in place of the copy once it is made, symbolic or hard, takes
+// neither the save's bytes (they go into the file the exclusive create made) nor the old file's
+// owner and mode: the save finds no copy of its own to put in place and shows FILE ERROR; the
+// old file stays, a file.
+TEST_F(CardSavesTest, ALinkPutInPlaceOfAMadeCopyIsNeitherFollowedNorPutInTheFilesPlace)
+{
+    g_hal_host.card_open = open_then_swap_copy;
+    for (const Save &s : kSaves) {
+        for (const Link link : {Link::symbolic, Link::hard}) {
+            SCOPED_TRACE(std::string(s.what) + (link == Link::hard ? ", a hard link" : ", a symbolic link"));
+            lay_card();
+            const Bytes old_file = file(s.file);
+            fs::permissions(dir_ / s.file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+            s_swap_target = private_file();
+            s_swap_link = link;
+
+            EXPECT_FALSE(s.run()) << "FILE ERROR";
+            EXPECT_EQ(names(), files_) << "the link in the copy's place removed";
+            EXPECT_EQ(fs::symlink_status(dir_ / s.file).type(), fs::file_type::regular);
+            EXPECT_EQ(file(s.file), old_file);
+            EXPECT_EQ(outside(s_swap_target), kPrivate);
+            EXPECT_EQ(fs::status(s_swap_target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_EQ(fs::hard_link_count(s_swap_target), 1u);
+        }
+    }
+}
+
+// A save by root over a user's file leaves it the user's: owner, group, mode, and extended
+// attributes with the access control list, so that the same people may read it as before.
+TEST_F(CardSavesTest, ASaveKeepsTheOwnerModeAndAttributesOfTheFileItReplaces)
+{
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char *what;
+        bool nobodys;      // owned by nobody (only where the tests run as root)
+        std::string acl;   // "" for none
+        const char *note;  // a user attribute, nullptr for none
+    };
+    const Case cases[] = {
+        {"nobody's private file", true, "", nullptr},
+        {"a private file with an ACL and a note", false, kDaemonMayWrite, "kept"},
+        {"nobody's file with an ACL and a note", true, kDaemonMayWrite, "kept"},
+    };
+    for (const Save &s : kSaves) {
+        for (const Case &c : cases) {
+            if (c.nobodys && !root)
+                continue;
+            SCOPED_TRACE(std::string(s.what) + " over " + c.what);
+            lay_card();
+            const std::string path = (dir_ / s.file).string();
+            ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+            if (c.nobodys) {
+                ASSERT_EQ(chown(path.c_str(), NOBODY, NOBODY), 0);
+            }
+            if (!c.acl.empty()) {
+                ASSERT_EQ(setxattr(path.c_str(), kAccessAcl, c.acl.data(), c.acl.size(), 0), 0) << std::strerror(errno);
+            }
+            if (c.note) {
+                ASSERT_EQ(setxattr(path.c_str(), "user.note", c.note, std::strlen(c.note), 0), 0) << std::strerror(errno);
+            }
+            struct stat before {};
+            ASSERT_EQ(stat(path.c_str(), &before), 0);
+            const auto attributes = file_attributes(path);
+            const Bytes old_file = file(s.file);
+
+            ASSERT_TRUE(s.run()) << "DONE";
+            struct stat after {};
+            ASSERT_EQ(stat(path.c_str(), &after), 0);
+            EXPECT_NE(after.st_ino, before.st_ino) << "a new file in the old one's place";
+            EXPECT_NE(file(s.file), old_file);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_gid, before.st_gid);
+            EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777)
+                << std::oct << "mode " << (after.st_mode & 07777) << ", was " << (before.st_mode & 07777);
+            EXPECT_EQ(file_attributes(path), attributes);
+            EXPECT_EQ(names(), files_);
+        }
+    }
+}
+
+// A user saving over a file of a group the user is not in cannot give the new file that group:
+// the save still replaces the file and says DONE, the file the user's own with its old mode.
+TEST_F(CardSavesTest, ASaveByAUserOutsideTheFilesGroupReplacesIt)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the user a file of a group the user is not in";
+    for (const Save &s : kSaves) {
+        SCOPED_TRACE(s.what);
+        lay_card();
+        ASSERT_EQ(chown(dir_.c_str(), NOBODY, NOBODY), 0);
+        const std::string path = (dir_ / s.file).string();
+        ASSERT_EQ(chown(path.c_str(), NOBODY, 0), 0);   // nobody's, of the group root
+        ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+        const Bytes old_file = file(s.file);
+
+        const ChildEnd end = in_child(true, [&s] { return s.run() ? std::string() : std::string("no DONE"); });
+        if (end.status == CANNOT_BECOME_NOBODY)
+            GTEST_SKIP() << "the tests run as root, and root cannot become nobody here";
+        EXPECT_EQ(end.status, 0) << end.wrong;
+        EXPECT_EQ(end.wrong, "");
+        EXPECT_NE(file(s.file), old_file);
+        struct stat after {};
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_uid, NOBODY);
+        EXPECT_EQ(after.st_gid, NOBODY);
+        EXPECT_EQ(after.st_mode & 07777, 0640u) << std::oct << "mode " << (after.st_mode & 07777);
+        EXPECT_EQ(names(), files_);
+    }
+}
+
+} // namespace
