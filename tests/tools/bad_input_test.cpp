@@ -996,10 +996,10 @@ TEST_F(ToolInput, AnOutputToTheProgramsOwnDescriptorGoesInOrderWithItsPrints)
                 descriptor = open(file.c_str(), flags | O_CLOEXEC);
                 ASSERT_GE(descriptor, 0);
             }
-            ASSERT_EQ(write(descriptor, "before\n", 7), 7);
+            EXPECT_EQ(write(descriptor, "before\n", 7), 7);
             const Outcome r = run_tool(p.command, scratch_, logs_, fakes_, {.output = descriptor});
             EXPECT_EQ(r.status, 0) << r.err;
-            ASSERT_EQ(write(descriptor, "after\n", 6), 6);
+            EXPECT_EQ(write(descriptor, "after\n", 6), 6);
             close(descriptor);
             if (kind == kPipe) {
                 reading.join();
