@@ -534,18 +534,38 @@ def is_descriptor_link(link):
     return ctypes.c_long.from_buffer(found).value == PROC_SUPER_MAGIC
 
 
+def own_descriptor(name):
+    """The descriptor of this program's own that `name` stands for, or None: an entry of its
+    descriptor folder (/proc/PID/fd, reached as /proc/self/fd, /dev/fd or /proc/thread-self/fd).
+    Opening such a name again would start a new file description: it would empty what the shell's
+    `>>` keeps and write at offset 0 under what the program has printed. Another program's
+    descriptor is none of ours. The name need not exist: a descriptor that is not open is the
+    write's EBADF."""
+    number = os.path.basename(name)
+    if not number.isdigit() or len(number) > 9 or (number.startswith(b"0") and number != b"0"):
+        return None   # procfs names a descriptor by its number alone
+    folder = os.path.realpath(os.path.dirname(name) or b".")
+    if folder not in (os.path.realpath(b"/proc/self/fd"), os.path.realpath(b"/proc/thread-self/fd")):
+        return None
+    return int(number)
+
+
 def destination(path):
-    """Where an output goes, whether it is replaced whole and the old file's status, as the C++
-    tools decide it: a link is followed and stays; a regular file (or none yet) at its end is
-    replaced by a temporary renamed over it when it is the very file the name given opens; anything
-    else (a device, a FIFO, a link to an open descriptor) is written through by the name given, as
-    cp does, so that a pipe gets the bytes and a file keeps its inode."""
+    """Where an output goes, as the C++ tools decide it: (name, replace, old status, descriptor).
+    One of this program's own descriptors is written to itself. A link is followed and stays; a
+    regular file (or none yet) at its end is replaced by a temporary renamed over it when it is
+    the very file the name given opens; anything else (a device, a FIFO, another program's
+    descriptor) is written through by the name given, as cp does, so that a pipe gets the bytes
+    and a file keeps its inode."""
     try:
         given = os.stat(path)
     except OSError:
         given = None
     at = path
     for _ in range(40):   # the system's own limit of links in a row
+        descriptor = own_descriptor(at)
+        if descriptor is not None:
+            return path, False, None, descriptor
         # A resolved name that is not the file the name given opens is no name of it (a
         # descriptor's "pipe:[N]" or "NAME (deleted)"): a file made or replaced there would miss
         # what is written to the descriptor. Where no link was followed the two are one name, and
@@ -555,21 +575,36 @@ def destination(path):
             st = os.lstat(at)
         except OSError:
             if followed and given:
-                return path, False, None
-            return at, True, None   # nothing there yet, or a folder on the way missing: the temporary says why
+                return path, False, None, None
+            return at, True, None, None   # nothing there yet, or a folder on the way missing: the temporary says why
         if not stat.S_ISLNK(st.st_mode):
             if stat.S_ISREG(st.st_mode) and (not followed or (
                     given and (given.st_dev, given.st_ino) == (st.st_dev, st.st_ino))):
-                return at, True, st
-            return path, False, None
+                return at, True, st, None
+            return path, False, None, None
         if is_descriptor_link(at):
-            return path, False, None
+            return path, False, None, None
         try:
             target = os.readlink(at)
         except OSError:
             break
         at = os.path.join(os.path.dirname(at), target)
-    return path, False, None   # a loop of links: the write through it fails with the system's reason
+    return path, False, None, None   # a loop of links: the write through it fails with the system's reason
+
+
+def write_descriptor(fd, data):
+    """Writes `data` to this program's own descriptor `fd` in its own mode and at its own offset
+    (the shell's `>` from the start, `>>` appended, `<>` over the old bytes from where it stands),
+    after what the program has printed so far. A standard stream that cannot be flushed keeps its
+    bytes and fails again as Python flushes it at exit."""
+    for stream in (sys.stdout, sys.stderr):
+        try:
+            stream.flush()
+        except OSError:
+            pass
+    view = memoryview(data)
+    while view:
+        view = view[os.write(fd, view):]
 
 
 def printable_text(data):
@@ -640,7 +675,11 @@ def main():
     made = {}   # a temporary's name: its (device, inode)
     try:
         for path, data in images:
-            final, replace, old = destination(path)
+            final, replace, old, descriptor = destination(path)
+            if descriptor is not None:
+                # Gone out once written, as down a pipe: a later failure cannot take it back.
+                write_descriptor(descriptor, data)
+                continue
             if replace:
                 fd, part = create_temporary(final)
                 made[part] = file_id(os.fstat(fd))

@@ -1124,6 +1124,80 @@ TEST_F(ToolInput, TheIconScriptWritesAndSaysTheSameUnderEveryLocale)
     }
 }
 
+// An icon named as one of the icon script's own descriptors (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N, /proc/PID/fd/N with its own PID, or a link to one of them) is written to that
+// descriptor itself, in order with the script's own prints before and after it (a hook in its
+// process prints them, buffered as Python buffers a file or a pipe): a file the shell emptied
+// (`>`) and a pipe get them in order, a file it appends to (`>>`) keeps every earlier line, one
+// open for reading and writing (`<>`) is written from its offset over its old bytes, the rest
+// kept, and one open for reading only is a write error that leaves the file as it was. A link to
+// another program's descriptor (here the test's own) is opened by name and emptied, as before.
+TEST_F(ToolInput, TheIconScriptWritesThroughItsOwnDescriptors)
+{
+    if (std::string(EFIS_PYTHON3).find("NOTFOUND") != std::string::npos)
+        GTEST_SKIP() << "no python3";
+    const char prints_around[] = R"(
+import runpy, sys
+sys.argv = sys.argv[1:]
+print("before")
+try:
+    runpy.run_path(sys.argv[0], run_name="__main__")
+finally:
+    print("after")
+)";
+    const std::string icon = read_text(fs::path(EFIS_SOURCE_DIR) / "menus/images/msg_icon.mif");
+    std::vector<std::string> other_icons = icon_outputs();
+    std::erase(other_icons, "out/msg_icon.mif");
+    std::string old;   // the log's earlier lines, more than the script writes
+    for (int i = 0; i < 200; i++)
+        old += "old line " + std::to_string(i) + "\n";
+    const std::string printed = "before\n" + icon + "after\n";
+    struct Row {
+        const char *what;
+        const char *shell;   // bash in the scratch folder: "$@" is the script, log holds `old`,
+                             // $HELD names the test's own descriptor of log
+        int status;
+        std::string log;     // what log holds afterwards
+        std::string says;    // all of standard error
+    };
+    const Row rows[] = {
+        {"a file opened with >", "ln -s /proc/self/fd/1 out/msg_icon.mif && exec \"$@\" > log", 0, printed, ""},
+        {"a file opened with >>", "ln -s /dev/stdout out/msg_icon.mif && exec \"$@\" >> log", 0, old + printed, ""},
+        {"a file opened with <>, by the script's own process id through a link of its own",
+         "ln -s /proc/$$/fd/1 out/fd1 && ln -s fd1 out/msg_icon.mif && { read -r -n 4 word && exec \"$@\"; } <> log >&0",
+         0, old.substr(0, 4) + printed + old.substr(4 + printed.size()), ""},
+        {"a pipe", "set -o pipefail && ln -s /dev/fd/1 out/msg_icon.mif && \"$@\" | cat > log", 0, printed, ""},
+        {"a descriptor open for reading only", "ln -s /dev/fd/3 out/msg_icon.mif && exec \"$@\" 3< log", 1, old,
+         "menu_icons_gen.py: cannot write out/msg_icon.mif: Bad file descriptor\n"},
+        {"another program's descriptor", "ln -s \"$HELD\" out/msg_icon.mif && exec \"$@\"", 0, icon, ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        lay_out({});
+        const fs::path log = scratch_ / "log";
+        std::ofstream(log, std::ios::binary) << old;
+        const int held = open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(held, 0) << std::strerror(errno);
+        const std::string held_name = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(held);
+        // Python buffers its prints as it does in a user's shell.
+        const Outcome r = run_tool({"/bin/bash", "-c", row.shell, "bash", EFIS_PYTHON3, "-c", prints_around,
+                                    std::string(EFIS_SOURCE_DIR) + "/tools/menu_icons_gen.py", "out"},
+                                   scratch_, logs_, fakes_, {.env = {"HELD=" + held_name, "PYTHONUNBUFFERED="}});
+        close(held);
+        EXPECT_EQ(r.status, row.status) << r.err;
+        EXPECT_EQ(r.err, row.says);
+        const std::string got = read_text(log);
+        EXPECT_TRUE(got == row.log) << got.size() << " bytes, " << row.log.size() << " expected";
+        // The link stays a link; the other icons are made only by a run that ends well.
+        EXPECT_TRUE(fs::is_symlink(scratch_ / "out/msg_icon.mif"));
+        std::vector<std::string> files;
+        for (const auto &[name, contents] : tree_of(scratch_ / "out"))
+            if (!contents.starts_with("(link to "))
+                files.push_back("out/" + name);
+        EXPECT_EQ(files, row.status == 0 ? other_icons : std::vector<std::string>{});
+    }
+}
+
 // What a file holds besides its bytes: its owner, group and mode, and every extended attribute
 // (its ACL among them) with its value.
 std::string metadata_of(const fs::path &file)
