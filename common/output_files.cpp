@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -214,12 +215,12 @@ std::string write_temporary(const Output &o, const Destination &d, std::vector<T
 }
 
 // Writes `o` straight into where it goes: one of the program's own descriptors, after what the
-// program has buffered for its standard output and error (a failed flush stays in the stream's
-// error flag for the program's own check at its end), or the name given, opened once.
+// program has buffered for its standard output and error (a failed flush is kept, with its
+// reason, for the program's own check at its end), or the name given, opened once.
 std::string write_through(const Output &o, const Destination &d)
 {
     if (d.kind == Destination::kDescriptor) {
-        std::fflush(stdout);
+        flush_standard_output();
         std::fflush(stderr);
         errno = 0;
         return o.write(d.descriptor) ? std::string() : cannot_write(o.path, errno);
@@ -296,6 +297,19 @@ std::string write_outputs(const std::vector<Output> &outputs)
         }
     }
     return {};
+}
+
+bool flush_standard_output()
+{
+    static int failure = 0;   // errno of standard output's first failed write
+    if (!failure) {
+        std::cout.flush();
+        if (std::fflush(stdout) == 0 && !std::ferror(stdout) && !std::cout.bad())
+            return true;
+        failure = errno ? errno : EIO;
+    }
+    errno = failure;
+    return false;
 }
 
 void ignore_file_size_signal()

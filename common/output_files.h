@@ -49,6 +49,13 @@ std::string write_outputs(const std::vector<Output> &outputs);
 // goes into it, where another program that may write to the folder could swap it for a link.
 extern void (*g_output_temporary_created)(const std::string &temporary);
 
+// Flushes standard output, std::cout and the C stream under it alike. False, with errno the reason,
+// once a byte written to it could not go out. The first failure's reason is kept for the check at
+// the program's end (check_standard_output_at_exit): the C stream drops its bytes and forgets why,
+// so this is called right after writing, while errno still tells. The writer calls it before it
+// writes into the program's own standard output.
+bool flush_standard_output();
+
 // Every program calls this first: a write beyond the account's file-size limit then fails with
 // EFBIG and takes the program's own failure path (FILE ERROR, "File too large"), where the signal
 // would end the program in the middle of a save.

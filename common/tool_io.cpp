@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 
 namespace {
 
@@ -32,14 +31,13 @@ template <typename T> std::optional<T> parse_whole(std::string_view text)
     return value;
 }
 
-int s_output_failure = 0;             // errno of standard output's first failed write
 const char *s_output_program = nullptr;
 
 void check_standard_output()
 {
     if (flush_standard_output())
         return;
-    print_failure(s_output_program, std::string("cannot write standard output: ") + std::strerror(s_output_failure));
+    print_failure(s_output_program, std::string("cannot write standard output: ") + std::strerror(errno));
     std::_Exit(1);   // exit is under way: a second one from its handler would be undefined
 }
 
@@ -72,17 +70,6 @@ void exit_with_usage(const std::string &usage)
 {
     std::fputs(usage.c_str(), stderr);
     std::exit(2);
-}
-
-bool flush_standard_output()
-{
-    if (s_output_failure)
-        return false;
-    std::cout.flush();
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout) && !std::cout.bad())
-        return true;
-    s_output_failure = errno ? errno : EIO;
-    return false;
 }
 
 void check_standard_output_at_exit(const char *program)

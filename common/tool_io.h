@@ -28,12 +28,6 @@ std::vector<std::string> tool_arguments(int argc, char **argv, const std::string
 // number out of range).
 [[noreturn]] void exit_with_usage(const std::string &usage);
 
-// Flushes standard output, std::cout and the C stream under it alike. False once a byte written to
-// it could not go out. The first failure's reason is kept for the check at the program's end: the
-// C stream drops its bytes and forgets why, so this is called right after writing, while errno
-// still tells.
-bool flush_standard_output();
-
 // From here on the program's end flushes and checks its standard output: where a byte of it could
 // not be written, "PROGRAM: cannot write standard output: REASON" goes to standard error and the
 // program ends with 1, whatever status it was ending with. `program` is kept, not copied.

@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include "common/tool_io.h"
+#include "common/output_files.h"
 #include "display/screen.h"
 #include "host/core/host.h"
 #include "host/window/frm_main.h"

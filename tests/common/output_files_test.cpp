@@ -1,13 +1,17 @@
 // The writer puts an output's bytes only into the file it created: a temporary that another
-// program swaps for a link between its creation and its writing leads them nowhere else.
+// program swaps for a link between its creation and its writing leads them nowhere else. An output
+// named as the program's own standard output goes after what the program has printed before it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "common/output_files.h"
@@ -87,6 +91,31 @@ TEST_F(OutputFilesTest, ATemporarySwappedForALinkWritesNothingThroughIt)
         }
         EXPECT_EQ(links, 1);
     }
+}
+
+// The program's own prints are buffered (standard output is a file here); the output written
+// through its descriptor must come after them, as it would in a program that printed first.
+TEST_F(OutputFilesTest, AnOutputToStandardOutputGoesAfterWhatWasPrintedBefore)
+{
+    const fs::path log = dir_ / "log";
+    const int file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    std::fflush(stdout);
+    const int saved = ::dup(1);
+    ASSERT_GE(saved, 0);
+    ASSERT_EQ(::dup2(file, 1), 1);
+    ::close(file);
+
+    std::printf("printed, ");
+    std::cout << "streamed, ";
+    const std::string error = write_outputs({file_output("/dev/stdout", "written, ")});
+    std::printf("after");
+    std::fflush(stdout);
+    ::dup2(saved, 1);
+    ::close(saved);
+
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(read_text(log), "printed, streamed, written, after");
 }
 
 } // namespace
