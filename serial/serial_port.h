@@ -405,7 +405,7 @@ private:
     std::vector<std::string> FNotAppliedDCB, FNotAppliedBuffer;
     std::atomic<uint64_t> FAbortGeneration{0};
     std::atomic<bool> FTxPending{false};   // a write went out; the thread watches for transmit-empty
-    std::atomic<bool> FDeviceLost{false};   // hung up, or a read failed: only closing is left
+    std::atomic<bool> FDeviceLost{false};   // hung up, or a read, count or wait failed: only closing is left
     std::mutex FErrorLock;
     SerialCounters FErrorBase;
     bool FHasCounters = false;
