@@ -364,16 +364,22 @@ TEST_F(EventTest, ReadCountOrWaitThatFailsWithoutAHangUpReportsTheLostConnection
         TSyncMethod sync;
         long failing_calls;   // -1: every call
         bool rx80;            // the port asks for the 80 % event: the event thread counts the input itself
-        bool handler_runs;    // the receive event fires before the loss is found
     };
     const Case cases[] = {
-        {SerialCall::Read, smThreadSync, -1, true, true},      {SerialCall::Read, smWindowSync, -1, true, true},
-        {SerialCall::Read, smNone, -1, true, true},            {SerialCall::Read, smThreadSync, 1, true, true},
-        {SerialCall::Read, smWindowSync, 1, true, true},       {SerialCall::Read, smNone, 1, true, true},
-        {SerialCall::InputCount, smThreadSync, 1, true, false}, {SerialCall::InputCount, smThreadSync, 1, false, false},
-        {SerialCall::InputCount, smWindowSync, 1, false, false}, {SerialCall::InputCount, smNone, 1, false, false},
-        {SerialCall::InputCount, smThreadSync, -1, false, false}, {SerialCall::Wait, smThreadSync, 1, true, false},
-        {SerialCall::Wait, smWindowSync, 1, true, false},      {SerialCall::Wait, smNone, 1, true, false},
+        {SerialCall::Read, smThreadSync, -1, true},
+        {SerialCall::Read, smWindowSync, -1, true},
+        {SerialCall::Read, smNone, -1, true},
+        {SerialCall::Read, smThreadSync, 1, true},
+        {SerialCall::Read, smWindowSync, 1, true},
+        {SerialCall::Read, smNone, 1, true},
+        {SerialCall::InputCount, smThreadSync, 1, true},
+        {SerialCall::InputCount, smThreadSync, 1, false},
+        {SerialCall::InputCount, smWindowSync, 1, false},
+        {SerialCall::InputCount, smNone, 1, false},
+        {SerialCall::InputCount, smThreadSync, -1, false},
+        {SerialCall::Wait, smThreadSync, 1, true},
+        {SerialCall::Wait, smWindowSync, 1, true},
+        {SerialCall::Wait, smNone, 1, true},
     };
     auto reset = [] {
         for (SerialCall call : {SerialCall::Read, SerialCall::InputCount, SerialCall::Wait})
@@ -420,8 +426,9 @@ TEST_F(EventTest, ReadCountOrWaitThatFailsWithoutAHangUpReportsTheLostConnection
         }
         serial_fail_calls(c.call, EIO, c.failing_calls);
         send("abc");
+        // A failed read is found by the receive event's handler; a failed count or wait before it.
         std::vector<std::string> expected = {"error io", "rlsd off"};
-        if (c.handler_runs)
+        if (c.call == SerialCall::Read)
             expected.insert(expected.begin(), "rx");
         ASSERT_TRUE(drain_until([&] { return logged().size() >= expected.size(); }));
         double cpu0 = cpu_seconds();

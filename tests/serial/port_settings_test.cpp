@@ -478,11 +478,15 @@ TEST_F(SettingsTest, ProgramsStoringAtOnceAllSucceedKeepEachOthersKeysAndALoadBe
             fcntl(done[0], F_SETFL, O_NONBLOCK);
             int bad = 0;
             char byte;
-            while (read(done[0], &byte, 1) < 0 && bad < 100)
+            while (read(done[0], &byte, 1) < 0 && bad < 100) {
+                // Every store leaves a file that ends with the blank line after its last section.
+                const std::string text = read_file(c.file);
+                bad += text.size() < 2 || text.compare(text.size() - 2, 2, "\n\n") != 0;
                 for (const Writer &w : c.writers) {
                     size_t whose = 0;
                     bad += found(w.component, whose) < 0;
                 }
+            }
             _exit(bad);
         }
         close(done[0]);
