@@ -75,6 +75,22 @@ TComEvents TComThread::PeriodicEvents()
     return ev;
 }
 
+TComEvents TComThread::InputEvents()
+{
+    TComEvents ev{evRxChar};
+    if (!FMask.Contains(evRx80Full))
+        return ev;   // nobody asks how full the queue is
+    int queued = 0;
+    const int err = serial_input_count(FComPort->FHandle, queued);
+    if (serial_vanished(err))
+        FComPort->FDeviceLost = true;
+    const bool full = !err && int64_t(queued) * 10 >= int64_t(FInputSize) * 8;
+    if (full && !FRx80Reported)
+        ev.Include(evRx80Full);
+    FRx80Reported = full;
+    return ev;
+}
+
 void TComThread::Execute()
 {
     int fd = FComPort->FHandle;
@@ -85,24 +101,21 @@ void TComThread::Execute()
         if (FComPort->FTxPending)
             timeout = kTxPollMs;
         SerialWaitResult r;
-        if (FWaiter.wait(timeout, r) != 0 || FStop)
+        const int failed = FWaiter.wait(timeout, r);
+        if (FStop)
             break;
-        if (r.hangup || FComPort->FDeviceLost) {
-            // The device is gone (hung up, or a read failed on it): report the lost carrier and
-            // the I/O error once, then end.
+        TComEvents ev;
+        if (!failed && !r.hangup && !FComPort->FDeviceLost) {
+            ev = PeriodicEvents();
+            if (r.input)
+                ev = ev + InputEvents();
+        }
+        if (failed || r.hangup || FComPort->FDeviceLost) {
+            // The device is gone (hung up, or a read or its input count failed on it), or it can
+            // no longer be waited for: report the lost carrier and the I/O error once, then end.
             FComPort->FDeviceLost = true;
             DispatchComMsg(TComEvents{evError, evRLSD} * FMask);
             break;
-        }
-        TComEvents ev = PeriodicEvents();
-        if (r.input) {
-            ev.Include(evRxChar);
-            int queued = 0;
-            bool full = serial_input_count(fd, queued) == 0 &&
-                        int64_t(queued) * 10 >= int64_t(FInputSize) * 8;
-            if (full && !FRx80Reported)
-                ev.Include(evRx80Full);
-            FRx80Reported = full;
         }
         ev = ev * FMask;
         if (!ev.Empty())

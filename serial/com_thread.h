@@ -24,6 +24,7 @@ private:
     void Execute();
     void DispatchComMsg(TComEvents Events);
     TComEvents PeriodicEvents();
+    TComEvents InputEvents();   // on an arrival; finds the device lost when it cannot count its input
 
     TCustomComPort *FComPort;
     TComEvents FMask;

@@ -2,6 +2,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +109,63 @@ int make_dirs(const std::string &dir)
     return 0;
 }
 
+// The name `path` leads to through its symbolic links: the file a store replaces, so that two
+// programs that reach one file by different names still take one lock.
+std::string resolved_name(const std::string &path)
+{
+    std::string at = path;
+    for (int hop = 0; hop < 40; hop++) {   // the system's own limit of links in a row
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(at.c_str(), target, sizeof target - 1);
+        if (n < 0)
+            break;   // no link: this is the name
+        target[n] = '\0';
+        const size_t slash = at.find_last_of('/');
+        at = target[0] == '/' || slash == std::string::npos ? std::string(target) : at.substr(0, slash + 1) + target;
+    }
+    return at;
+}
+
+// The lock of a store, held for as long as it lives. It is taken on a file of its own and not on
+// the settings file, which the rename replaces: a program that waited for the old file would go on
+// with one that nobody reads any more.
+class StoreLock {
+public:
+    explicit StoreLock(const std::string &settings)
+    {
+        // No link is followed and no FIFO waited for: whatever else is at the name is refused.
+        const std::string name = resolved_name(settings) + ".lock";
+        fd_ = ::open(name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        struct stat st {};
+        if (fd_ < 0 || fstat(fd_, &st) < 0) {
+            error_ = errno;
+            return;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            error_ = EINVAL;
+            return;
+        }
+        while (flock(fd_, LOCK_EX) < 0)
+            if (errno != EINTR) {
+                error_ = errno;
+                return;
+            }
+    }
+    ~StoreLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);   // and with it the lock
+    }
+    StoreLock(const StoreLock &) = delete;
+    StoreLock &operator=(const StoreLock &) = delete;
+
+    int error() const { return error_; }
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+};
+
 const char kStringTag[] = "sz:";
 const char kIntegerTag[] = "dword:";
 
@@ -141,6 +200,8 @@ int IniFile::load(const std::string &path)
     std::string text;
     if (fstat(fd, &st) < 0)
         err = errno;
+    else if (S_ISDIR(st.st_mode))
+        err = EISDIR;   // what reading it would say
     else if (!S_ISREG(st.st_mode))
         err = EINVAL;
     else if (st.st_size > kMaxFileSize)
@@ -213,6 +274,27 @@ int IniFile::save(const std::string &path) const
     return errno ? errno : EIO;   // the writer leaves its reason in errno; a failure without one is EIO
 }
 
+int IniFile::update(const std::string &path, const std::function<void(IniFile &)> &change)
+{
+    // A name that is no settings file (a folder, a device) is refused before a lock file is made
+    // beside it.
+    IniFile file;
+    if (int err = file.load(path))
+        return err;
+    size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0)
+        if (int err = make_dirs(path.substr(0, slash)))
+            return err;
+    StoreLock lock(path);
+    if (int err = lock.error())
+        return err;
+    // What other programs stored while this one waited.
+    if (int err = file.load(path))
+        return err;
+    change(file);
+    return file.save(path);
+}
+
 IniFile::Section &IniFile::add_section(const std::string &name)
 {
     for (auto &s : sections_)
@@ -275,41 +357,51 @@ std::string RegistryStore::file_path() const
                        (root_ == Root::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER") + ".ini");
 }
 
-bool RegistryStore::open_key(const std::string &key, bool create)
+int RegistryStore::open_key(const std::string &key, bool create)
 {
     open_ = false;
-    changed_ = false;
-    if (key.empty() || file_.load(file_path()) != 0)
-        return false;
+    written_.clear();
+    if (key.empty())
+        return EINVAL;
+    if (int err = file_.load(file_path()))
+        return err;
     if (!create && !file_.has_section(key))
-        return false;
+        return ENOENT;
     key_ = key;
     open_ = true;
-    return true;
+    return 0;
 }
 
 int RegistryStore::close_key()
 {
-    bool write_back = open_ && changed_;
+    const bool store = open_ && !written_.empty();
     open_ = false;
-    changed_ = false;
-    return write_back ? file_.save(file_path()) : 0;
+    if (!store)
+        return 0;
+    const int err = IniFile::update(file_path(), [this](IniFile &now) {
+        for (const Written &w : written_)
+            now.write(key_, w.name, w.value);
+    });
+    written_.clear();
+    return err;
+}
+
+bool RegistryStore::write(const std::string &name, const std::string &value)
+{
+    if (!open_ || !file_.write(key_, name, value))
+        return false;
+    written_.push_back({name, value});
+    return true;
 }
 
 bool RegistryStore::write_string(const std::string &name, const std::string &value)
 {
-    if (!open_ || !file_.write(key_, name, kStringTag + value))
-        return false;
-    changed_ = true;
-    return true;
+    return write(name, kStringTag + value);
 }
 
 bool RegistryStore::write_integer(const std::string &name, int32_t value)
 {
-    if (!open_ || !file_.write(key_, name, kIntegerTag + std::to_string(value)))
-        return false;
-    changed_ = true;
-    return true;
+    return write(name, kIntegerTag + std::to_string(value));
 }
 
 bool RegistryStore::read_string(const std::string &name, std::string &value) const

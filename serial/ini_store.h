@@ -3,6 +3,7 @@
 // section a key. Section and key names match ignoring letter case, as the platform's did.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,20 @@ class IniFile {
 public:
     // Reads `path`; a missing file gives an empty store, 0. Lines that are neither a section,
     // a key=value pair, a comment nor blank are skipped, and so are keys under a damaged
-    // section line. Anything but a regular file of at most kMaxFileSize bytes is refused (errno).
+    // section line. Anything but a regular file of at most kMaxFileSize bytes is refused (errno:
+    // EISDIR for a folder, also one reached through a link).
     int load(const std::string &path);
     // Writes `path` through the programs' one output writer: a temporary of its own beside the
     // file, renamed over it once complete, so that two programs storing at once both succeed and
     // a load in between reads one whole file; a link at `path` is followed and stays a link.
     // Missing folders are created. 0 or errno.
     int save(const std::string &path) const;
+    // A store: `change` makes this program's changes to the file as it is now, and the file is
+    // saved, all under a lock that other storing programs wait for (NAME.lock beside the file the
+    // name leads to), so that none of them loses what another stored meanwhile. The system drops
+    // the lock of a program that dies. Loads take no lock: the rename gives them one whole file.
+    // 0 or errno; an exception from `change` leaves the file as it was and passes on.
+    static int update(const std::string &path, const std::function<void(IniFile &)> &change);
 
     bool has_section(const std::string &section) const;
     bool has(const std::string &section, const std::string &key) const;
@@ -55,10 +63,12 @@ public:
 
     Root root() const { return root_; }
     void set_root(Root r) { root_ = r; }
-    // Opens `key` (path parts joined by '\'), created when missing and `create` is set. False when
-    // the root file cannot be read or the key does not exist.
-    bool open_key(const std::string &key, bool create);
-    // Writes back what was changed under the open key and closes it. 0 or errno.
+    // Opens `key` (path parts joined by '\'), created when missing and `create` is set. 0, the
+    // errno of a root file that cannot be read, ENOENT for a missing key, EINVAL for an empty one.
+    int open_key(const std::string &key, bool create);
+    // Stores the values written under the open key into the root file as it is by then
+    // (IniFile::update), so that whatever other programs stored meanwhile stays, and closes the
+    // key. 0 or errno.
     int close_key();
     bool key_open() const { return open_; }
 
@@ -72,9 +82,15 @@ public:
     std::string file_path() const;
 
 private:
+    struct Written {
+        std::string name, value;   // the value with its type's tag
+    };
+    bool write(const std::string &name, const std::string &value);
+
     Root root_ = Root::CurrentUser;
     bool open_ = false;
-    bool changed_ = false;
     std::string key_;
-    IniFile file_;
+    IniFile file_;                    // as it was at the opening, with this program's writes
+    std::vector<Written> written_;    // this program's writes, in order
+
 };

@@ -162,9 +162,28 @@ void for_each_selected(Port &p, Fn fn)
                     fn(s);
 }
 
-struct StorageFailed {};
+// A store or load that failed; where the system refused it, with its reason.
+struct StorageFailed {
+    int os_error = 0;
+};
 
-// "ROOT\path" names the key path\Name below ROOT; without a '\' no key is opened.
+// Runs `work`; any failure in it raises `code`, with the system's reason where it gave one.
+template <typename Fn>
+void storage_step(int32_t code, Fn work)
+{
+    try {
+        work();
+    } catch (const StorageFailed &f) {
+        if (f.os_error)
+            throw EComPort(code, f.os_error);
+        throw EComPort(code);
+    } catch (...) {
+        throw EComPort(code);
+    }
+}
+
+// "ROOT\path" names the key path\Name below ROOT; without a '\' no key is opened (the writes or
+// reads that follow fail). A root file that cannot be read fails at once, with its reason.
 void open_registry_key(RegistryStore &reg, const std::string &target, const std::string &name)
 {
     size_t sep = target.find('\\');
@@ -178,55 +197,51 @@ void open_registry_key(RegistryStore &reg, const std::string &target, const std:
     std::string path = target.substr(sep + 1);
     if (path.empty() || path.back() != '\\')
         path += '\\';
-    reg.open_key(path + name, true);
+    if (int err = reg.open_key(path + name, true))
+        throw StorageFailed{err};
 }
 
 } // namespace
 
 void TCustomComPort::StoreSettings(TStoreType StoreType, const std::string &StoreTo)
 {
-    try {
+    storage_step(CE_STORE_FAILED, [&] {
         if (StoreType == stIniFile) {
-            IniFile ini;
-            std::string path = config_path(StoreTo);
-            if (ini.load(path) != 0)
-                throw StorageFailed();
-            StoreIniFile(ini);
-            if (ini.save(path) != 0)
-                throw StorageFailed();
+            if (int err = IniFile::update(config_path(StoreTo), [this](IniFile &ini) { StoreIniFile(ini); }))
+                throw StorageFailed{err};
         } else {
             RegistryStore reg;
             open_registry_key(reg, StoreTo, Name());
             StoreRegistry(reg);
-            if (reg.close_key() != 0)
-                throw StorageFailed();
+            if (int err = reg.close_key())
+                throw StorageFailed{err};
         }
-    } catch (...) {
-        throw EComPort(CE_STORE_FAILED);
-    }
+    });
 }
 
 void TCustomComPort::LoadSettings(TStoreType StoreType, const std::string &LoadFrom)
 {
     BeginUpdate();
     try {
-        if (StoreType == stIniFile) {
-            IniFile ini;
-            if (ini.load(config_path(LoadFrom)) != 0)
-                throw StorageFailed();
-            LoadIniFile(ini);
-        } else {
-            RegistryStore reg;
-            open_registry_key(reg, LoadFrom, Name());
-            LoadRegistry(reg);
-        }
+        storage_step(CE_LOAD_FAILED, [&] {
+            if (StoreType == stIniFile) {
+                IniFile ini;
+                if (int err = ini.load(config_path(LoadFrom)))
+                    throw StorageFailed{err};
+                LoadIniFile(ini);
+            } else {
+                RegistryStore reg;
+                open_registry_key(reg, LoadFrom, Name());
+                LoadRegistry(reg);
+            }
+        });
     } catch (...) {
         // What was loaded before the failure stays set and reaches an open device.
         try {
             EndUpdate();
         } catch (...) {
         }
-        throw EComPort(CE_LOAD_FAILED);
+        throw;
     }
     try {
         EndUpdate();

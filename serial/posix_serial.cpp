@@ -51,18 +51,28 @@ int ioctl_err(int fd, unsigned long request, long arg)
     return ioctl(fd, request, arg) < 0 ? errno : 0;
 }
 
-std::atomic<int> s_read_error{0};
-std::atomic<long> s_failing_reads{0};
+// The test switch: for each kind of call, the error put in place of it and how many to fail.
+struct FailingCalls {
+    std::atomic<int> error{0};
+    std::atomic<long> left{0};
+};
+FailingCalls s_failing[static_cast<int>(SerialCall::Wait) + 1];
 
-// The error the test switch puts in place of the next read, or 0.
-int failed_read()
+FailingCalls &failing(SerialCall call)
 {
-    long left = s_failing_reads.load();
+    return s_failing[static_cast<int>(call)];
+}
+
+// The error the test switch puts in place of this call, or 0.
+int failed_call(SerialCall call)
+{
+    FailingCalls &f = failing(call);
+    long left = f.left.load();
     while (left != 0) {
         if (left < 0)
-            return s_read_error;
-        if (s_failing_reads.compare_exchange_weak(left, left - 1))
-            return s_read_error;
+            return f.error;
+        if (f.left.compare_exchange_weak(left, left - 1))
+            return f.error;
     }
     return 0;
 }
@@ -287,6 +297,8 @@ int serial_purge(int fd, bool input, bool output)
 int serial_input_count(int fd, int &count)
 {
     count = 0;
+    if (int failed = failed_call(SerialCall::InputCount))
+        return failed;
     return ioctl_err(fd, TIOCINQ, &count);
 }
 
@@ -320,7 +332,7 @@ long serial_read(int fd, void *buf, size_t n, int &err)
         return 0;
     for (;;) {
         ssize_t r;
-        if (int failed = failed_read()) {
+        if (int failed = failed_call(SerialCall::Read)) {
             errno = failed;
             r = -1;
         } else {
@@ -339,15 +351,15 @@ long serial_read(int fd, void *buf, size_t n, int &err)
     }
 }
 
-void serial_fail_reads(int err, long reads)
+void serial_fail_calls(SerialCall call, int err, long calls)
 {
-    s_read_error = err;
-    s_failing_reads = reads;
+    failing(call).error = err;
+    failing(call).left = calls;
 }
 
-long serial_failing_reads_left()
+long serial_failing_calls_left(SerialCall call)
 {
-    return s_failing_reads.load();
+    return failing(call).left.load();
 }
 
 long serial_write(int fd, const void *buf, size_t n, int &err)
@@ -420,6 +432,10 @@ int SerialWaiter::wait(int timeout_ms, SerialWaitResult &r)
     r = {};
     struct epoll_event ev[3];
     int n = epoll_wait(epoll_fd_, ev, 3, timeout_ms);
+    if (int failed = failed_call(SerialCall::Wait)) {
+        errno = failed;
+        n = -1;
+    }
     if (n < 0)
         return errno == EINTR ? 0 : errno;
     for (int i = 0; i < n; i++) {

@@ -75,13 +75,16 @@ int serial_counters(int fd, SerialCounters &c);
 // A read of a hung-up device reports EIO.
 long serial_read(int fd, void *buf, size_t n, int &err);
 long serial_write(int fd, const void *buf, size_t n, int &err);
-// For tests: the next `reads` reads of a device fail with `err` before they reach it, as on a
-// device gone bad while its line stays up (EIO without a hang-up); a negative count fails every
-// read until this is called again, 0 lets them all through. An EINTR put in place of a read is
-// retried as a real one is, and uses up one of the count.
-void serial_fail_reads(int err, long reads);
-// For tests: how many of the reads set to fail have not yet been made (negative: every read fails).
-long serial_failing_reads_left();
+
+// For tests: the next `calls` calls of one kind fail with `err`, as on a device gone bad while its
+// line stays up (EIO without a hang-up); a negative count fails every such call until this is
+// called again, 0 lets them all through. A read or an input count fails before it reaches the
+// device (an EINTR put in place of a read is retried as a real one is, and uses up one of the
+// count); a wait fails with what it found dropped.
+enum class SerialCall { Read, InputCount, Wait };
+void serial_fail_calls(SerialCall call, int err, long calls);
+// For tests: how many of the calls set to fail have not yet been made (negative: every one fails).
+long serial_failing_calls_left(SerialCall call);
 // Waits until the device can be read (or written), up to timeout_ms; 0 or errno.
 int serial_poll(int fd, bool for_write, int timeout_ms);
 

@@ -299,8 +299,8 @@ void TCustomComPort::Close()
 
 void TCustomComPort::device_lost()
 {
-    // A device that fails a read is as good as gone, whether or not its line hung up: the event
-    // thread reports it as it reports a hang-up.
+    // A device that fails a read or its input count is as good as gone, whether or not its line
+    // hung up: the event thread reports it as it reports a hang-up.
     FDeviceLost = true;
     if (FEventThread)
         FEventThread->Kick();
@@ -782,8 +782,13 @@ void TCustomComPort::ClearBuffer(bool Input, bool Output)
 int32_t TCustomComPort::InputCount()
 {
     int n = 0;
-    if (int err = serial_input_count(FHandle, n))
+    if (int err = serial_input_count(FHandle, n)) {
+        // A device that cannot count its input is gone as one that fails a read is: the event
+        // thread reports it, also when the caller is its own receive event.
+        if (serial_vanished(err))
+            device_lost();
         throw EComPort(CE_CLEAR_COMM, err);
+    }
     return n;
 }
 
@@ -999,9 +1004,9 @@ void TCustomComPort::DoEvents(TComEvents Events)
         try {
             (this->*calls[event])();
         } catch (const EComPort &e) {
-            // A device that vanished or failed a read under a handler is the event thread's to
-            // report, as the lost connection (OnError with ceIO, the carrier off); it is nobody's
-            // exception.
+            // A device that vanished, or failed a read or a count, under a handler is the event
+            // thread's to report, as the lost connection (OnError with ceIO, the carrier off); it
+            // is nobody's exception.
             if (!serial_vanished(e.OSErrorCode()) && !FDeviceLost)
                 throw;
         }

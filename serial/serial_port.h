@@ -256,7 +256,9 @@ public:
 
     // Settings storage, group by group as StoredProps selects, under the component's Name: the
     // target is an ini file's path (below the configuration folder unless absolute) or a registry
-    // key "ROOT\path". Failures of any kind raise code 16 (store) or 17 (load).
+    // key "ROOT\path". Failures of any kind raise code 16 (store) or 17 (load), with the system's
+    // reason (errno) where it refused the file. A store changes only this port's keys of the file
+    // as other programs may have left it meanwhile (IniFile::update).
     void StoreSettings(TStoreType StoreType, const std::string &StoreTo);
     void LoadSettings(TStoreType StoreType, const std::string &LoadFrom);
 
@@ -403,7 +405,7 @@ private:
     std::vector<std::string> FNotAppliedDCB, FNotAppliedBuffer;
     std::atomic<uint64_t> FAbortGeneration{0};
     std::atomic<bool> FTxPending{false};   // a write went out; the thread watches for transmit-empty
-    std::atomic<bool> FDeviceLost{false};   // hung up, or a read failed: only closing is left
+    std::atomic<bool> FDeviceLost{false};   // hung up, or a read, count or wait failed: only closing is left
     std::mutex FErrorLock;
     SerialCounters FErrorBase;
     bool FHasCounters = false;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <mutex>
 
 #include "pty_fixture.h"
@@ -356,25 +357,52 @@ TEST(HangUp, ReceivedBytesStillQueuedWhenTheFarSideGoesReportOnlyTheLostConnecti
     }
 }
 
-TEST_F(EventTest, ReadThatFailsWithoutAHangUpReportsTheLostConnectionOnce)
+TEST_F(EventTest, ReadCountOrWaitThatFailsWithoutAHangUpReportsTheLostConnectionOnce)
 {
     struct Case {
+        SerialCall call;
         TSyncMethod sync;
-        long failing_reads;   // -1: every read
+        long failing_calls;   // -1: every call
+        bool rx80;            // the port asks for the 80 % event: the event thread counts the input itself
     };
-    const Case cases[] = {{smThreadSync, -1}, {smWindowSync, -1}, {smNone, -1},
-                          {smThreadSync, 1},  {smWindowSync, 1},  {smNone, 1}};
+    const Case cases[] = {
+        {SerialCall::Read, smThreadSync, -1, true},
+        {SerialCall::Read, smWindowSync, -1, true},
+        {SerialCall::Read, smNone, -1, true},
+        {SerialCall::Read, smThreadSync, 1, true},
+        {SerialCall::Read, smWindowSync, 1, true},
+        {SerialCall::Read, smNone, 1, true},
+        {SerialCall::InputCount, smThreadSync, 1, true},
+        {SerialCall::InputCount, smThreadSync, 1, false},
+        {SerialCall::InputCount, smWindowSync, 1, false},
+        {SerialCall::InputCount, smNone, 1, false},
+        {SerialCall::InputCount, smThreadSync, -1, false},
+        {SerialCall::Wait, smThreadSync, 1, true},
+        {SerialCall::Wait, smWindowSync, 1, true},
+        {SerialCall::Wait, smNone, 1, true},
+    };
+    auto reset = [] {
+        for (SerialCall call : {SerialCall::Read, SerialCall::InputCount, SerialCall::Wait})
+            serial_fail_calls(call, 0, 0);
+    };
     struct Restore {
-        ~Restore() { serial_fail_reads(0, 0); }
-    } restore;
+        std::function<void()> reset;
+        ~Restore() { reset(); }
+    } restore{reset};
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "sync " << c.sync << ", failing reads " << c.failing_reads);
+        SCOPED_TRACE(testing::Message() << "failing call " << int(c.call) << ", sync " << c.sync << ", failing "
+                                        << c.failing_calls << (c.rx80 ? "" : ", without the 80 % event"));
         ReportCatcher catcher;
         std::mutex lock;   // without synchronisation the handlers run in the event thread
         std::vector<std::string> log;
         TComPort port;   // after the log: closing it at the end still reports the line states
         port.SetPort(device_);
         port.SetSyncMethod(c.sync);
+        if (!c.rx80) {
+            TComEvents events = kAllComEvents;
+            events.Exclude(evRx80Full);
+            port.SetEvents(events);
+        }
         auto note = [&](const std::string &what) {
             std::lock_guard hold(lock);
             log.push_back(what);
@@ -396,16 +424,19 @@ TEST_F(EventTest, ReadThatFailsWithoutAHangUpReportsTheLostConnectionOnce)
             std::lock_guard hold(lock);
             log.clear();   // the line states at open
         }
-        serial_fail_reads(EIO, c.failing_reads);
+        serial_fail_calls(c.call, EIO, c.failing_calls);
         send("abc");
-        ASSERT_TRUE(drain_until([&] { return logged().size() >= 3; }));
+        // A failed read is found by the receive event's handler; a failed count or wait before it.
+        std::vector<std::string> expected = {"error io", "rlsd off"};
+        if (c.call == SerialCall::Read)
+            expected.insert(expected.begin(), "rx");
+        ASSERT_TRUE(drain_until([&] { return logged().size() >= expected.size(); }));
         double cpu0 = cpu_seconds();
         drain_until([] { return false; }, 200);   // a stretch to measure the event thread's time over
-        EXPECT_LT(cpu_seconds() - cpu0, 0.15) << "spinning after the failed read";
-        const std::vector<std::string> expected = {"rx", "error io", "rlsd off"};
+        EXPECT_LT(cpu_seconds() - cpu0, 0.15) << "spinning after the failed call";
         EXPECT_EQ(logged(), expected);
         EXPECT_EQ(catcher.reports, std::vector<std::string>{});
-        serial_fail_reads(0, 0);
+        reset();
         auto t0 = std::chrono::steady_clock::now();
         EXPECT_NO_THROW(port.Close());
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));

@@ -2,6 +2,7 @@
 // damaged files.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -390,8 +391,10 @@ TEST_F(SettingsTest, AStoreFollowsNoPlantedLinkAndKeepsTheFilesLinkAndMode)
             EXPECT_EQ(read_file("victim"), "untouched");
             EXPECT_TRUE(fs::is_symlink(planted)) << "what the store did not make stays";
         }
-        // Nothing else is left beside the settings: no temporary of the store's own.
+        // Nothing else is left beside the settings but the stores' lock, beside the file the
+        // settings' name leads to: no temporary of the store's own.
         std::vector<std::string> names, expected = {settings.filename().string()};
+        expected.push_back(fs::path(real).filename().string() + ".lock");
         if (c.settings_link)
             expected.push_back("real.ini");
         if (c.planted_link)
@@ -429,80 +432,192 @@ int exit_status_of(pid_t pid)
 
 } // namespace
 
-TEST_F(SettingsTest, TwoProgramsStoringAtOnceBothSucceedAndALoadBetweenReadsOneWholeFile)
+TEST_F(SettingsTest, ProgramsStoringAtOnceAllSucceedKeepEachOthersKeysAndALoadBetweenReadsOneWholeFile)
 {
     struct Writer {
-        const char *port;
+        const char *component;
         TBaudRate baud;
-        std::string text;   // the whole file it leaves
     };
-    Writer writers[] = {{"/dev/ttyUSB0", br19200, {}}, {"/dev/ttyUSB1", br38400, {}}};
-    for (Writer &w : writers) {
+    struct Case {
+        const char *what;
+        TStoreType type;
+        const char *target;
+        const char *file;   // where the stores land, below the configuration folder
+        std::vector<Writer> writers;
+    };
+    const std::vector<Writer> own = {{"ComPort1", br19200}, {"ComPort2", br38400}, {"ComPort3", br57600},
+                                     {"ComPort4", br4800}};
+    const Case cases[] = {
+        {"two programs storing one component: the last store stands", stIniFile, "shared.ini", "shared.ini",
+         {{"ComPort1", br19200}, {"ComPort1", br38400}}},
+        {"programs storing their own components in one ini file", stIniFile, "shared.ini", "shared.ini", own},
+        {"programs storing their own keys in the registry", stRegistry, "HKEY_CURRENT_USER\\Software\\Efis",
+         "efis-registry/HKEY_CURRENT_USER.ini", own},
+    };
+    constexpr int kStores = 300;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto &entry : fs::directory_iterator(dir_))
+            fs::remove_all(entry.path());
+        const size_t count = c.writers.size();
+        // Writer i names the port of its n-th store "wI-N", so that a load tells whose store it
+        // found and which.
+        auto port_name = [](size_t i, int n) { return "w" + std::to_string(i) + "-" + std::to_string(n); };
+        auto store = [&](size_t i, int n) {
+            TComPort port;
+            port.SetName(c.writers[i].component);
+            port.SetPort(port_name(i, n));
+            port.SetBaudRate(c.writers[i].baud);
+            return code_of([&] { port.StoreSettings(c.type, c.target); });
+        };
+        // The number of the store of a writer of `component` that a load finds whole (the port
+        // and the rate of one store), -1 for a failed load or any other values, and whose it was.
+        auto found = [&](const char *component, size_t &writer) {
+            TComPort port;
+            port.SetName(component);
+            if (code_of([&] { port.LoadSettings(c.type, c.target); }) != 0)
+                return -1;
+            for (size_t i = 0; i < count; i++) {
+                const std::string prefix = port_name(i, 0).substr(0, port_name(i, 0).size() - 1);
+                if (std::string(c.writers[i].component) != component || port.BaudRate() != c.writers[i].baud ||
+                    port.Port().rfind(prefix, 0) != 0)
+                    continue;
+                writer = i;
+                return std::atoi(port.Port().c_str() + prefix.size());
+            }
+            return -1;
+        };
+        bool shared = false;   // one component for all: each store replaces the others'
+        for (size_t i = 1; i < count; i++)
+            shared = shared || std::string(c.writers[i].component) == c.writers[0].component;
+        for (size_t i = 0; i < count; i++)
+            ASSERT_EQ(store(i, 0), 0);
+
+        // The reader loads every component until the pipe tells it that the writers are done; its
+        // status is the number of loads that found an empty or torn file.
+        int done[2];
+        ASSERT_EQ(pipe(done), 0);
+        const pid_t reader = fork();
+        ASSERT_GE(reader, 0);
+        if (reader == 0) {
+            close(done[1]);
+            fcntl(done[0], F_SETFL, O_NONBLOCK);
+            int bad = 0;
+            char byte;
+            while (read(done[0], &byte, 1) < 0 && bad < 100) {
+                // Every store leaves a file that ends with the blank line after its last section.
+                const std::string text = read_file(c.file);
+                bad += text.size() < 2 || text.compare(text.size() - 2, 2, "\n\n") != 0;
+                for (const Writer &w : c.writers) {
+                    size_t whose = 0;
+                    bad += found(w.component, whose) < 0;
+                }
+            }
+            _exit(bad);
+        }
+        close(done[0]);
+
+        // Each writer's status is the number of its stores that failed, and, where the component
+        // is its own, of the times it found its previous store gone before the next.
+        std::vector<pid_t> writer_pids(count);
+        for (size_t i = 0; i < count; i++) {
+            writer_pids[i] = fork();
+            ASSERT_GE(writer_pids[i], 0);
+            if (writer_pids[i] == 0) {
+                close(done[1]);
+                int failed = 0;
+                for (int n = 1; n <= kStores; n++) {
+                    size_t whose = 0;
+                    if (!shared)
+                        failed += found(c.writers[i].component, whose) != n - 1 || whose != i;
+                    failed += store(i, n) != 0;
+                }
+                _exit(std::min(failed, 100));
+            }
+        }
+        for (pid_t pid : writer_pids)
+            EXPECT_EQ(exit_status_of(pid), 0) << "stores that failed or lost a program's own keys";
+        close(done[1]);
+        EXPECT_EQ(exit_status_of(reader), 0) << "loads that found an empty or torn file";
+
+        for (size_t i = 0; i < count; i++) {
+            size_t whose = 0;
+            EXPECT_EQ(found(c.writers[i].component, whose), kStores) << c.writers[i].component;
+            if (!shared) {
+                EXPECT_EQ(whose, i) << c.writers[i].component;
+            }
+        }
+        // Nothing is left beside the file but the stores' lock: no temporary.
+        const fs::path file_path = file(c.file);
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(file_path.parent_path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        const std::string name = file_path.filename().string();
+        EXPECT_EQ(names, (std::vector<std::string>{name, name + ".lock"}));
+    }
+}
+
+TEST_F(SettingsTest, AStoreWaitsWhileAnotherProgramStoresButNotForOneThatDiedAndLoadsNeverWait)
+{
+    struct Case {
+        TStoreType type;
+        const char *target;
+        const char *file;
+    };
+    const Case cases[] = {
+        {stIniFile, "held.ini", "held.ini"},
+        {stRegistry, "HKEY_CURRENT_USER\\Software\\Efis", "efis-registry/HKEY_CURRENT_USER.ini"},
+    };
+    auto store = [](const Case &c, const char *name) {
         TComPort port;
         port.SetName("ComPort1");
-        port.SetPort(w.port);
-        port.SetBaudRate(w.baud);
-        port.StoreSettings(stIniFile, "shared.ini");
-        w.text = read_file("shared.ini");
-    }
-    constexpr int kStores = 300;
+        port.SetPort(name);
+        return code_of([&] { port.StoreSettings(c.type, c.target); });
+    };
+    auto loaded = [](const Case &c) {
+        TComPort port;
+        port.SetName("ComPort1");
+        return code_of([&] { port.LoadSettings(c.type, c.target); }) == 0 ? port.Port() : "(load failed)";
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(store(c, "before"), 0);
 
-    // The reader loads until the pipe tells it that the writers are done; its status is the
-    // number of loads that found anything but one writer's whole file.
-    int done[2];
-    ASSERT_EQ(pipe(done), 0);
-    const pid_t reader = fork();
-    ASSERT_GE(reader, 0);
-    if (reader == 0) {
-        close(done[1]);
-        fcntl(done[0], F_SETFL, O_NONBLOCK);
-        int bad = 0;
+        // Another program in the middle of its store: it holds the stores' lock until it dies.
+        int held[2];
+        ASSERT_EQ(pipe(held), 0);
+        const pid_t holder = fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            const int fd = open(file(std::string(c.file) + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || flock(fd, LOCK_EX) < 0 || write(held[1], "h", 1) != 1)
+                _exit(1);
+            for (;;)
+                pause();
+        }
+        close(held[1]);
         char byte;
-        while (read(done[0], &byte, 1) < 0 && bad < 100) {
-            const std::string text = read_file("shared.ini");
-            TComPort port;
-            port.SetName("ComPort1");
-            bool whole = text == writers[0].text || text == writers[1].text;
-            if (code_of([&] { port.LoadSettings(stIniFile, "shared.ini"); }) != 0)
-                whole = false;
-            bool one_writers = false;
-            for (const Writer &w : writers)
-                one_writers = one_writers || (port.Port() == w.port && port.BaudRate() == w.baud);
-            bad += !whole || !one_writers;
-        }
-        _exit(bad);
-    }
-    close(done[0]);
+        ASSERT_EQ(read(held[0], &byte, 1), 1) << "the other program could not take the lock";
+        close(held[0]);
 
-    // Each writer's status is the number of its stores that failed.
-    pid_t writer_pids[2];
-    for (int i = 0; i < 2; i++) {
-        writer_pids[i] = fork();
-        ASSERT_GE(writer_pids[i], 0);
-        if (writer_pids[i] == 0) {
-            close(done[1]);
-            int failed = 0;
-            for (int n = 0; n < kStores; n++) {
-                TComPort port;
-                port.SetName("ComPort1");
-                port.SetPort(writers[i].port);
-                port.SetBaudRate(writers[i].baud);
-                failed += code_of([&] { port.StoreSettings(stIniFile, "shared.ini"); }) != 0;
-            }
-            _exit(std::min(failed, 100));
-        }
-    }
-    for (pid_t pid : writer_pids)
-        EXPECT_EQ(exit_status_of(pid), 0) << "stores that failed";
-    close(done[1]);
-    EXPECT_EQ(exit_status_of(reader), 0) << "loads that found an empty or torn file";
+        const pid_t storer = fork();
+        ASSERT_GE(storer, 0);
+        if (storer == 0)
+            _exit(store(c, "after"));
+        const pid_t loader = fork();
+        ASSERT_GE(loader, 0);
+        if (loader == 0)
+            _exit(loaded(c) == "before" ? 0 : 1);
+        EXPECT_EQ(exit_status_of(loader), 0) << "a load waited for the store, or did not find the file before it";
+        int status = 0;
+        EXPECT_EQ(waitpid(storer, &status, WNOHANG), 0) << "the store went on while another held the lock";
 
-    const std::string last = read_file("shared.ini");
-    EXPECT_TRUE(last == writers[0].text || last == writers[1].text) << last;
-    std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(dir_))
-        names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"shared.ini"}) << "no temporary is left";
+        kill(holder, SIGKILL);
+        waitpid(holder, &status, 0);
+        EXPECT_EQ(exit_status_of(storer), 0) << "the store failed, or waited for a program that died";
+        EXPECT_EQ(loaded(c), "after");
+    }
 }
 
 TEST_F(SettingsTest, AFailedSaveGivesTheSystemsReason)
@@ -514,6 +629,7 @@ TEST_F(SettingsTest, AFailedSaveGivesTheSystemsReason)
         ASSERT_EQ(mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0) << std::strerror(errno);
     }
     fs::create_directory(file("folder.ini"));
+    fs::create_symlink("folder.ini", file("link.ini"));
     write_file("plain", "not a folder");
     struct Case {
         const char *what;
@@ -522,6 +638,7 @@ TEST_F(SettingsTest, AFailedSaveGivesTheSystemsReason)
     };
     const Case cases[] = {
         {"a folder at the file's name", file("folder.ini"), EISDIR},
+        {"a link to a folder", file("link.ini"), EISDIR},
         {"a file where its folder should be", file("plain/port.ini"), ENOTDIR},
         {"a device that refuses writes", full, ENOSPC},
     };
@@ -529,6 +646,66 @@ TEST_F(SettingsTest, AFailedSaveGivesTheSystemsReason)
     ASSERT_TRUE(ini.write("ComPort1", "Port", "COM1"));
     for (const Case &c : cases)
         EXPECT_EQ(ini.save(c.path), c.error) << c.what;
+}
+
+TEST_F(SettingsTest, AStoreOrLoadThatTheSystemRefusesCarriesItsReason)
+{
+    fs::create_directories(file("folder.ini"));
+    fs::create_symlink("folder.ini", file("link.ini"));
+    fs::create_directories(file("efis-registry"));
+    fs::create_symlink("../folder.ini", file("efis-registry/HKEY_LOCAL_MACHINE.ini"));
+    write_file("plain", "not a folder");
+    struct Case {
+        const char *what;
+        TStoreType type;
+        const char *target;
+        int error;
+    };
+    const Case cases[] = {
+        {"a folder at the settings' name", stIniFile, "folder.ini", EISDIR},
+        {"a link to a folder", stIniFile, "link.ini", EISDIR},
+        {"a registry file that is a link to a folder", stRegistry, "HKEY_LOCAL_MACHINE\\Software\\Efis", EISDIR},
+        {"a file where the settings' folder should be", stIniFile, "plain/port.ini", ENOTDIR},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TComPort port;
+        port.SetName("ComPort1");
+        const std::string reason = " (win error code: " + std::to_string(c.error) + ")";
+        try {
+            port.StoreSettings(c.type, c.target);
+            ADD_FAILURE() << "stored";
+        } catch (const EComPort &e) {
+            EXPECT_EQ(e.ErrorCode(), 16);
+            EXPECT_EQ(e.OSErrorCode(), c.error);
+            EXPECT_EQ(std::string(e.what()), "Failed to store settings" + reason);
+        }
+        try {
+            port.LoadSettings(c.type, c.target);
+            ADD_FAILURE() << "loaded";
+        } catch (const EComPort &e) {
+            EXPECT_EQ(e.ErrorCode(), 17);
+            EXPECT_EQ(e.OSErrorCode(), c.error);
+            EXPECT_EQ(std::string(e.what()), "Failed to load settings" + reason);
+        }
+    }
+    // A link planted at the lock's name is followed nowhere: the store fails and says why.
+    write_file("kept.ini", "[Other]\nKey=Value\n");
+    fs::create_symlink(file("victim"), file("kept.ini.lock"));
+    TComPort port;
+    int os_error = 0;
+    EXPECT_EQ(code_of([&] { port.StoreSettings(stIniFile, "kept.ini"); }, &os_error), 16);
+    EXPECT_EQ(os_error, ELOOP);
+    EXPECT_FALSE(fs::exists(file("victim")));
+    EXPECT_EQ(read_file("kept.ini"), "[Other]\nKey=Value\n");
+
+    // Nothing was made beside what is no settings file: no lock, no temporary.
+    std::vector<std::string> names;
+    for (const auto &entry : fs::recursive_directory_iterator(dir_))
+        names.push_back(entry.path().lexically_relative(dir_).string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"efis-registry", "efis-registry/HKEY_LOCAL_MACHINE.ini", "folder.ini",
+                                               "kept.ini", "kept.ini.lock", "link.ini", "plain"}));
 }
 
 TEST_F(SettingsTest, EveryPortNameRoundTripsThroughBothStores)

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "host/core/host.h"
@@ -591,24 +592,35 @@ TEST(SerialDeviceLost, ByteSentToAVanishedDeviceReportsTheLossOnceAndNoException
     host_set_serial_port("COM1");
 }
 
-TEST(SerialDeviceLost, ReadErrorClosesThePortWithOneLineButARetryDoesNot)
+TEST(SerialDeviceLost, FailedReadCountOrWaitClosesThePortWithOneLineButARetryDoesNot)
 {
     struct Case {
         const char *what;
+        SerialCall call;
         int err;
-        long failing_reads;   // -1: every read
+        long failing_calls;   // -1: every call
         bool lost;
     };
     const Case cases[] = {
-        {"EIO on every read", EIO, -1, true},
-        {"one EIO", EIO, 1, true},
-        {"another error", EINVAL, 1, true},
-        {"nothing to read yet (EAGAIN)", EAGAIN, 1, false},
-        {"read interrupted (EINTR)", EINTR, 1, false},
+        {"EIO on every read", SerialCall::Read, EIO, -1, true},
+        {"one EIO", SerialCall::Read, EIO, 1, true},
+        {"another error", SerialCall::Read, EINVAL, 1, true},
+        {"nothing to read yet (EAGAIN)", SerialCall::Read, EAGAIN, 1, false},
+        {"read interrupted (EINTR)", SerialCall::Read, EINTR, 1, false},
+        {"input count fails with EIO every time", SerialCall::InputCount, EIO, -1, true},
+        {"input count fails with EIO once", SerialCall::InputCount, EIO, 1, true},
+        {"input count of a device gone (ENODEV)", SerialCall::InputCount, ENODEV, 1, true},
+        {"input count refused once (EINVAL): the device is still there", SerialCall::InputCount, EINVAL, 1, false},
+        {"event wait fails", SerialCall::Wait, EBADF, 1, true},
+    };
+    auto reset = [] {
+        for (SerialCall call : {SerialCall::Read, SerialCall::InputCount, SerialCall::Wait})
+            serial_fail_calls(call, 0, 0);
     };
     struct Restore {
-        ~Restore() { serial_fail_reads(0, 0); }
-    } restore;
+        std::function<void()> reset;
+        ~Restore() { reset(); }
+    } restore{reset};
     ReportCatcher catcher;
     host_serial_create();
     for (const auto &c : cases) {
@@ -618,20 +630,20 @@ TEST(SerialDeviceLost, ReadErrorClosesThePortWithOneLineButARetryDoesNot)
         host_set_serial_port(receiver.device);
         ASSERT_TRUE(host_serial_gps_connect());
         host_memo_clear();
-        serial_fail_reads(c.err, c.failing_reads);
+        serial_fail_calls(c.call, c.err, c.failing_calls);
         receiver.send(kRmc);
         if (c.lost) {
             ASSERT_TRUE(drain_until([] { return !host_serial_connected(); }));
             receiver.send(kRmc);   // reaches no one: the port is closed and its thread joined
             ComDispatchDrain();
         } else {
-            // The failing read has been made (the handler runs on this thread); the bytes it left
+            // The failing call has been made (the handler runs on this thread); the bytes it left
             // queued are read at the next arrival.
-            ASSERT_TRUE(drain_until([] { return serial_failing_reads_left() == 0; }));
+            ASSERT_TRUE(drain_until([&] { return serial_failing_calls_left(c.call) == 0; }));
             receiver.send(kRmc);
             ASSERT_TRUE(drain_until([] { return g_nmea_rmc_ready == 1; })) << "the first bytes are never read";
         }
-        serial_fail_reads(0, 0);
+        reset();
         EXPECT_EQ(host_serial_connected(), !c.lost);
         const std::string lost = "Port " + receiver.device + " lost: I/O error, disconnected";
         EXPECT_EQ(host_memo_lines(), c.lost ? std::vector<std::string>{lost} : std::vector<std::string>{});
