@@ -554,7 +554,8 @@ TEST_F(Simulator, MeasureFpsReportsThePicturesAndTheMainLoopAndQuits)
     EXPECT_TRUE(ends_soon());
 }
 
-// A headless weston of the test's own, where weston and Qt's Wayland plugin are installed.
+// A headless weston of the test's own; tools/ensure-packages.sh installs weston and Qt's Wayland
+// plugin, so that it runs on every machine.
 class Weston {
 public:
     ~Weston()
@@ -624,8 +625,8 @@ private:
 // Wayland client library's own.
 TEST(UnderWeston, AMeasuringRunEndsWithWhatItMeasuredAndNoLeakOfTheToolkits)
 {
-    if (const QString lacks = Weston::missing(); !lacks.isEmpty())
-        GTEST_SKIP() << lacks.toStdString();
+    const QString lacks = Weston::missing();
+    ASSERT_TRUE(lacks.isEmpty()) << lacks.toStdString() << ": tools/ensure-packages.sh installs it";
     Weston weston;
     ASSERT_TRUE(weston.start()) << "weston never opened its socket";
     QTemporaryDir card;
@@ -754,6 +755,8 @@ void check_no_display(const QString &program, const QStringList &args)
          {not_found.arg("wayland"), available, package}},
         {{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=wayland-efis-test"}, false,
          "QT_QPA_PLATFORM=\"wayland\", WAYLAND_DISPLAY=\"wayland-efis-test\"", {not_found.arg("wayland"), package}},
+        {{"QT_QPA_PLATFORM=wayland-egl"}, false, "QT_QPA_PLATFORM=\"wayland-egl\"",
+         {not_found.arg("wayland-egl"), package}},
         {{"DISPLAY=\x1b]0;title\x07"}, true, "DISPLAY=\"\\x1b]0;title\\x07\"", {available}},
     };
     for (const Case &c : cases) {
