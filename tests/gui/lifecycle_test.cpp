@@ -5,6 +5,10 @@
 
 #include <xcb/xcb.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -668,6 +672,50 @@ TEST(MeasuringRunNeverShown, TheProgramEndsWithOneAndSaysWhy)
     EXPECT_EQ(sim.exitCode(), 1) << out.toStdString() << err.toStdString();
     EXPECT_TRUE(out.contains("main loop: ")) << out.toStdString();
     EXPECT_TRUE(err.contains("efis-sim: no frame was presented: the panel was never shown\n")) << err.toStdString();
+}
+
+// The window programs' figures under a file-size limit (ulimit -f 0), with the limit's signal at
+// its default as a shell leaves it: they are not ended by the signal, but tell the write error and
+// end with 1.
+TEST(WindowProgramsOutput, AFileSizeLimitIsAWriteErrorNotTheEndOfTheProgram)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    ASSERT_TRUE(QDir(scratch.path()).mkdir("card"));
+    struct Program {
+        const char *path;
+        QStringList args;
+    };
+    const Program programs[] = {
+        {EFIS_SIM_PATH, {"--card", scratch.filePath("card"), "--measure-fps", "1"}},
+        {EFIS_POINT_PRESENTER_PATH, {"1"}},
+    };
+    for (const Program &p : programs) {
+        const QString name = QFileInfo(p.path).fileName();
+        SCOPED_TRACE(name.toStdString());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setStandardOutputFile(scratch.filePath("figures"));
+        program.setChildProcessModifier([] {
+            const rlimit nothing{0, 0};
+            if (signal(SIGXFSZ, SIG_DFL) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &nothing) != 0)
+                _exit(127);
+        });
+        program.start(p.path, p.args);
+        if (!program.waitForFinished(PHASE_MS)) {
+            program.kill();
+            program.waitForFinished(END_MS);
+            ADD_FAILURE() << "still running";
+            continue;
+        }
+        const QString err = program.readAllStandardError();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by signal " << program.exitCode() << ": " << err.toStdString();
+        EXPECT_EQ(program.exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(name + ": cannot write standard output: File too large\n")) << err.toStdString();
+        EXPECT_EQ(QFileInfo(scratch.filePath("figures")).size(), 0);
+    }
 }
 
 #ifdef EFIS_LEAK_CHECK
