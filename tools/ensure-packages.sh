@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev   # the sanitizer build and the fuzzer
   xvfb xauth
+  weston qt6-wayland   # the window's tests under a Wayland compositor of their own
   locales   # the sources the tests build their Turkish locales from (localedef)
   acl strace   # the tests give files an ACL (setfacl) and watch a program's syncs and renames
 )

@@ -31,6 +31,7 @@
 
 #include "gfx/colours.h"
 #include "host/core/palette.h"
+#include "host/window/leak_check.h"
 #include "common/printable_text.h"
 
 namespace {
@@ -667,7 +668,8 @@ TEST(MeasuringRun, AStandardOutputThatCannotBeWrittenEndsItWith1)
         }
 }
 
-// A headless weston of the test's own, where weston and Qt's Wayland plugin are installed.
+// A headless weston of the test's own; tools/ensure-packages.sh installs weston and Qt's Wayland
+// plugin, so that it runs on every machine.
 class Weston {
 public:
     ~Weston()
@@ -737,8 +739,8 @@ private:
 // Wayland client library's own.
 TEST(UnderWeston, AMeasuringRunEndsWithWhatItMeasuredAndNoLeakOfTheToolkits)
 {
-    if (const QString lacks = Weston::missing(); !lacks.isEmpty())
-        GTEST_SKIP() << lacks.toStdString();
+    const QString lacks = Weston::missing();
+    ASSERT_TRUE(lacks.isEmpty()) << lacks.toStdString() << ": tools/ensure-packages.sh installs it";
     Weston weston;
     ASSERT_TRUE(weston.start()) << "weston never opened its socket";
     QTemporaryDir card;
@@ -755,6 +757,75 @@ TEST(UnderWeston, AMeasuringRunEndsWithWhatItMeasuredAndNoLeakOfTheToolkits)
     EXPECT_EQ(sim.exitCode(), nothing_shown ? 1 : 0) << out.toStdString() << err.toStdString();
     EXPECT_EQ(err.contains("efis-sim: no frame was presented"), nothing_shown) << err.toStdString();
 }
+
+// A measuring run whose panel is never shown has measured nothing, under weston as under a library
+// that keeps every window from being exposed: the program ends with 1 and says so, never with 0
+// and a rate of 0.0 frames/s.
+TEST(MeasuringRunNeverShown, TheProgramEndsWithOneAndSaysWhy)
+{
+    QTemporaryDir card;
+    ASSERT_TRUE(card.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("LD_PRELOAD", EFIS_NEVER_EXPOSED_PATH);
+    QProcess sim;
+    sim.setProcessEnvironment(env);
+    sim.start(EFIS_SIM_PATH, {"--card", card.path(), "--measure-fps", "1"});
+    if (!sim.waitForFinished(PHASE_MS)) {
+        sim.kill();
+        sim.waitForFinished(END_MS);
+        FAIL() << "still running";
+    }
+    const QString out = sim.readAllStandardOutput(), err = sim.readAllStandardError();
+    EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(sim.exitCode(), 1) << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(out.contains("main loop: ")) << out.toStdString();
+    EXPECT_TRUE(err.contains("efis-sim: no frame was presented: the panel was never shown\n")) << err.toStdString();
+}
+
+#ifdef EFIS_LEAK_CHECK
+// The window programs' own leak check in main, in the sanitizer build: a block the program drops
+// (here a library loaded before it drops one) ends the run with 1 and a leak report naming where it
+// was taken, though the run measured what it was to measure. The sanitizer's own check among the
+// exit handlers is left out: the toolkit ends its last thread there, and the program does not
+// count on it.
+TEST(WindowProgramsLeakCheck, ABlockTheProgramDropsEndsTheRunWithALeakReport)
+{
+    QTemporaryDir card;
+    ASSERT_TRUE(card.isValid());
+    struct Program {
+        const char *path;
+        QStringList args;
+        const char *figures;   // what a run that measured prints
+    };
+    const Program programs[] = {
+        {EFIS_SIM_PATH, {"--card", card.path(), "--measure-fps", "1"}, "main loop: "},
+        {EFIS_POINT_PRESENTER_PATH, {"1"}, "one point a pixel: "},
+    };
+    for (const Program &p : programs) {
+        SCOPED_TRACE(p.path);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("LD_PRELOAD", EFIS_DROP_ONE_BLOCK_PATH);
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=1:leak_check_at_exit=0");
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(p.path, p.args);
+        if (!program.waitForFinished(PHASE_MS)) {
+            program.kill();
+            program.waitForFinished(END_MS);
+            ADD_FAILURE() << "still running";
+            continue;
+        }
+        const QString out = program.readAllStandardOutput(), err = program.readAllStandardError();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_TRUE(out.contains(p.figures)) << out.toStdString() << err.toStdString();
+        EXPECT_EQ(program.exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains("LeakSanitizer: detected memory leaks")) << err.toStdString();
+        EXPECT_TRUE(err.contains("drop_one_block")) << err.toStdString();
+    }
+}
+#endif
 
 // Runs a window program to its end without DISPLAY or WAYLAND_DISPLAY, on the given
 // QT_QPA_PLATFORM (or none), with the settings of `env` ("NAME=value") on top; false unless it
@@ -867,6 +938,8 @@ void check_no_display(const QString &program, const QStringList &args)
          {not_found.arg("wayland"), available, package}},
         {{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=wayland-efis-test"}, false,
          "QT_QPA_PLATFORM=\"wayland\", WAYLAND_DISPLAY=\"wayland-efis-test\"", {not_found.arg("wayland"), package}},
+        {{"QT_QPA_PLATFORM=wayland-egl"}, false, "QT_QPA_PLATFORM=\"wayland-egl\"",
+         {not_found.arg("wayland-egl"), package}},
         {{"DISPLAY=\x1b]0;title\x07"}, true, "DISPLAY=\"\\x1b]0;title\\x07\"", {available}},
     };
     for (const Case &c : cases) {

@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenuBar>
 #include <QOpenGLContext>
@@ -23,6 +22,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -49,6 +49,17 @@
 #include "unitdata/ticks.h"
 
 namespace {
+
+// The system's steady clock as the tick clock, noting each reading: the window's timer reads it
+// once a run, before it runs the ticks that have fallen due.
+int64_t s_tick_clock_read = -1;   // ms
+
+int64_t steady_ms_noted()
+{
+    using namespace std::chrono;
+    s_tick_clock_read = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return s_tick_clock_read;
+}
 
 class Window : public ::testing::Test {
 protected:
@@ -371,15 +382,25 @@ TEST_F(Window, TimerTicksEveryFiftyMillisecondsWhileTheUnitIsOff)
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->interval(), 50);
     EXPECT_EQ(timer->timerType(), Qt::PreciseTimer);
-    // The ticks follow elapsed time, however late the timer's events come.
-    QElapsedTimer clock;
-    clock.start();
-    uint32_t before = g_tick_count;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return g_tick_count - before >= 10; }, 30000)) << "the timer never ticked";
-    const int64_t due = clock.elapsed() / TIMER_TICK_MS;
+    // The ticks follow elapsed time, however late the timer's events come: each run makes up every
+    // tick that has fallen due by the time it reads and none beyond. So the ticks counted from one
+    // run to a later one are what fell due between the two readings, whatever was owed before the
+    // first or how long the test took to look.
+    constexpr int64_t PERIOD_MS = 50;
+    host_tick_clock_set(steady_ms_noted);
+    s_tick_clock_read = -1;
+    const bool ran = QTest::qWaitFor([] { return s_tick_clock_read >= 0; }, 30000);
+    const int64_t first_read = s_tick_clock_read;
+    const uint32_t first_count = g_tick_count;
+    const bool ticked = ran && QTest::qWaitFor([&] { return g_tick_count - first_count >= 20; }, 30000);
+    const int64_t due = (s_tick_clock_read - first_read) / PERIOD_MS;
+    const int64_t counted = g_tick_count - first_count;
+    host_tick_clock_set(nullptr);
+    ASSERT_TRUE(ran) << "the timer never ran";
+    ASSERT_TRUE(ticked) << "the timer stopped ticking";
     // A stall of the whole machine longer than the catch-up is not made up.
-    EXPECT_GE(int64_t(g_tick_count - before), std::min<int64_t>(due, TICK_CATCH_UP_MAX) - 2);
-    EXPECT_LE(int64_t(g_tick_count - before), due + 1);
+    EXPECT_GE(counted, std::min<int64_t>(due, TICK_CATCH_UP_MAX));
+    EXPECT_LE(counted, due + 1);
 }
 
 TEST_F(Window, CommunicationsMemoKeepsTheHostsBoundAndNoEmptyLinesAfterCarriageReturns)

@@ -3,8 +3,9 @@
 // and a listing that the system breaks off part-way. Each is a failure the unit shows (FILE
 // ERROR, no list, the card as it was), never "no file" and never the end of the program. The
 // rows run in a child process, so that a program that would end shows as a failed row; when the
-// tests run as root the child becomes the user nobody, whom the permissions bind. And the card
-// folder held for one program: a second holder is refused with the folder's name.
+// tests run as root the child becomes the user nobody, whom the permissions bind. A group the user
+// may not give a saved file is no failure. And the card folder held for one program: a second
+// holder is refused with the folder's name.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -22,6 +23,7 @@
 #include "display/screen.h"
 #include "host/core/card.h"
 #include "menus/menu_framework.h"
+#include "menus/misc_setup.h"
 #include "nav/navdb.h"
 #include "nav/route_screens.h"
 #include "nav/routes.h"
@@ -31,6 +33,7 @@
 #include "tests/firmware/menu_fixture.h"
 #include "tests/host/child_process.h"
 #include "unitdata/hal.h"
+#include "unitdata/settings.h"
 #include "unitdata/unit_state.h"
 
 namespace {
@@ -223,6 +226,38 @@ TEST_F(CardSystemFailuresTest, AFolderTheSystemCannotListIsAFailureNotTheEndOfTh
         EXPECT_EQ(names(), (std::vector<std::string>{"A.ERT", "B.ERT", "C.ERT", "WAYPOINT.EWD"}));
         EXPECT_EQ(file("WAYPOINT.EWD"), records({"W0", "W1", "W2"}));
     }
+}
+
+// A user's SAVE over a settings file of a group the user is not in: the new file cannot be given
+// that group, and that is no failure. The file is replaced, keeps its mode and is the user's, in
+// the user's own group.
+TEST_F(CardSystemFailuresTest, AUsersSaveOverAFileOfAGroupNotTheirsReplacesIt)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give the user a file of a group not theirs";
+    give_card_to_the_user();
+    const fs::path settings = dir_ / "SETTINGS.VQ";
+    const std::vector<char> old(SETTINGS_SIZE, 0x55);
+    put_file("SETTINGS.VQ", old);
+    ASSERT_EQ(chown(settings.c_str(), NOBODY, 0), 0);
+    ASSERT_EQ(chmod(settings.c_str(), 0640), 0);
+    const ChildEnd end = in_child(true, [] {
+        open(menu_misc_setup, 3);   // SAVE
+        press(KEY_PUSH);
+        return g_current_screen == scr_msg_done ? std::string() : std::string("the SAVE did not show DONE");
+    });
+    if (end.status == CANNOT_BECOME_NOBODY)
+        GTEST_SKIP() << "the tests run as root, and root cannot become nobody here";
+    EXPECT_EQ(end.status, 0) << end.wrong;
+    EXPECT_EQ(end.wrong, "");
+    struct stat st {};
+    ASSERT_EQ(stat(settings.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << std::oct << (st.st_mode & 07777);
+    EXPECT_EQ(st.st_uid, NOBODY);
+    EXPECT_EQ(st.st_gid, NOBODY);
+    EXPECT_EQ(file("SETTINGS.VQ").size(), size_t(SETTINGS_SIZE));
+    EXPECT_NE(file("SETTINGS.VQ"), old);
+    EXPECT_EQ(names(), (std::vector<std::string>{"A.ERT", "B.ERT", "C.ERT", "SETTINGS.VQ", "WAYPOINT.EWD"}));
 }
 
 // One program a card: a folder held by another (here another descriptor, as another program's

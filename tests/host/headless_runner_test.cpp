@@ -329,7 +329,8 @@ TEST_F(HeadlessRunner, ACardFolderWithoutSdcardIsToldOnceAndTheUnitRunsWithoutIt
 }
 
 // A frame that differs from its golden is written to the working folder, under the golden's file
-// name with ".actual.png" for its ".png", replacing a file of that name; the golden stays.
+// name with ".actual.png" for its ".png" (the name alone, wherever the golden lies), replacing a
+// file of that name; the golden stays.
 TEST_F(HeadlessRunner, AFrameThatDiffersFromItsGoldenIsLeftInTheWorkingFolder)
 {
     struct Case {
@@ -337,11 +338,12 @@ TEST_F(HeadlessRunner, AFrameThatDiffersFromItsGoldenIsLeftInTheWorkingFolder)
         const char *actual;
     };
     const Case cases[] = {{"flight.png", "flight.actual.png"}, {"FLIGHT.PNG", "FLIGHT.actual.png"},
-                          {"flight", "flight.actual.png"}};
+                          {"flight", "flight.actual.png"}, {"g/flight.png", "flight.actual.png"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.golden);
         fs::remove_all(dir_);
-        fs::create_directories(dir_ / "scripts");
+        const fs::path golden_folder = fs::path(std::string("scripts/") + c.golden).parent_path();
+        fs::create_directories(dir_ / golden_folder);
         std::ofstream(dir_ / c.actual) << "old";
         // The golden is the frame before power-on, found next to the script.
         std::ofstream(dir_ / "scripts/compare.run")
@@ -356,7 +358,8 @@ TEST_F(HeadlessRunner, AFrameThatDiffersFromItsGoldenIsLeftInTheWorkingFolder)
         for (const auto &entry : fs::recursive_directory_iterator(dir_))
             made.insert(fs::relative(entry.path(), dir_).string());
         EXPECT_EQ(made, (std::set<std::string>{c.actual, "err.txt", "out.txt", "scripts", "scripts/compare.run",
-                                               std::string("scripts/") + c.golden}));
+                                               std::string("scripts/") + c.golden,
+                                               golden_folder.string()}));
     }
 }
 
@@ -393,6 +396,12 @@ TEST(HeadlessScript, ALineOverAMebibyteIsABadLineAndMessagesQuoteOnlyItsStart)
         // A character the cut would split is left out whole.
         {"a name with a two-byte letter at the cut", "print " + std::string(199, 'a') + "\xc3\xa9" + a200 + "\n", 2,
          "t.run:1: unknown name '" + std::string(199, 'a') + "...'\n"},
+        {"a name with a three-byte sign two bytes into the cut",
+         "print " + std::string(198, 'a') + "\xe2\x82\xac" + a200 + "\n", 2,
+         "t.run:1: unknown name '" + std::string(198, 'a') + "...'\n"},
+        {"a name with a four-byte sign three bytes into the cut",
+         "print " + std::string(197, 'a') + "\xf0\x9f\x9b\xa9" + a200 + "\n", 2,
+         "t.run:1: unknown name '" + std::string(197, 'a') + "...'\n"},
     };
     script_install_front_end();
     for (const Case &c : cases) {

@@ -24,6 +24,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <sys/resource.h>
@@ -40,6 +41,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kOldContents[] = "old contents\n";
+constexpr uid_t kNobody = 65534;   // the user nobody, and the group of its own (nogroup)
 const char kB612[] = "/usr/share/fonts/opentype/b612";
 const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 const char kPngEnd[] = "IEND\xae\x42\x60\x82";   // the last chunk, with its check sum
@@ -106,6 +108,10 @@ struct Case {
     long size_limit = 0;                   // when not 0, the largest file the tool may write (bytes)
     unsigned seed_mode = 0;                // when not 0, the permission bits of the seeds that are files,
                                            // which the files made in their place keep, group included
+    bool by_nobody = false;                // run by the user nobody (the tests run as root; else the case
+                                           // is left out), whose out/ and seeds are, the seeds in the group
+                                           // root, which nobody is not in: the files made in their place
+                                           // keep their mode and take nobody's own group
 };
 
 // Paths are relative to the scratch folder, which holds out/ (empty but for the seeds), lists/ (a
@@ -392,6 +398,9 @@ const Case kGoodRuns[] = {
      nullptr, {"old", "link.png->old"}, {"out/old"}, 0, 0640},
     {"a private menu icon stays private", {"menu_icons_gen.py", "out"}, 0, "", nullptr, {"msg_icon.mif"},
      icon_outputs(), 0, 0600},
+    // A group the user is not in cannot be given to the new file, and that is no failure.
+    {"a user's view over a file of a group not theirs", {"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/old"}, 0,
+     "", nullptr, {"old"}, {"out/old"}, 0, 0640, true},
 };
 
 // Every tool's command line with an option standing where its first file name would be.
@@ -454,6 +463,7 @@ struct Start {
     int descriptor = -1;                       // when not -1, its descriptor 3
     std::vector<std::string> env = {};         // "NAME=VALUE" in its environment over the test's own
     int output = -1;                           // when not -1, its standard output
+    bool as_nobody = false;                    // run as the user nobody, with no other group
 };
 
 // Runs the command in `dir`, its standard output and error caught in files of `logs`, with `fakes`
@@ -515,6 +525,9 @@ Outcome run_tool(const std::vector<std::string> &command, const fs::path &dir, c
         }
         // dup2 onto itself would keep close-on-exec.
         if (start.descriptor >= 0 && (start.descriptor == 3 ? fcntl(3, F_SETFD, 0) : dup2(start.descriptor, 3)) < 0)
+            _exit(127);
+        if (start.as_nobody && (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+                                setresuid(kNobody, kNobody, kNobody) != 0))
             _exit(127);
         dup2(start.output >= 0 ? start.output : out_fd, 1);
         dup2(err_fd, 2);
@@ -655,10 +668,15 @@ protected:
             } else {
                 std::ofstream(at) << kOldContents;
                 if (c.seed_mode) {
-                    EXPECT_EQ(chown(at.c_str(), uid_t(-1), seed_group_), 0) << at << ": " << std::strerror(errno);
+                    const uid_t owner = c.by_nobody ? kNobody : uid_t(-1);
+                    const gid_t group = c.by_nobody ? 0 : seed_group_;
+                    EXPECT_EQ(chown(at.c_str(), owner, group), 0) << at << ": " << std::strerror(errno);
                     EXPECT_EQ(chmod(at.c_str(), c.seed_mode), 0) << at << ": " << std::strerror(errno);
                 }
             }
+        }
+        if (c.by_nobody) {
+            EXPECT_EQ(chown((scratch_ / "out").c_str(), kNobody, kNobody), 0) << std::strerror(errno);
         }
         return pid_seeds;
     }
@@ -687,10 +705,12 @@ protected:
         const bool have_python = std::string(EFIS_PYTHON3).find("NOTFOUND") == std::string::npos;
         if (std::string(c.command[0]).ends_with(".py") && !have_python)
             return;
+        if (c.by_nobody && geteuid() != 0)
+            return;
         const std::vector<std::string> pid_seeds = lay_out(c);
         auto before = tree_of(scratch_);
-        const Outcome r =
-            run_tool(command_of(c), scratch_, logs_, fakes_, {.pid_seeds = pid_seeds, .size_limit = c.size_limit});
+        const Outcome r = run_tool(command_of(c), scratch_, logs_, fakes_,
+                                   {.pid_seeds = pid_seeds, .size_limit = c.size_limit, .as_nobody = c.by_nobody});
         for (const std::string &seed : pid_seeds)
             before[replace_all(seed, "{pid}", std::to_string(r.pid))] = kOldContents;
         EXPECT_EQ(r.status, c.status) << r.out << r.err;
@@ -712,7 +732,10 @@ protected:
                 struct stat st {};
                 EXPECT_EQ(stat((scratch_ / made).c_str(), &st), 0) << made;
                 EXPECT_EQ(st.st_mode & 07777, c.seed_mode) << made << ": mode 0" << std::oct << (st.st_mode & 07777);
-                EXPECT_EQ(st.st_gid, seed_group_) << made;
+                EXPECT_EQ(st.st_gid, c.by_nobody ? kNobody : seed_group_) << made;
+                if (c.by_nobody) {
+                    EXPECT_EQ(st.st_uid, kNobody) << made;
+                }
             }
             EXPECT_FALSE(after[made].empty()) << made;
             EXPECT_NE(after[made], kOldContents) << made;
