@@ -588,6 +588,46 @@ std::vector<std::string> changes(const std::map<std::string, std::string> &befor
     return changed;
 }
 
+// A pipe whose far end is read while a program writes into it, so that an output larger than the
+// pipe holds never stops the program: `writer` goes to the program, `finish` closes it and gives
+// all that came through.
+class PipeReader {
+public:
+    PipeReader()
+    {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            return;
+        reader_ = ends[0];
+        writer = ends[1];
+        reading_ = std::thread([this] {
+            char block[65536];
+            for (ssize_t n; (n = read(reader_, block, sizeof block)) > 0;)
+                got_.append(block, size_t(n));
+        });
+    }
+    ~PipeReader() { finish(); }
+    std::string finish()
+    {
+        if (writer >= 0)
+            close(writer);
+        writer = -1;
+        if (reading_.joinable())
+            reading_.join();
+        if (reader_ >= 0)
+            close(reader_);
+        reader_ = -1;
+        return got_;
+    }
+
+    int writer = -1;   // -1 where no pipe could be made
+
+private:
+    int reader_ = -1;
+    std::string got_;
+    std::thread reading_;
+};
+
 class ToolInput : public ::testing::Test {
 protected:
     void SetUp() override
@@ -902,21 +942,12 @@ TEST_F(ToolInput, AnOutputThroughALinkToAnOpenDescriptorIsWrittenThroughIt)
                 fs::create_symlink("/proc/self/fd/3", scratch_ / "out" / p.link);
             }
             const fs::path appended = logs_ / "appended", gone = logs_ / "gone";
-            int descriptor = -1, reader = -1;
-            std::string got;   // what a pipe brought
-            std::thread reading;
+            int descriptor = -1;
+            PipeReader pipe;
             struct stat before {};
             if (t.kind == kPipe) {
-                int ends[2];
-                ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
-                reader = ends[0];
-                descriptor = ends[1];
-                // Read while the program writes: the output may not fit in the pipe.
-                reading = std::thread([&got, reader] {
-                    char block[65536];
-                    for (ssize_t n; (n = read(reader, block, sizeof block)) > 0;)
-                        got.append(block, size_t(n));
-                });
+                ASSERT_GE(pipe.writer, 0);
+                descriptor = pipe.writer;
             } else if (t.kind == kAppendedFile) {
                 descriptor = open(appended.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
                 ASSERT_GE(descriptor, 0);
@@ -933,10 +964,7 @@ TEST_F(ToolInput, AnOutputThroughALinkToAnOpenDescriptorIsWrittenThroughIt)
             EXPECT_EQ(r.status, 0) << r.err;
             std::string output;
             if (t.kind == kPipe) {
-                close(descriptor);
-                reading.join();
-                close(reader);
-                output = got;
+                output = pipe.finish();
             } else if (t.kind == kAppendedFile) {
                 const std::string line = "a line written after\n";
                 EXPECT_EQ(write(descriptor, line.data(), line.size()), ssize_t(line.size()));
@@ -1001,19 +1029,11 @@ TEST_F(ToolInput, AnOutputToTheProgramsOwnDescriptorGoesInOrderWithItsPrints)
             lay_out({});
             const fs::path file = logs_ / "output";
             std::ofstream(file, std::ios::binary) << (kind == kEmptied ? "" : old);
-            int descriptor = -1, reader = -1;
-            std::string piped;
-            std::thread reading;
+            int descriptor = -1;
+            PipeReader pipe;
             if (kind == kPipe) {
-                int ends[2];
-                ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
-                reader = ends[0];
-                descriptor = ends[1];
-                reading = std::thread([&piped, reader] {
-                    char block[65536];
-                    for (ssize_t n; (n = read(reader, block, sizeof block)) > 0;)
-                        piped.append(block, size_t(n));
-                });
+                ASSERT_GE(pipe.writer, 0);
+                descriptor = pipe.writer;
             } else {
                 const int flags = kind == kAppended ? O_WRONLY | O_APPEND : kind == kOverwritten ? O_RDWR : O_WRONLY;
                 descriptor = open(file.c_str(), flags | O_CLOEXEC);
@@ -1023,12 +1043,9 @@ TEST_F(ToolInput, AnOutputToTheProgramsOwnDescriptorGoesInOrderWithItsPrints)
             const Outcome r = run_tool(p.command, scratch_, logs_, fakes_, {.output = descriptor});
             EXPECT_EQ(r.status, 0) << r.err;
             EXPECT_EQ(write(descriptor, "after\n", 6), 6);
-            close(descriptor);
-            if (kind == kPipe) {
-                reading.join();
-                close(reader);
-            }
-            const std::string got = kind == kPipe ? piped : read_text(file);
+            if (kind != kPipe)
+                close(descriptor);
+            const std::string got = kind == kPipe ? pipe.finish() : read_text(file);
             const size_t png = got.find(kPngSignature), end = got.find(kPngEnd, png);
             if (png == std::string::npos || end == std::string::npos) {
                 ADD_FAILURE() << "no whole picture in " << got.size() << " bytes";
