@@ -595,8 +595,8 @@ def destination(path):
 def write_descriptor(fd, data):
     """Writes `data` to this program's own descriptor `fd` in its own mode and at its own offset
     (the shell's `>` from the start, `>>` appended, `<>` over the old bytes from where it stands),
-    after what the program has printed so far. A standard stream that cannot be flushed keeps its
-    bytes and fails again as Python flushes it at exit."""
+    after what the program has printed so far. A standard output that cannot be flushed keeps its
+    bytes, and the script's end, which flushes it again, says so."""
     for stream in (sys.stdout, sys.stderr):
         try:
             stream.flush()
@@ -649,13 +649,26 @@ def arguments():
     return [os.fsencode(a) for a in sys.argv[1:]]
 
 
+def standard_output_failed(error):
+    """Ends the script as every program of the project ends on a standard output that could not
+    take its bytes: the system's reason and status 1, never Python's own report at its exit (which
+    would try the same bytes again and end with 120)."""
+    reason = (error.strerror or str(error)).encode("ascii", "backslashreplace")
+    sys.stderr.buffer.write(b"menu_icons_gen.py: cannot write standard output: " + reason + b"\n")
+    sys.stderr.buffer.flush()
+    os._exit(1)
+
+
 def main():
     usage = "usage: tools/menu_icons_gen.py [OUT_DIR]   (default menus/images)"
     args = arguments()
     # The first argument that begins with '-' decides; a folder of such a name is given as ./-name.
     option = next((a for a in args if a.startswith(b"-")), None)
     if option in (b"--help", b"-h"):
-        print(usage)
+        try:
+            print(usage)
+        except OSError as e:   # unbuffered (PYTHONUNBUFFERED), the print itself fails
+            standard_output_failed(e)
         return 0
     # An empty name (an unset shell variable) would put the icons into the working folder.
     if option is not None or len(args) > 1 or b"" in args:
@@ -718,4 +731,9 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    status = main()
+    try:
+        sys.stdout.flush()
+    except OSError as e:
+        standard_output_failed(e)
+    sys.exit(status)

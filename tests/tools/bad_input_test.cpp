@@ -825,6 +825,7 @@ TEST_F(ToolInput, AStandardOutputThatCannotBeWrittenIsAFailure)
         int status;
         std::string says;   // all of standard error
         std::vector<std::string> made = {};
+        std::vector<std::string> env = {};
     };
     const std::string full = "cannot write standard output: No space left on device\n";
     const std::string too_large = "cannot write standard output: File too large\n";
@@ -838,6 +839,13 @@ TEST_F(ToolInput, AStandardOutputThatCannotBeWrittenIsAFailure)
         {"a tool's usage past the limit", {"mif-view", "--help"}, false, kLimit, 1, "mif-view: " + too_large},
         {"a tool that prints nothing", {"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/v.png"}, true, 0, 0, "",
          {"+out/v.png"}},
+        // Python buffers its standard output unless told not to; either way the script's end says it.
+        {"the icon script's usage, buffered", {"menu_icons_gen.py", "--help"}, true, 0, 1, "menu_icons_gen.py: " + full,
+         {}, {"PYTHONUNBUFFERED="}},
+        {"the icon script's usage, unbuffered", {"menu_icons_gen.py", "--help"}, true, 0, 1,
+         "menu_icons_gen.py: " + full, {}, {"PYTHONUNBUFFERED=1"}},
+        {"the icon script's usage past the limit", {"menu_icons_gen.py", "--help"}, false, kLimit, 1,
+         "menu_icons_gen.py: " + too_large, {}, {"PYTHONUNBUFFERED="}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
@@ -849,7 +857,7 @@ TEST_F(ToolInput, AStandardOutputThatCannotBeWrittenIsAFailure)
         ASSERT_GE(output, 0) << std::strerror(errno);
         const auto before = tree_of(scratch_);
         const Outcome r = run_tool(command_of({"", row.command, 0, ""}), scratch_, logs_, fakes_,
-                                   {.size_limit = row.full ? 0 : kLimit, .output = output});
+                                   {.size_limit = row.full ? 0 : kLimit, .env = row.env, .output = output});
         close(output);
         EXPECT_EQ(r.status, row.status) << r.err;
         EXPECT_EQ(r.err, row.says);
