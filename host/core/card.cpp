@@ -128,8 +128,26 @@ int open_flags(const char *mode)
     return flags | O_CLOEXEC;
 }
 
+// The mode a file made new gets: 0666 less the program's umask, read where reading it changes
+// nothing (umask(2) would set it, for a moment, for every thread of the program).
+mode_t new_file_mode()
+{
+    mode_t mask = 022;   // the usual one, where the kernel does not tell
+    if (FILE *status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned value = 0;
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = mode_t(value) & 0777;
+                break;
+            }
+        std::fclose(status);
+    }
+    return 0666 & ~mask;
+}
+
 // Gives the finished copy at `copy` the identity of the file at `original` it is to replace (see
-// take_file_identity) and syncs it; a copy of a file not there yet keeps what it was made with.
+// take_file_identity), or where there is none yet the mode of a file made new, and syncs it.
 // The copy is only ever the plain file of one name that the unit made: a link put in its place,
 // symbolic (ELOOP) or hard (EMLINK), is refused, so that no file elsewhere takes another file's
 // owner and mode or the original's name.
@@ -147,7 +165,9 @@ int finish_copy(const std::string &copy, const std::string &original)
     if (r == 0) {
         if (::stat(original.c_str(), &st) == 0)
             r = take_file_identity(fd, original.c_str(), st);
-        else if (errno != ENOENT)
+        else if (errno == ENOENT)
+            r = ::fchmod(fd, new_file_mode());   // what a file made new gets
+        else
             r = -1;
     }
     if (r == 0)
@@ -398,7 +418,9 @@ FILE *card_open(const char *unit_path, const char *mode)
     if (path.empty() || trips(path, CardCall::open))
         return nullptr;
     const int flags = open_flags(mode);
-    const int fd = flags < 0 ? -1 : ::open(path.c_str(), flags, 0666);
+    // An exclusive create is a save's copy: private until card_replace gives it the original's
+    // identity, so that a private file's new bytes are never readable by others on the way.
+    const int fd = flags < 0 ? -1 : ::open(path.c_str(), flags, flags & O_EXCL ? 0600 : 0666);
     if (fd < 0)
         return nullptr;
     FILE *f = ::fdopen(fd, mode);

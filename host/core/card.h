@@ -22,7 +22,8 @@ std::string card_host_path(const char *unit_path);
 
 // The file under `unit_path` as a stream of the stdio `mode`. A mode that writes never follows a
 // link at the name (ELOOP), and one with 'x' ("wbx") creates the file and fails with EEXIST for
-// a name already taken, a link included: the bytes written go into the file this open made.
+// a name already taken, a link included: the bytes written go into the file this open made,
+// which is private (0600) until card_replace gives it the identity of the file it replaces.
 // Null with errno ENOENT only for a file that is not there; any other failure keeps its own errno.
 FILE *card_open(const char *unit_path, const char *mode);
 // An empty file under `unit_path`, or the one there kept as it is unless `mode` empties it; the
@@ -40,7 +41,8 @@ int card_remove(const char *unit_path);
 int card_rename(const char *from, const char *to);
 // Puts the finished copy `temp` in the place of `path` in one step (the copy given the original's
 // owner and group where the user may set them, its permission bits and extended attributes, the
-// access control list among them, then synced, renamed over the original whatever its letter
+// access control list among them; where there is no original yet, the mode of a file made new,
+// 0666 less the umask), then synced, renamed over the original whatever its letter
 // case, the folder synced): at every instant the card holds the whole old file or the whole new
 // one. Of case twins, the original is the one named exactly as `path`. A `temp` that is not a
 // plain file of one name (a link put in the copy's place) is refused and nothing is renamed. 0

@@ -62,6 +62,18 @@ int remove_then_plant(const char *unit_path)
     return r;
 }
 
+// The permission bits of the last copy the card's open made, as they were when it was made.
+mode_t s_copy_mode = 0;
+
+FILE *open_noting_copy_mode(const char *unit_path, const char *mode)
+{
+    FILE *f = card_open(unit_path, mode);
+    struct stat st {};
+    if (f && std::strchr(mode, 'x') && fstat(fileno(f), &st) == 0)
+        s_copy_mode = st.st_mode & 07777;
+    return f;
+}
+
 // The card's open, after which another program puts a link in place of each copy it makes.
 FILE *open_then_swap_copy(const char *unit_path, const char *mode)
 {
@@ -274,6 +286,39 @@ TEST_F(CardSavesTest, ASaveKeepsTheOwnerModeAndAttributesOfTheFileItReplaces)
             EXPECT_EQ(file_attributes(path), attributes);
             EXPECT_EQ(names(), files_);
         }
+    }
+}
+
+// The copy a save writes is private until it takes the old file's place, so that a private
+// file's new contents are never readable by others on the way, and the new file then has the old
+// one's mode; a file the save makes new has 0666 less the umask, as any new file.
+TEST_F(CardSavesTest, ACopyIsPrivateOnTheWayAndTheSavedFileHasTheModeItShould)
+{
+    g_hal_host.card_open = open_noting_copy_mode;
+    for (const Save &s : kSaves) {
+        SCOPED_TRACE(s.what);
+        lay_card();
+        const std::string path = (dir_ / s.file).string();
+        ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+        s_copy_mode = 0;
+        ASSERT_TRUE(s.run()) << "DONE";
+        EXPECT_EQ(s_copy_mode, 0600u) << std::oct << "the copy was made " << s_copy_mode;
+        struct stat after {};
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, 0644u) << std::oct << "mode " << (after.st_mode & 07777);
+    }
+    // The settings file made anew, under the umasks people use.
+    for (const mode_t mask : {mode_t(022), mode_t(002), mode_t(077)}) {
+        SCOPED_TRACE(std::to_string(mask));
+        lay_card();
+        fs::remove(dir_ / "SETTINGS.VQ");
+        const mode_t was = umask(mask);
+        const bool done = kSaves[0].run();
+        umask(was);
+        ASSERT_TRUE(done) << "DONE";
+        struct stat after {};
+        ASSERT_EQ(stat((dir_ / "SETTINGS.VQ").c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, 0666 & ~mask) << std::oct << "mode " << (after.st_mode & 07777);
     }
 }
 
