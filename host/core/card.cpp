@@ -440,9 +440,11 @@ int card_create(const char *unit_path, HalCreate mode)
     const std::string path = card_host_path(unit_path);
     if (path.empty())
         return -1;
-    // A file kept as it is needs no writing: one that cannot be written is kept too.
+    // A file kept as it is needs no writing: one that cannot be written is kept too. As with every
+    // open that writes, a link at the name is not followed: emptying or making a file is for the
+    // card's own name, never for wherever a link put there points.
     const int flags = mode == HAL_CREATE_EMPTY ? O_WRONLY | O_TRUNC : O_RDONLY;
-    const int fd = ::open(path.c_str(), flags | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), flags | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 || ::close(fd) != 0)
         return -1;
     // The file's length, then the folder's entry naming it, are on the card before the file is

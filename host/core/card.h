@@ -28,7 +28,8 @@ std::string card_host_path(const char *unit_path);
 FILE *card_open(const char *unit_path, const char *mode);
 // An empty file under `unit_path`, or the one there kept as it is unless `mode` empties it; the
 // file and then its folder synced, so that 0 means the file is on the card. A failure of a sync
-// leaves the file there, not known to be kept.
+// leaves the file there, not known to be kept. A link at the name is refused (ELOOP), as for
+// card_open's writing modes: nothing it points at is emptied or made.
 int card_create(const char *unit_path, HalCreate mode);
 // Removes the file and syncs its folder: 0 once the removal is on the card. A failure of only
 // the folder's sync leaves the file gone from the folder, not known to be gone from the card.

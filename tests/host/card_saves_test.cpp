@@ -209,6 +209,26 @@ TEST_F(CardSavesTest, TheCardOpensNoLinkForWriting)
     }
 }
 
+// Making a file, empty or kept as it is (the flight recording, a new route), never goes through
+// a link at its name: the file a link points at is not emptied, and a dangling link's target is
+// not made.
+TEST_F(CardSavesTest, TheCardMakesNoFileThroughALink)
+{
+    const fs::path target = private_file(), missing = outside_ / "missing";
+    fs::create_symlink(target, dir_ / "LINKED.EWD");
+    fs::create_symlink(missing, dir_ / "DANGLING.ERT");
+    for (const HalCreate mode : {HAL_CREATE_EMPTY, HAL_CREATE_KEEP}) {
+        for (const char *name : {"SDCARD\\LINKED.EWD", "SDCARD\\DANGLING.ERT"}) {
+            SCOPED_TRACE(std::string(name) + (mode == HAL_CREATE_EMPTY ? " emptied" : " kept"));
+            errno = 0;
+            EXPECT_EQ(card_create(name, mode), -1);
+            EXPECT_EQ(errno, ELOOP) << std::strerror(errno);
+            EXPECT_EQ(outside(target), kPrivate);
+            EXPECT_FALSE(fs::exists(fs::symlink_status(missing)));
+        }
+    }
+}
+
 // Another program that puts a link in place of the copy once it is made, symbolic or hard, takes
 // neither the save's bytes (they go into the file the exclusive create made) nor the old file's
 // owner and mode: the save finds no copy of its own to put in place and shows FILE ERROR; the
