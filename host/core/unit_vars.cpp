@@ -760,6 +760,32 @@ const UnitVar *find(const std::string &name)
     return nullptr;
 }
 
+// The numbers a numeric variable holds as they are; none for a text or a screen.
+std::optional<UnitVarRange> range_of(const UnitVar &v)
+{
+    switch (v.kind) {
+    case Kind::U8: return UnitVarRange{0, UINT8_MAX};
+    case Kind::I8: return UnitVarRange{INT8_MIN, INT8_MAX};
+    case Kind::U16: return UnitVarRange{0, UINT16_MAX};
+    case Kind::I16: return UnitVarRange{INT16_MIN, INT16_MAX};
+    case Kind::U32: return UnitVarRange{0, UINT32_MAX};
+    case Kind::I32: return UnitVarRange{INT32_MIN, INT32_MAX};
+    // Past 2^24 a float skips whole numbers: a poke would store a neighbour of the value asked.
+    case Kind::F32: return UnitVarRange{-(int64_t(1) << 24), int64_t(1) << 24};
+    case Kind::TEXT:
+    case Kind::SCREEN: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The longest text a text variable holds, its terminator not counted; none for a number.
+std::optional<size_t> text_room_of(const UnitVar &v)
+{
+    if (v.kind != Kind::TEXT)
+        return std::nullopt;
+    return v.text_size - 1;
+}
+
 } // namespace
 
 std::optional<std::string> unit_var_get(const std::string &name)
@@ -788,28 +814,14 @@ std::optional<std::string> unit_var_get(const std::string &name)
 std::optional<UnitVarRange> unit_var_range(const std::string &name)
 {
     const UnitVar *v = find(name);
-    if (!v)
-        return std::nullopt;
-    switch (v->kind) {
-    case Kind::U8: return UnitVarRange{0, UINT8_MAX};
-    case Kind::I8: return UnitVarRange{INT8_MIN, INT8_MAX};
-    case Kind::U16: return UnitVarRange{0, UINT16_MAX};
-    case Kind::I16: return UnitVarRange{INT16_MIN, INT16_MAX};
-    case Kind::U32: return UnitVarRange{0, UINT32_MAX};
-    case Kind::I32: return UnitVarRange{INT32_MIN, INT32_MAX};
-    // Past 2^24 a float skips whole numbers: a poke would store a neighbour of the value asked.
-    case Kind::F32: return UnitVarRange{-(int64_t(1) << 24), int64_t(1) << 24};
-    case Kind::TEXT:
-    case Kind::SCREEN: return std::nullopt;
-    }
-    return std::nullopt;
+    return v ? range_of(*v) : std::nullopt;
 }
 
 bool unit_var_set(const std::string &name, int64_t value)
 {
     const UnitVar *v = find(name);
-    const std::optional<UnitVarRange> range = unit_var_range(name);
-    if (!v || !range || value < range->lo || value > range->hi)
+    const std::optional<UnitVarRange> range = v ? range_of(*v) : std::nullopt;
+    if (!range || value < range->lo || value > range->hi)
         return false;
     switch (v->kind) {
     case Kind::U8: store<uint8_t>(v->ptr, value); return true;
@@ -828,17 +840,16 @@ bool unit_var_set(const std::string &name, int64_t value)
 std::optional<size_t> unit_var_text_room(const std::string &name)
 {
     const UnitVar *v = find(name);
-    if (!v || v->kind != Kind::TEXT)
-        return std::nullopt;
-    return v->text_size - 1;
+    return v ? text_room_of(*v) : std::nullopt;
 }
 
 bool unit_var_set_text(const std::string &name, const std::string &text)
 {
-    const std::optional<size_t> room = unit_var_text_room(name);
+    const UnitVar *v = find(name);
+    const std::optional<size_t> room = v ? text_room_of(*v) : std::nullopt;
     if (!room || text.size() > *room)
         return false;
-    char *dest = static_cast<char *>(find(name)->ptr);
+    char *dest = static_cast<char *>(v->ptr);
     std::memcpy(dest, text.data(), text.size());
     std::memset(dest + text.size(), 0, *room + 1 - text.size());
     return true;
