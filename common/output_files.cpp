@@ -109,14 +109,9 @@ Destination destination_of(const std::string &path)
         }
         if (is_descriptor_link(at))
             return {Destination::kThrough, path};
-        char target[PATH_MAX];
-        const ssize_t n = ::readlink(at.c_str(), target, sizeof target - 1);
-        if (n < 0)
+        at = link_target(at);
+        if (at.empty())
             break;
-        target[n] = '\0';
-        const size_t slash = at.find_last_of('/');
-        at = target[0] == '/' || slash == std::string::npos ? std::string(target)
-                                                            : at.substr(0, slash + 1) + target;
     }
     return {Destination::kThrough, path};   // a loop of links: the open fails with the system's reason
 }
@@ -239,6 +234,17 @@ std::string write_through(const Output &o, const Destination &d)
 }
 
 } // namespace
+
+std::string link_target(const std::string &link)
+{
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (n < 0)
+        return {};
+    target[n] = '\0';
+    const size_t slash = link.find_last_of('/');
+    return target[0] == '/' || slash == std::string::npos ? std::string(target) : link.substr(0, slash + 1) + target;
+}
 
 bool write_bytes(int fd, const void *bytes, size_t size)
 {

@@ -18,6 +18,10 @@ struct Output {
 // An output holding `bytes`.
 Output file_output(std::string path, std::string bytes);
 
+// The next name on a chain of symbolic links: where the link `link` points, a relative target
+// taken from the link's folder. Empty, with errno set, where `link` is no link.
+std::string link_target(const std::string &link);
+
 // Writes all `size` bytes to `fd` at its own offset; false with errno when the system refused.
 bool write_bytes(int fd, const void *bytes, size_t size);
 

@@ -2,13 +2,13 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "common/output_files.h"
 #include "serial/ascii_case.h"
@@ -115,13 +115,10 @@ std::string resolved_name(const std::string &path)
 {
     std::string at = path;
     for (int hop = 0; hop < 40; hop++) {   // the system's own limit of links in a row
-        char target[PATH_MAX];
-        const ssize_t n = ::readlink(at.c_str(), target, sizeof target - 1);
-        if (n < 0)
+        std::string next = link_target(at);
+        if (next.empty())
             break;   // no link: this is the name
-        target[n] = '\0';
-        const size_t slash = at.find_last_of('/');
-        at = target[0] == '/' || slash == std::string::npos ? std::string(target) : at.substr(0, slash + 1) + target;
+        at = std::move(next);
     }
     return at;
 }
