@@ -1,5 +1,6 @@
 #include "common/output_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -166,10 +167,10 @@ int create_temporary(const std::string &path, Temporary &made)
     return -1;
 }
 
-// Syncs the folder that holds `path`, so that a rename into it outlives a power cut.
-bool sync_folder_of(const std::string &path)
+// Syncs `folder`, so that the renames into it outlive a power cut.
+bool sync_folder(const std::string &folder)
 {
-    const int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     // A file system that cannot sync a folder has nothing of it waiting to be written.
@@ -296,11 +297,16 @@ std::string write_outputs(const std::vector<Output> &outputs)
             discard(i);
             return cannot_write(t.given, reason);
         }
-        if (!sync_folder_of(t.final_name)) {
-            const int reason = errno;
-            discard(i + 1);
-            return cannot_write(t.given, reason);
-        }
+    }
+    // Each folder once, after every rename into it (a tool may write many files into one).
+    std::vector<std::string> synced;
+    for (const Temporary &t : made) {
+        const std::string folder = folder_of(t.final_name);
+        if (std::find(synced.begin(), synced.end(), folder) != synced.end())
+            continue;
+        if (!sync_folder(folder))
+            return cannot_write(t.given, errno);
+        synced.push_back(folder);
     }
     return {};
 }

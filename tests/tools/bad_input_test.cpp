@@ -1392,7 +1392,7 @@ runpy.run_path(script, run_name="__main__")
 }
 
 // Each temporary reaches the disk before it is renamed over its file, and the folder's new names
-// after, so that a power cut leaves the old file or the new one whole, never an empty one: the icon
+// after (once, for all of them), so that a power cut leaves the old file or the new one whole, never an empty one: the icon
 // script's, the tools' (of one output and of several) and the runner's.
 TEST_F(ToolInput, EveryWriterSyncsEachTemporaryBeforeItsRenameAndTheFolderAfter)
 {
@@ -1449,6 +1449,8 @@ TEST_F(ToolInput, EveryWriterSyncsEachTemporaryBeforeItsRenameAndTheFolderAfter)
                 << part << " renamed after the folder's last sync";
         }
         EXPECT_EQ(renames, p.renames) << read_text(trace);
+        // One folder, synced once after all its renames, however many files went into it.
+        EXPECT_EQ(std::count(events.begin(), events.end(), "synced out/"), 1) << read_text(trace);
     }
 }
 
