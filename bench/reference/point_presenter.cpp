@@ -18,11 +18,9 @@
 #include <QWindow>
 
 #include "bench/power_on.h"
-#include "common/output_files.h"
 #include "gfx/draw.h"
 #include "host/core/host.h"
 #include "host/core/palette.h"
-#include "host/window/leak_check.h"
 #include "host/window/toolkit_start.h"
 #include "host/window/window_layout.h"
 #include "common/tool_io.h"
@@ -117,7 +115,7 @@ int present(long long seconds)
 }
 
 // Everything the presenter does, from its command line to the toolkit's end. Never inlined, so
-// that none of its frame is left to hide a dropped block from the leak check main runs after it.
+// that none of its frame is left to hide a dropped block from the leak check that runs after it.
 [[gnu::noinline]] int run_program(int argc, char **argv)
 {
     const std::string_view first = argc > 1 ? argv[1] : "";
@@ -140,9 +138,5 @@ int present(long long seconds)
 
 int main(int argc, char **argv)
 {
-    ignore_file_size_signal();
-    check_standard_output_at_exit("point-presenter");
-    const int status = run_program(argc, argv);
-    leak_check_now();
-    return status;
+    return window_program_main("point-presenter", run_program, argc, argv);
 }

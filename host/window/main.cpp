@@ -6,11 +6,9 @@
 #include <QApplication>
 #include <QSurfaceFormat>
 
-#include "common/output_files.h"
 #include "host/core/card.h"
 #include "host/core/host.h"
 #include "host/window/frm_main.h"
-#include "host/window/leak_check.h"
 #include "host/window/measure_fps.h"
 #include "host/window/toolkit_start.h"
 #include "common/tool_io.h"
@@ -77,7 +75,7 @@ int run_window(const Options &options)
 
 // Everything efis-sim does, from its command line to the toolkit's end: the window goes with its
 // rendering context, panel and serial thread, then the application. Never inlined, so that none of
-// its frame is left to hide a dropped block from the leak check that main runs after it.
+// its frame is left to hide a dropped block from the leak check that runs after it.
 [[gnu::noinline]] int run_program(int argc, char **argv)
 {
     Options options;
@@ -118,9 +116,5 @@ int run_window(const Options &options)
 
 int main(int argc, char **argv)
 {
-    ignore_file_size_signal();
-    check_standard_output_at_exit("efis-sim");
-    const int status = run_program(argc, argv);
-    leak_check_now();
-    return status;
+    return window_program_main("efis-sim", run_program, argc, argv);
 }

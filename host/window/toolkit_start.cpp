@@ -9,7 +9,10 @@
 
 #include <QApplication>
 
+#include "common/output_files.h"
 #include "common/printable_text.h"
+#include "common/tool_io.h"
+#include "host/window/leak_check.h"
 
 namespace {
 
@@ -71,6 +74,15 @@ void start_message(QtMsgType type, const QMessageLogContext &context, const QStr
 }
 
 } // namespace
+
+int window_program_main(const char *program, int (*run)(int argc, char **argv), int argc, char **argv)
+{
+    ignore_file_size_signal();
+    check_standard_output_at_exit(program);
+    const int status = run(argc, argv);
+    leak_check_now();
+    return status;
+}
 
 std::unique_ptr<QApplication> toolkit_start(const char *program, char **argv)
 {

@@ -1,8 +1,14 @@
-// How the window programs start the toolkit and learn what its platform can show.
+// How the window programs start and end, start the toolkit and learn what its platform can show.
 #pragma once
 #include <memory>
 
 class QApplication;
+
+// The whole of a window program's main: the file-size signal ignored and standard output checked
+// at the end under the name `program`, then `run` (from the command line to the toolkit's end),
+// then, in a build with the leak sanitizer, its check, once `run` has returned and nothing of its
+// frame is left to hide a dropped block. Returns `run`'s status.
+int window_program_main(const char *program, int (*run)(int argc, char **argv), int argc, char **argv);
 
 // The toolkit's application for `program`, which takes none of the command line. The toolkit
 // aborts when it can open no display; here that is a message naming the display and platform
