@@ -93,6 +93,17 @@ std::string unquote(const std::string &s)
     return !plain(text) && quote(text) == s ? text : s;
 }
 
+// Why a file of status `st` is no settings file to read, or 0: a folder says what reading it
+// would, anything else but a regular file is EINVAL, and one too large EFBIG.
+int refusal_of(const struct stat &st)
+{
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    if (!S_ISREG(st.st_mode))
+        return EINVAL;
+    return st.st_size > IniFile::kMaxFileSize ? EFBIG : 0;
+}
+
 int make_dirs(const std::string &dir)
 {
     if (dir.empty())
@@ -197,13 +208,7 @@ int IniFile::load(const std::string &path)
     std::string text;
     if (fstat(fd, &st) < 0)
         err = errno;
-    else if (S_ISDIR(st.st_mode))
-        err = EISDIR;   // what reading it would say
-    else if (!S_ISREG(st.st_mode))
-        err = EINVAL;
-    else if (st.st_size > kMaxFileSize)
-        err = EFBIG;
-    else {
+    else if (!(err = refusal_of(st))) {
         text.resize(size_t(st.st_size));
         size_t got = 0;
         while (got < text.size()) {
@@ -274,10 +279,14 @@ int IniFile::save(const std::string &path) const
 int IniFile::update(const std::string &path, const std::function<void(IniFile &)> &change)
 {
     // A name that is no settings file (a folder, a device) is refused before a lock file is made
-    // beside it.
-    IniFile file;
-    if (int err = file.load(path))
-        return err;
+    // beside it; the file itself is read once, under the lock.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (int err = refusal_of(st))
+            return err;
+    } else if (errno != ENOENT) {
+        return errno;
+    }
     size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0)
         if (int err = make_dirs(path.substr(0, slash)))
@@ -285,7 +294,8 @@ int IniFile::update(const std::string &path, const std::function<void(IniFile &)
     StoreLock lock(path);
     if (int err = lock.error())
         return err;
-    // What other programs stored while this one waited.
+    // As other programs left it, stores of theirs made while this one waited included.
+    IniFile file;
     if (int err = file.load(path))
         return err;
     change(file);
