@@ -8,15 +8,13 @@
 #include <string>
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include "common/file_identity.h"
 #include "tests/acl_bytes.h"
+#include "tests/host/child_process.h"
 
 namespace fs = std::filesystem;
 
@@ -75,7 +73,7 @@ TEST_F(FileIdentityTest, TheCopyTakesOwnerModeAttributesAndAcl)
         ASSERT_GE(fd, 0);
         ::close(fd);
         if (c.others_file) {
-            ASSERT_EQ(::chown(old.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(::chown(old.c_str(), NOBODY, NOBODY), 0);
         }
         ASSERT_EQ(::chmod(old.c_str(), c.mode), 0);
         if (!c.acl.empty()) {
@@ -127,22 +125,20 @@ TEST_F(FileIdentityTest, AUserWhoMayNotSetTheOwnerOrGroupKeepsTheCopy)
     const int fd = ::open(old.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0640);
     ASSERT_GE(fd, 0);
     ::close(fd);
-    ASSERT_EQ(::chown(old.c_str(), 65534, 0), 0);   // nobody's, of group root
+    ASSERT_EQ(::chown(old.c_str(), NOBODY, 0), 0);   // nobody's, of group root
     ASSERT_EQ(::chmod(old.c_str(), 0640), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(3);
+    const ChildEnd end = in_child(true, [&]() -> std::string {
         int result = -1;
         const std::string copy = copy_of(old, result);
+        if (result != 0)
+            return std::string("the call failed: ") + std::strerror(errno);
         struct stat n;
-        ::_exit(result != 0 ? 1 : ::stat(copy.c_str(), &n) != 0 || n.st_gid != 65534 || (n.st_mode & 0777) != 0640 ? 2 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the call failed, 2: the copy is not nobody's own 0640, 3: setup";
+        if (::stat(copy.c_str(), &n) != 0 || n.st_gid != NOBODY || (n.st_mode & 0777) != 0640)
+            return "the copy is not nobody's own 0640";
+        return "";
+    });
+    ASSERT_NE(end.status, CANNOT_BECOME_NOBODY);
+    EXPECT_EQ(end.status, 0) << end.wrong;
 }
 
 } // namespace
