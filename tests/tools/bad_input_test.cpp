@@ -1335,6 +1335,33 @@ TEST_F(ToolInput, AReplacedFileKeepsItsOwnerAclAndExtendedAttributes)
     }
 }
 
+// A new icon has the permission bits, and the ACL, that any file made in its folder gets: 0666
+// less the umask, or what the folder's default ACL grants (the others get nothing it does not
+// give them, whatever the umask).
+TEST_F(ToolInput, ANewIconGetsWhatAnyFileMadeInItsFolderGets)
+{
+    if (std::string(EFIS_PYTHON3).find("NOTFOUND") != std::string::npos)
+        GTEST_SKIP() << "no python3";
+    const char *const folder_acls[] = {nullptr, "u:daemon:rw,o::---"};
+    for (const char *acl : folder_acls) {
+        SCOPED_TRACE(acl ? acl : "no default ACL");
+        lay_out({});
+        if (acl) {
+            const Outcome set =
+                run_tool({"/usr/bin/env", "setfacl", "-dm", acl, (scratch_ / "out").string()}, scratch_, logs_, fakes_);
+            ASSERT_EQ(set.status, 0) << "setfacl (package acl, which tools/ensure-packages.sh installs): " << set.err;
+        }
+        const mode_t was = umask(022);
+        const int any = open((scratch_ / "out/any").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const Outcome r = run_tool(command_of({"", {"menu_icons_gen.py", "out"}, 0, ""}), scratch_, logs_, fakes_);
+        umask(was);
+        ASSERT_GE(any, 0) << std::strerror(errno);
+        close(any);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(metadata_of(scratch_ / "out/msg_icon.mif"), metadata_of(scratch_ / "out/any"));
+    }
+}
+
 // Only "no such file" means that an output is not there yet: where the system cannot say what
 // stands at its name (the status call fails, here by strace's hand), the program names the reason
 // and ends with 1, and the old file keeps its bytes, owner, mode, ACL and attributes, with nothing
