@@ -12,3 +12,9 @@
 // any byte goes into the copy, so that a private file never passes through a readable one.
 // Returns 0, or -1 with errno set.
 int take_file_identity(int fd, const char *old_path, const struct stat &old);
+
+// Gives the new file open at `fd`, made owner-only (0600) in `folder`, the permission bits a file
+// made anew there gets: those the folder's default ACL grants where it has one (the create has
+// given the file that ACL's entries), else 0666 less the program's umask. Call it before any byte
+// goes into the file, as take_file_identity. Returns 0, or -1 with errno set.
+int take_new_file_mode(int fd, const char *folder);

@@ -17,8 +17,11 @@
 #include "common/file_identity.h"
 
 void (*g_output_temporary_created)(const std::string &temporary) = nullptr;
+void (*g_output_renaming)(const std::string &temporary) = nullptr;
 
 namespace {
+
+const char kReplaced[] = "its temporary was replaced by another program";
 
 std::string cannot_write(const std::string &path, int error, const char *why = nullptr)
 {
@@ -74,17 +77,22 @@ int own_descriptor(const std::string &name)
 // Where an output really goes: a file to replace whole (a regular file that is the very file the
 // name given opens, or nothing yet), with the old file's status when there is one; one of the
 // program's own descriptors; or something to open by the name given and write through (a device,
-// a FIFO, another program's descriptor, a folder, which the open then refuses).
+// a FIFO, another program's descriptor, a folder, which the open then refuses). Or nowhere: a
+// name the system could not look at, which may hide a file to keep.
 struct Destination {
-    enum Kind { kReplace, kDescriptor, kThrough } kind;
+    enum Kind { kReplace, kDescriptor, kThrough, kUnknown } kind;
     std::string path;   // the file to replace, else the name given
     int descriptor = -1;
     bool existed = false;
     struct stat old = {};
+    int error = 0;   // why a name could not be looked at
 };
 
 Destination destination_of(const std::string &path)
 {
+    // Only "no such file" means nothing there: any other failure to look (EIO, EACCES) may hide the
+    // old file, which a new one made over it would strip of its owner and permissions.
+    auto unknown = [&path] { return Destination{Destination::kUnknown, path, -1, false, {}, errno}; };
     std::string at = path;
     for (int hop = 0; hop < 40; hop++) {   // the system's own limit of links in a row
         if (const int fd = own_descriptor(at); fd >= 0)
@@ -97,14 +105,23 @@ Destination destination_of(const std::string &path)
         const bool followed = at != path;
         struct stat st, given;
         if (::lstat(at.c_str(), &st) != 0) {
+            if (errno != ENOENT)
+                return unknown();
             if (followed && ::stat(path.c_str(), &given) == 0)
                 return {Destination::kThrough, path};
+            if (followed && errno != ENOENT)
+                return unknown();
             // Nothing there yet, or a folder on the way missing: the temporary says why.
             return {Destination::kReplace, at};
         }
         if (!S_ISLNK(st.st_mode)) {
-            if (S_ISREG(st.st_mode) && (!followed || (::stat(path.c_str(), &given) == 0 &&
-                                                      given.st_dev == st.st_dev && given.st_ino == st.st_ino)))
+            if (!S_ISREG(st.st_mode))
+                return {Destination::kThrough, path};
+            if (!followed)
+                return {Destination::kReplace, at, -1, true, st};
+            if (::stat(path.c_str(), &given) != 0)
+                return errno == ENOENT ? Destination{Destination::kThrough, path} : unknown();
+            if (given.st_dev == st.st_dev && given.st_ino == st.st_ino)
                 return {Destination::kReplace, at, -1, true, st};
             return {Destination::kThrough, path};
         }
@@ -123,20 +140,27 @@ struct Temporary {
     dev_t device = 0;
     ino_t inode = 0;
     std::string final_name, given;   // what it is renamed to, and the output's name as given
+    int held = -1;                   // a descriptor of it, open until the writer is done
 };
 
-// Whether the temporary's name still leads to the file the writer created: another program that
-// may write to the folder may have swapped it for something else, which is not the writer's to
-// rename or remove.
-bool still_ours(const Temporary &t)
+// Whether `name` leads to the file the writer created as `t`: another program that may write to
+// the folder may have put something else there, which is not the writer's to rename or remove.
+// False with errno 0 where something else or nothing stands there, else with the system's reason.
+bool holds(const std::string &name, const Temporary &t)
 {
     struct stat st;
-    return ::lstat(t.name.c_str(), &st) == 0 && st.st_dev == t.device && st.st_ino == t.inode;
+    if (::lstat(name.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            errno = 0;
+        return false;
+    }
+    errno = 0;
+    return st.st_dev == t.device && st.st_ino == t.inode;
 }
 
 void remove_if_ours(const Temporary &t)
 {
-    if (still_ours(t))
+    if (holds(t.name, t))
         ::unlink(t.name.c_str());
 }
 
@@ -147,7 +171,9 @@ int create_temporary(const std::string &path, Temporary &made)
 {
     for (int attempt = 0; attempt < 100; attempt++) {
         made.name = path + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part";
-        const int fd = ::open(made.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        // Owner-only until it takes its final identity, so that nobody else opens it meanwhile and
+        // keeps a descriptor that reads what goes into it later.
+        const int fd = ::open(made.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
         if (fd >= 0) {
             struct stat st;
             if (::fstat(fd, &st) != 0) {
@@ -194,15 +220,22 @@ std::string write_temporary(const Output &o, const Destination &d, std::vector<T
     if (g_output_temporary_created)
         g_output_temporary_created(t.name);
     errno = 0;
-    bool written = !d.existed || take_file_identity(fd, d.path.c_str(), d.old) == 0;
+    bool written = (d.existed ? take_file_identity(fd, d.path.c_str(), d.old)
+                              : take_new_file_mode(fd, folder_of(d.path).c_str())) == 0;
     written = written && o.write(fd);
     written = written && ::fsync(fd) == 0;
+    // Held open until its rename is checked: a file that another program removes meanwhile keeps its
+    // inode, so that no file it makes in its place can take the same number.
+    t.held = written ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    written = written && t.held >= 0;
     int reason = errno;
     if (::close(fd) != 0 && written) {
         written = false;
         reason = errno;
     }
     if (!written) {
+        if (t.held >= 0)
+            ::close(t.held);
         remove_if_ours(t);
         return cannot_write(o.path, reason);
     }
@@ -270,13 +303,25 @@ Output file_output(std::string path, std::string bytes)
 std::string write_outputs(const std::vector<Output> &outputs)
 {
     std::vector<Temporary> made;
+    struct Closing {
+        std::vector<Temporary> &made;
+        ~Closing()
+        {
+            const int reason = errno;   // the caller's
+            for (const Temporary &t : made)
+                ::close(t.held);
+            errno = reason;
+        }
+    } closing{made};
     auto discard = [&made](size_t from) {
         for (size_t i = from; i < made.size(); i++)
             remove_if_ours(made[i]);
     };
     for (const Output &o : outputs) {
         const Destination d = destination_of(o.path);
-        const std::string error = d.kind == Destination::kReplace ? write_temporary(o, d, made) : write_through(o, d);
+        const std::string error = d.kind == Destination::kUnknown   ? cannot_write(o.path, d.error)
+                                  : d.kind == Destination::kReplace ? write_temporary(o, d, made)
+                                                                    : write_through(o, d);
         if (!error.empty()) {
             const int reason = errno;
             discard(0);
@@ -286,16 +331,26 @@ std::string write_outputs(const std::vector<Output> &outputs)
     }
     // What another program put under a temporary's name is not the writer's to rename into place.
     for (const Temporary &t : made)
-        if (!still_ours(t)) {
+        if (!holds(t.name, t)) {
+            const int reason = errno;
             discard(0);
-            return cannot_write(t.given, 0, "its temporary was replaced by another program");
+            return cannot_write(t.given, reason, reason ? nullptr : kReplaced);
         }
     for (size_t i = 0; i < made.size(); i++) {
         const Temporary &t = made[i];
+        if (g_output_renaming)
+            g_output_renaming(t.name);
         if (std::rename(t.name.c_str(), t.final_name.c_str()) != 0) {
             const int reason = errno;
             discard(i);
             return cannot_write(t.given, reason);
+        }
+        // The rename moves whatever stands at the temporary's name by then: a swap after the look
+        // above has put another program's file in the output's place.
+        if (!holds(t.final_name, t)) {
+            const int reason = errno;
+            discard(i + 1);
+            return cannot_write(t.given, reason, reason ? nullptr : kReplaced);
         }
     }
     // Each folder once, after every rename into it (a tool may write many files into one).

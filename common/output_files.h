@@ -28,13 +28,17 @@ bool write_bytes(int fd, const void *bytes, size_t size);
 // Writes each output to a temporary beside it and, once every one is complete, renames them over
 // their final names, so that a run that fails while writing leaves neither a partial file nor a
 // mix of old and new ones (a rename refused part-way leaves the outputs before it renamed). A
-// temporary is a new file under a name of its own (PATH.PID-N.part), created exclusively and
-// written through the descriptor that created it, so that no file of the user's is overwritten or
-// removed, and a name swapped for a link meanwhile leads the bytes nowhere else; only the
-// temporaries are removed after a failure. Before anything goes into it, a temporary that will
-// replace a file takes that file's owner and group where the program may set them, its extended
-// attributes (the access control list among them) and its permission bits; it is synced before
-// its rename and its folder after. A new file is made 0666 less the umask. Hard links are split.
+// temporary is a new file under a name of its own (PATH.PID-N.part), created exclusively, owner-only
+// (0600), and written through the descriptor that created it, so that no file of the user's is
+// overwritten or removed, and a name swapped for a link meanwhile leads the bytes nowhere else;
+// only the temporaries are removed after a failure. Before anything goes into it, a temporary
+// that will replace a file takes that file's owner and group where the program may set them, its
+// extended attributes (the access control list among them) and its permission bits, and a new one
+// what a file made anew in its folder gets (0666 less the umask, or what the folder's default ACL
+// grants); it is synced before its rename and its folder after. Hard links are split. Only "no
+// such file" makes an output new: any other failure to look at its name is the output's error.
+// After each rename the final name must hold the very file written: a temporary that another
+// program swapped at the last moment is a failure.
 //
 // A symbolic link given as the output is followed and stays: where it ends at a regular file (or
 // at nothing yet), the temporary is made beside that file and renamed over it. A name that
@@ -52,6 +56,9 @@ std::string write_outputs(const std::vector<Output> &outputs);
 // For tests: when set, called with each temporary's name just after its creation, before anything
 // goes into it, where another program that may write to the folder could swap it for a link.
 extern void (*g_output_temporary_created)(const std::string &temporary);
+// For tests: when set, called with each temporary's name just before its rename, after the
+// writer's last look at it.
+extern void (*g_output_renaming)(const std::string &temporary);
 
 // Flushes standard output, std::cout and the C stream under it alike. False, with errno the reason,
 // once a byte written to it could not go out. The first failure's reason is kept for the check at

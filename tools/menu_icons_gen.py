@@ -14,6 +14,7 @@ import errno
 import math
 import os
 import stat
+import struct
 import sys
 
 SIZE = 50
@@ -443,17 +444,38 @@ def create_temporary(path):
     """A new, empty file beside `path` that nothing else uses, created exclusively so that no
     file of the user's is ever overwritten, and the descriptor it was created through. The
     temporary is written through that descriptor and never opened again by name: in a folder
-    another user may write, the name can be made a link to any file the moment after it is made."""
+    another user may write, the name can be made a link to any file the moment after it is made.
+    It is owner-only until it takes its final identity, so that nobody else opens it meanwhile and
+    keeps a descriptor that reads what goes into it later."""
     for attempt in range(100):
         name = path + b".%d-%d.part" % (os.getpid(), attempt)
         try:
-            return os.open(name, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC, 0o666), name
+            return os.open(name, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC, 0o600), name
         except FileExistsError:
             continue
     raise FileExistsError(errno.EEXIST, os.strerror(errno.EEXIST), path)
 
 
 ACCESS_ACL = "system.posix_acl_access"
+DEFAULT_ACL = "system.posix_acl_default"
+ACL_USER_OBJ, ACL_GROUP_OBJ, ACL_MASK, ACL_OTHER = 0x01, 0x04, 0x10, 0x20
+
+
+def take_new_mode(fd, folder, umask):
+    """Gives the temporary open at `fd`, made owner-only in `folder`, the permission bits a file
+    made anew there gets, as the C++ tools' temporaries get them: those the folder's default ACL
+    grants (its owner's, mask's or else owning group's and others' entries; the umask has no say
+    there), else 0666 less the umask."""
+    try:
+        acl = os.getxattr(folder or b".", DEFAULT_ACL)
+    except OSError as e:
+        if e.errno not in (errno.ENODATA, errno.ENOTSUP):
+            raise
+        os.fchmod(fd, 0o666 & ~umask)
+        return
+    entries = {tag: perm & 7 for tag, perm, _ in struct.iter_unpack("<HHI", acl[4:4 + (len(acl) - 4) // 8 * 8])}
+    group = entries.get(ACL_MASK, entries.get(ACL_GROUP_OBJ, 0))
+    os.fchmod(fd, 0o666 & (entries.get(ACL_USER_OBJ, 0) << 6 | group << 3 | entries.get(ACL_OTHER, 0)))
 
 
 def take_over(fd, old_path, old):
@@ -499,10 +521,11 @@ def file_id(st):
 
 
 def is_file(name, file):
-    """Whether `name` is still the file whose file_id is `file`."""
+    """Whether `name` is still the file whose file_id is `file`; False where nothing is there, and
+    any other failure to look is raised with its reason."""
     try:
         return file_id(os.lstat(name)) == file
-    except OSError:
+    except FileNotFoundError:
         return False
 
 
@@ -556,10 +579,11 @@ def destination(path):
     regular file (or none yet) at its end is replaced by a temporary renamed over it when it is
     the very file the name given opens; anything else (a device, a FIFO, another program's
     descriptor) is written through by the name given, as cp does, so that a pipe gets the bytes
-    and a file keeps its inode."""
+    and a file keeps its inode. Only "no such file" means nothing there: any other failure to look
+    (EIO, EACCES) may hide the old file, and is raised with its reason."""
     try:
         given = os.stat(path)
-    except OSError:
+    except FileNotFoundError:
         given = None
     at = path
     for _ in range(40):   # the system's own limit of links in a row
@@ -573,7 +597,7 @@ def destination(path):
         followed = at != path
         try:
             st = os.lstat(at)
-        except OSError:
+        except FileNotFoundError:
             if followed and given:
                 return path, False, None, None
             return at, True, None, None   # nothing there yet, or a folder on the way missing: the temporary says why
@@ -686,6 +710,13 @@ def main():
     # may have put something else under its name.
     renames = []
     made = {}   # a temporary's name: its (device, inode)
+    # A descriptor of each temporary, open until its rename is checked: a file that another program
+    # removes meanwhile keeps its inode, so that no file it makes in its place can take the same one.
+    held = []
+    # Read by setting it and putting it back, before anything is made: the script has no other
+    # thread that could make a file meanwhile.
+    umask = os.umask(0o077)
+    os.umask(umask)
     try:
         for path, data in images:
             final, replace, old, descriptor = destination(path)
@@ -696,24 +727,32 @@ def main():
             if replace:
                 fd, part = create_temporary(final)
                 made[part] = file_id(os.fstat(fd))
+                held.append(os.dup(fd))
                 out = open(fd, "wb")
             else:
                 out = open(path, "wb")
             with out:
                 if old is not None:
                     take_over(out.fileno(), final, old)
+                elif replace:
+                    take_new_mode(out.fileno(), os.path.dirname(final), umask)
                 out.write(data)
                 out.flush()
                 if replace:
                     os.fsync(out.fileno())
             if replace:
                 renames.append((part, final, path))
+        replaced = OSError(None, "its temporary was replaced by another program")
         for part, final, path in renames:
             if not is_file(part, made[part]):
                 # Renamed into place, that would be the output, and not what was written.
-                raise OSError(None, "its temporary was replaced by another program")
+                raise replaced
+        for part, final, path in renames:
             os.replace(part, final)
-            del made[part]
+            # The rename moves whatever stands at the temporary's name by then: a swap after the
+            # look above has put another program's file in the output's place.
+            if not is_file(final, made.pop(part)):
+                raise replaced
         synced = set()
         for part, final, path in renames:
             if os.path.dirname(final) not in synced:
@@ -721,12 +760,18 @@ def main():
                 synced.add(os.path.dirname(final))
     except OSError as e:
         for part, file in made.items():
-            if is_file(part, file):
-                os.remove(part)
+            try:
+                if is_file(part, file):
+                    os.remove(part)
+            except OSError:
+                pass   # one that cannot be looked at or removed stays; the first failure is told
         reason = (e.strerror or str(e)).encode("ascii", "backslashreplace")
         sys.stderr.buffer.write(b"menu_icons_gen.py: cannot write " + printable_text(path) + b": " + reason + b"\n")
         sys.stderr.buffer.flush()
         return 1
+    finally:
+        for fd in held:
+            os.close(fd)
     return 0
 
 

@@ -1,20 +1,28 @@
 // The writer puts an output's bytes only into the file it created: a temporary that another
-// program swaps for a link between its creation and its writing leads them nowhere else. An output
-// named as the program's own standard output goes after what the program has printed before it.
+// program swaps for a link between its creation and its writing leads them nowhere else, and one
+// swapped at the last moment is a failure. A temporary is never wider than its file, and a new file
+// gets what any file made in its folder gets. An output named as the program's own standard output
+// goes after what the program has printed before it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/output_files.h"
+#include "tests/acl_bytes.h"
+#include "tests/host/child_process.h"
 
 namespace fs = std::filesystem;
 
@@ -50,6 +58,8 @@ protected:
     void TearDown() override
     {
         g_output_temporary_created = nullptr;
+        g_output_renaming = nullptr;
+        fs::permissions(dir_, fs::perms::owner_all);
         fs::remove_all(dir_);
     }
 
@@ -90,6 +100,176 @@ TEST_F(OutputFilesTest, ATemporarySwappedForALinkWritesNothingThroughIt)
             }
         }
         EXPECT_EQ(links, 1);
+    }
+}
+
+// Another program that may write the folder swaps the temporary, between the writer's last look at
+// it and its rename, for a link or a file of its own: the rename has put that in the output's
+// place, which is no save: the writer says so. The victim keeps its bytes and nothing is left
+// under a temporary's name.
+void swap_for_file(const std::string &temporary)
+{
+    fs::remove(temporary);
+    std::ofstream(temporary) << "the other program's";   // where the system would reuse its inode
+}
+
+TEST_F(OutputFilesTest, ATemporarySwappedAtTheLastMomentIsAFailure)
+{
+    struct Case {
+        const char *what;
+        void (*swap)(const std::string &temporary);
+        bool link;   // what the output's name holds afterwards: a link to the victim, else the file
+    };
+    const Case cases[] = {{"for a link", swap_for_link, true}, {"for a file", swap_for_file, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path output = dir_ / "out";
+        fs::remove(output);
+        std::ofstream(output) << "old";
+        g_output_renaming = c.swap;
+        const std::string error = write_outputs({file_output(output, "new bytes")});
+        const int reason = errno;
+        g_output_renaming = nullptr;
+
+        EXPECT_EQ(error, "cannot write " + output.string() + ": its temporary was replaced by another program");
+        EXPECT_EQ(reason, 0);
+        EXPECT_EQ(read_text(s_victim), "the victim's own");
+        EXPECT_EQ(fs::is_symlink(output), c.link);
+        if (!c.link) {
+            EXPECT_EQ(read_text(output), "the other program's");
+        }
+        for (const auto &entry : fs::directory_iterator(dir_))
+            EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+    }
+}
+
+// Where the writer's last look at its temporary fails (here the folder made unsearchable under
+// it, by a user who is no root), the message and errno give the system's reason, not another
+// program's swap; the old file stays as it was.
+TEST_F(OutputFilesTest, ATemporaryThatCannotBeLookedAtNamesTheReason)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the writer as nobody in a folder of nobody's";
+    ASSERT_EQ(::chown(dir_.c_str(), NOBODY, NOBODY), 0) << std::strerror(errno);
+    const fs::path output = dir_ / "out";
+    std::ofstream(output) << "old";
+    ASSERT_EQ(::chown(output.c_str(), NOBODY, NOBODY), 0) << std::strerror(errno);
+    static fs::path s_folder;
+    s_folder = dir_;
+    g_output_temporary_created = [](const std::string &) { fs::permissions(s_folder, fs::perms::owner_write); };
+    const ChildEnd end = in_child(true, [&]() -> std::string {
+        const std::string error = write_outputs({file_output(output, "new bytes")});
+        const int reason = errno;
+        if (error != "cannot write " + output.string() + ": Permission denied")
+            return "said: " + error;
+        if (reason != EACCES)
+            return "errno " + std::to_string(reason);
+        return "";
+    });
+    g_output_temporary_created = nullptr;
+    ASSERT_NE(end.status, CANNOT_BECOME_NOBODY);
+    EXPECT_EQ(end.status, 0) << end.wrong;
+    fs::permissions(dir_, fs::perms::owner_all);
+    EXPECT_EQ(read_text(output), "old");
+}
+
+// Another user who opens every temporary while root replaces a private file, the moment it is
+// made and again between its identity and its first byte, is refused each time: a descriptor
+// opened then would read all that is written later. A new file's temporary is as private when
+// made and, before its bytes, what the new file will be (0644 under the umask 022).
+std::vector<std::string> s_opened;   // "made NAME" / "written NAME" for each temporary nobody opened
+
+bool opened_by_nobody(const std::string &temporary)
+{
+    return in_child(true, [&]() -> std::string {
+               const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+               if (fd < 0)
+                   return "refused";
+               ::close(fd);
+               return "";
+           }).status == 0;
+}
+
+TEST_F(OutputFilesTest, AnotherUserOpensNoTemporaryBeforeItIsAsWideAsItsFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to open the temporaries as nobody";
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    struct Case {
+        const char *what;
+        bool existed;   // root's 0600 file, else a new one
+        std::vector<std::string> opened;
+    };
+    const Case cases[] = {
+        {"root's private file", true, {}},
+        {"a new file", false, {"written"}},
+    };
+    const mode_t was = ::umask(022);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path output = dir_ / "out";
+        fs::remove(output);
+        if (c.existed) {
+            std::ofstream(output) << "old";
+            fs::permissions(output, fs::perms::owner_read | fs::perms::owner_write);
+        }
+        s_opened.clear();
+        static std::string s_temporary;
+        g_output_temporary_created = [](const std::string &temporary) {
+            s_temporary = temporary;
+            if (opened_by_nobody(temporary))
+                s_opened.push_back("made");
+        };
+        const Output probed = {output, [](int fd) {
+                                   if (opened_by_nobody(s_temporary))
+                                       s_opened.push_back("written");
+                                   return write_bytes(fd, "the password", 12);
+                               }};
+        EXPECT_EQ(write_outputs({probed}), "");
+        g_output_temporary_created = nullptr;
+        EXPECT_EQ(s_opened, c.opened);
+        EXPECT_EQ(read_text(output), "the password");
+    }
+    ::umask(was);
+}
+
+// A file the writer makes new has the permission bits, and the ACL, that any file made in its
+// folder gets: 0666 less the umask, or what the folder's default ACL grants (the umask has no say
+// there, and the others get nothing the ACL does not give them).
+TEST_F(OutputFilesTest, ANewFileGetsWhatAnyFileMadeInItsFolderGets)
+{
+    struct Case {
+        const char *what;
+        mode_t umask;
+        bool default_acl;
+    };
+    const Case cases[] = {
+        {"under the umask 022", 022, false},
+        {"under the umask 077", 077, false},
+        {"under the umask 002", 002, false},
+        {"in a folder with a default ACL", 022, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir_ / "folder";
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        if (c.default_acl) {
+            ASSERT_EQ(::setxattr(folder.c_str(), kDefaultAcl, kDaemonMayWrite.data(), kDaemonMayWrite.size(), 0), 0)
+                << std::strerror(errno);
+        }
+        const mode_t was = ::umask(c.umask);
+        const int fd = ::open((folder / "any").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const std::string error = write_outputs({file_output(folder / "out", "new")});
+        ::umask(was);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        EXPECT_EQ(error, "");
+        struct stat any, made;
+        ASSERT_EQ(::stat((folder / "any").c_str(), &any), 0);
+        ASSERT_EQ(::stat((folder / "out").c_str(), &made), 0);
+        EXPECT_EQ(made.st_mode & 07777, any.st_mode & 07777) << std::oct << "mode 0" << (made.st_mode & 07777);
+        EXPECT_EQ(file_attributes(folder / "out"), file_attributes(folder / "any"));
     }
 }
 

@@ -43,6 +43,9 @@ namespace {
 const char kOldContents[] = "old contents\n";
 constexpr uid_t kNobody = 65534;   // the user nobody, and the group of its own (nogroup)
 const char kB612[] = "/usr/share/fonts/opentype/b612";
+// A python3 that the user nobody may run, where the configured one may sit under a private home
+// (pyenv's under /root).
+const char kSystemPython[] = "/usr/bin/python3";
 const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 const char kPngEnd[] = "IEND\xae\x42\x60\x82";   // the last chunk, with its check sum
 
@@ -401,6 +404,8 @@ const Case kGoodRuns[] = {
     // A group the user is not in cannot be given to the new file, and that is no failure.
     {"a user's view over a file of a group not theirs", {"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/old"}, 0,
      "", nullptr, {"old"}, {"out/old"}, 0, 0640, true},
+    {"a user's menu icons over an icon of a group not theirs", {"menu_icons_gen.py", "out"}, 0, "", nullptr,
+     {"msg_icon.mif"}, icon_outputs(), 0, 0640, true},
 };
 
 // Every tool's command line with an option standing where its first file name would be.
@@ -726,7 +731,7 @@ protected:
         std::vector<std::string> command;
         const std::string tool = c.command[0];
         if (tool.ends_with(".py"))
-            command = {EFIS_PYTHON3, std::string(EFIS_SOURCE_DIR) + "/tools/" + tool};
+            command = {c.by_nobody ? kSystemPython : EFIS_PYTHON3, std::string(EFIS_SOURCE_DIR) + "/tools/" + tool};
         else if (tool.ends_with(".sh"))
             command = {std::string(EFIS_SOURCE_DIR) + (tool.find('/') == std::string::npos ? "/tools/" : "/") + tool};
         else
@@ -743,7 +748,7 @@ protected:
     {
         SCOPED_TRACE(std::string(c.what) + ": " + c.command[0]);
         const bool have_python = std::string(EFIS_PYTHON3).find("NOTFOUND") == std::string::npos;
-        if (std::string(c.command[0]).ends_with(".py") && !have_python)
+        if (std::string(c.command[0]).ends_with(".py") && (c.by_nobody ? !fs::exists(kSystemPython) : !have_python))
             return;
         if (c.by_nobody && geteuid() != 0)
             return;
@@ -1102,12 +1107,13 @@ TEST_F(ToolInput, AnOutputToAReadOnlyDescriptorIsAWriteError)
 }
 
 // A link to another program's descriptor is no descriptor of the tool's: as before, the name is
-// opened and the file it leads to emptied and written, the link left as it was.
+// opened and the file it leads to emptied and written, the link left as it was. The file is longer
+// than the picture, so that bytes of it left after the picture would show.
 TEST_F(ToolInput, ALinkToAnotherProgramsDescriptorIsOpenedByName)
 {
     lay_out({});
     const fs::path held = logs_ / "held";
-    std::ofstream(held) << kOldContents;
+    std::ofstream(held) << std::string(100000, 'x');
     const int descriptor = open(held.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     ASSERT_GE(descriptor, 0);
     const std::string link = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(descriptor);
@@ -1119,6 +1125,7 @@ TEST_F(ToolInput, ALinkToAnotherProgramsDescriptorIsOpenedByName)
     const std::string got = read_text(held);
     EXPECT_TRUE(got.starts_with(kPngSignature)) << got.size() << " bytes";
     EXPECT_TRUE(got.ends_with(kPngEnd)) << got.size() << " bytes";
+    EXPECT_EQ(got.size(), got.find(kPngEnd) + std::strlen(kPngEnd));
     EXPECT_EQ(fs::read_symlink(scratch_ / "out/old"), link);
 }
 
@@ -1328,67 +1335,245 @@ TEST_F(ToolInput, AReplacedFileKeepsItsOwnerAclAndExtendedAttributes)
     }
 }
 
-// On a file system with no extended attributes (ramfs) a replaced file keeps its mode and nothing
-// fails for want of the attributes. Only root may mount one, in a mount namespace of its own.
-TEST_F(ToolInput, AFileSystemWithoutExtendedAttributesTakesAReplacedFile)
+// A new icon has the permission bits, and the ACL, that any file made in its folder gets: 0666
+// less the umask, or what the folder's default ACL grants (the others get nothing it does not
+// give them, whatever the umask).
+TEST_F(ToolInput, ANewIconGetsWhatAnyFileMadeInItsFolderGets)
 {
     if (std::string(EFIS_PYTHON3).find("NOTFOUND") != std::string::npos)
         GTEST_SKIP() << "no python3";
+    const char *const folder_acls[] = {nullptr, "u:daemon:rw,o::---"};
+    for (const char *acl : folder_acls) {
+        SCOPED_TRACE(acl ? acl : "no default ACL");
+        lay_out({});
+        if (acl) {
+            const Outcome set =
+                run_tool({"/usr/bin/env", "setfacl", "-dm", acl, (scratch_ / "out").string()}, scratch_, logs_, fakes_);
+            ASSERT_EQ(set.status, 0) << "setfacl (package acl, which tools/ensure-packages.sh installs): " << set.err;
+        }
+        const mode_t was = umask(022);
+        const int any = open((scratch_ / "out/any").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const Outcome r = run_tool(command_of({"", {"menu_icons_gen.py", "out"}, 0, ""}), scratch_, logs_, fakes_);
+        umask(was);
+        ASSERT_GE(any, 0) << std::strerror(errno);
+        close(any);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(metadata_of(scratch_ / "out/msg_icon.mif"), metadata_of(scratch_ / "out/any"));
+    }
+}
+
+// Only "no such file" means that an output is not there yet: where the system cannot say what
+// stands at its name (the status call fails, here by strace's hand), the program names the reason
+// and ends with 1, and the old file keeps its bytes, owner, mode, ACL and attributes, with nothing
+// made beside it; it is never taken for missing and replaced by a new file of root's.
+TEST_F(ToolInput, AnOutputWhoseNameCannotBeLookedAtKeepsItsFile)
+{
+    struct Row {
+        std::vector<std::string> command;
+        const char *output;   // in out/, there before the run
+        const char *error;    // what the status calls on its name fail with
+        const char *says;     // part of standard error
+    };
+    const Row rows[] = {
+        {{"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/old"}, "old", "EIO",
+         "mif-view: cannot write out/old: Input/output error\n"},
+        {{"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/old"}, "old", "EACCES",
+         "mif-view: cannot write out/old: Permission denied\n"},
+        {{"efis-headless", "shot-old.run"}, "old", "EIO", "shot-old.run:2: cannot write out/old: Input/output error\n"},
+        {{"menu_icons_gen.py", "out"}, "msg_icon.mif", "EIO",
+         "menu_icons_gen.py: cannot write out/msg_icon.mif: Input/output error\n"},
+        {{"menu_icons_gen.py", "out"}, "msg_icon.mif", "EACCES",
+         "menu_icons_gen.py: cannot write out/msg_icon.mif: Permission denied\n"},
+    };
+    const bool have_python = std::string(EFIS_PYTHON3).find("NOTFOUND") == std::string::npos;
+    const uid_t owner = geteuid() == 0 ? kNobody : geteuid();
+    for (const Row &row : rows) {
+        if (row.command[0].ends_with(".py") && !have_python)
+            continue;
+        SCOPED_TRACE(row.command[0] + " " + row.error);
+        lay_out({});
+        const fs::path old = scratch_ / "out" / row.output;
+        std::ofstream(old) << kOldContents;
+        ASSERT_EQ(chown(old.c_str(), owner, seed_group_), 0) << std::strerror(errno);
+        ASSERT_EQ(chmod(old.c_str(), 0640), 0) << std::strerror(errno);
+        ASSERT_EQ(setxattr(old.c_str(), "user.note", "kept", 4, 0), 0) << std::strerror(errno);
+        const Outcome set = run_tool({"/usr/bin/env", "setfacl", "-m", "u:daemon:r", old.string()}, scratch_, logs_, fakes_);
+        ASSERT_EQ(set.status, 0) << "setfacl (package acl, which tools/ensure-packages.sh installs): " << set.err;
+        const std::string metadata = metadata_of(old);
+        const auto before = tree_of(scratch_);
+        std::vector<std::string> command = {"/usr/bin/env", "strace", "-f", "-qq", "-o", "/dev/null",
+                                            "-e", "trace=newfstatat", "-e",
+                                            std::string("inject=newfstatat:error=") + row.error,
+                                            "-P", "out/" + std::string(row.output)};
+        const std::vector<std::string> program = command_of({"", row.command, 0, ""});
+        command.insert(command.end(), program.begin(), program.end());
+        // The sanitizer build's leak check cannot run under the tracer.
+        const Outcome r = run_tool(command, scratch_, logs_, fakes_, {.env = {"ASAN_OPTIONS=detect_leaks=0"}});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(row.says), std::string::npos) << r.err;
+        EXPECT_EQ(metadata_of(old), metadata);
+        EXPECT_EQ(changes(before, tree_of(scratch_)), std::vector<std::string>{});
+    }
+}
+
+// On a file system with no extended attributes (ramfs) a replaced file keeps its mode and nothing
+// fails for want of the attributes, in the icon script and in a C++ tool. Only root may mount one,
+// in a mount namespace of its own.
+TEST_F(ToolInput, AFileSystemWithoutExtendedAttributesTakesAReplacedFile)
+{
     if (geteuid() != 0)
         GTEST_SKIP() << "only root mounts a file system";
-    lay_out({});
-    const std::string icon = std::string(EFIS_SOURCE_DIR) + "/menus/images/msg_icon.mif";
-    const std::string replace =
-        "mount -t ramfs ramfs out && printf old > out/msg_icon.mif && chmod 640 out/msg_icon.mif && \"$@\" out && "
-        "stat -c %a out/msg_icon.mif && cmp out/msg_icon.mif " + icon + " && ls out | grep -c part";
-    std::vector<std::string> command = {"/usr/bin/env", "unshare", "--mount", "--propagation", "private", "sh", "-c",
-                                        replace, "sh"};
-    const std::vector<std::string> script = command_of({"", {"menu_icons_gen.py"}, 0, ""});
-    command.insert(command.end(), script.begin(), script.end());
-    const Outcome r = run_tool(command, scratch_, logs_, fakes_);
-    EXPECT_EQ(r.out, "640\n0\n") << r.err;
+    struct Row {
+        std::vector<std::string> command;
+        const char *output;   // in out/, there before the run
+        std::string starts, ends;
+    };
+    const std::string icon = read_text(fs::path(EFIS_SOURCE_DIR) / "menus/images/msg_icon.mif");
+    const Row rows[] = {
+        {{"menu_icons_gen.py", "out"}, "msg_icon.mif", icon, icon},
+        {{"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/old"}, "old", kPngSignature, kPngEnd},
+    };
+    const bool have_python = std::string(EFIS_PYTHON3).find("NOTFOUND") == std::string::npos;
+    for (const Row &row : rows) {
+        if (row.command[0].ends_with(".py") && !have_python)
+            continue;
+        SCOPED_TRACE(row.command[0]);
+        lay_out({});
+        // $0 is the output's name; the file is copied out before the mount goes with the namespace.
+        const std::string replace = "mount -t ramfs ramfs out && printf old > \"out/$0\" && chmod 640 \"out/$0\" && "
+                                    "\"$@\" && stat -c %a \"out/$0\" && cp \"out/$0\" made && ls out | grep -c part";
+        std::vector<std::string> command = {"/usr/bin/env", "unshare", "--mount", "--propagation", "private", "sh", "-c",
+                                            replace, row.output};
+        const std::vector<std::string> program = command_of({"", row.command, 0, ""});
+        command.insert(command.end(), program.begin(), program.end());
+        const Outcome r = run_tool(command, scratch_, logs_, fakes_);
+        EXPECT_EQ(r.out, "640\n0\n") << r.err;
+        const std::string made = read_text(scratch_ / "made");
+        EXPECT_TRUE(made.starts_with(row.starts) && made.ends_with(row.ends)) << made.size() << " bytes";
+    }
 }
 
 // Another user who may write the output folder (here a hook in the script's process) swaps the
-// icon script's first temporary for a link to a private file the moment it is made: the file keeps
-// its contents, the output is not turned into the link, the run fails with the reason and the link
-// stays where it was put, as nothing of the script's.
+// icon script's first temporary for a link to a private file: the file keeps its contents and the
+// run fails with the reason. Swapped the moment it is made, the output is not turned into the link
+// and the link stays where it was put, as nothing of the script's; swapped between the script's
+// last look and its rename, the rename has put the link in the output's place, which is no save.
 TEST_F(ToolInput, AnIconTemporarySwappedForALinkWritesNoOtherFile)
 {
     if (std::string(EFIS_PYTHON3).find("NOTFOUND") != std::string::npos)
         GTEST_SKIP() << "no python3";
     const char swap_first_temporary[] = R"(
 import os, runpy, sys
-script, victim = sys.argv[1], sys.argv[2]
-sys.argv = [script] + sys.argv[3:]
-create, swapped = os.open, []
-def create_then_swap(path, flags, mode=0o777, *, dir_fd=None):
-    fd = create(path, flags, mode, dir_fd=dir_fd)
-    if flags & os.O_EXCL and not swapped:
+script, victim, when = sys.argv[1], sys.argv[2], sys.argv[3]
+sys.argv = [script] + sys.argv[4:]
+create, replace, swapped = os.open, os.replace, []
+def swap(path):
+    if not swapped:
         swapped.append(path)
         os.remove(path)
         os.symlink(victim, path)
+def create_then_swap(path, flags, mode=0o777, *, dir_fd=None):
+    fd = create(path, flags, mode, dir_fd=dir_fd)
+    if flags & os.O_EXCL and when == "made":
+        swap(path)
     return fd
+def swap_then_replace(source, target):
+    swap(source)
+    replace(source, target)
 os.open = create_then_swap
+if when == "renamed":
+    os.replace = swap_then_replace
 runpy.run_path(script, run_name="__main__")
 )";
+    struct Row {
+        const char *when;
+        bool link_at_output;   // else at the temporary's name
+    };
+    const Row rows[] = {{"made", false}, {"renamed", true}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.when);
+        lay_out({});
+        std::ofstream(scratch_ / "out/msg_icon.mif") << kOldContents;
+        const fs::path victim = scratch_ / "private";
+        std::ofstream(victim) << kOldContents;
+        fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write);
+        const auto before = tree_of(scratch_);
+        const Outcome r = run_tool({EFIS_PYTHON3, "-c", swap_first_temporary,
+                                    std::string(EFIS_SOURCE_DIR) + "/tools/menu_icons_gen.py", victim.string(),
+                                    row.when, "out"},
+                                   scratch_, logs_, fakes_);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("menu_icons_gen.py: cannot write out/msg_icon.mif: its temporary was replaced by another "
+                             "program\n"),
+                  std::string::npos)
+            << r.err;
+        const std::vector<std::string> expected = {
+            row.link_at_output ? "~out/msg_icon.mif" : "+out/msg_icon.mif." + std::to_string(r.pid) + "-0.part"};
+        EXPECT_EQ(changes(before, tree_of(scratch_)), expected);
+        EXPECT_EQ(read_text(victim), kOldContents);
+    }
+}
+
+// Another user who opens each of the icon script's temporaries as root writes them, the moment it
+// is made and again once it has its identity, before its bytes, is refused while the temporary is
+// any wider than its icon: never when made, never for a private icon (here msg_icon.mif, 0600), and
+// only once the others have the mode of a new file (0644 under the umask 022).
+TEST_F(ToolInput, AnotherUserOpensNoIconTemporaryBeforeItIsAsWideAsItsIcon)
+{
+    if (std::string(EFIS_PYTHON3).find("NOTFOUND") != std::string::npos)
+        GTEST_SKIP() << "no python3";
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to open the temporaries as nobody";
+    const char open_as_nobody[] = R"(
+import os, runpy, sys
+sys.argv = sys.argv[1:]
+create, chmod, parts = os.open, os.fchmod, {}
+def look(fd, moment):
+    child = os.fork()
+    if child == 0:
+        os.setgroups([])
+        os.setgid(65534)
+        os.setuid(65534)
+        try:
+            os.close(create(parts[fd], os.O_RDONLY))
+        except OSError:
+            os._exit(1)
+        os._exit(0)
+    if os.waitpid(child, 0)[1] == 0:
+        sys.stderr.write("opened %s %s\n" % (os.path.basename(parts[fd]).split(b".")[0].decode(), moment))
+def create_then_look(path, flags, mode=0o777, *, dir_fd=None):
+    fd = create(path, flags, mode, dir_fd=dir_fd)
+    if flags & os.O_EXCL:
+        parts[fd] = path
+        look(fd, "when made")
+    return fd
+def chmod_then_look(fd, mode):
+    chmod(fd, mode)
+    if fd in parts:
+        look(fd, "before its bytes")
+os.open, os.fchmod = create_then_look, chmod_then_look
+runpy.run_path(sys.argv[0], run_name="__main__")
+)";
     lay_out({});
-    std::ofstream(scratch_ / "out/msg_icon.mif") << kOldContents;
-    const fs::path victim = scratch_ / "private";
-    std::ofstream(victim) << kOldContents;
-    fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write);
-    const auto before = tree_of(scratch_);
-    const Outcome r =
-        run_tool({EFIS_PYTHON3, "-c", swap_first_temporary, std::string(EFIS_SOURCE_DIR) + "/tools/menu_icons_gen.py",
-                  victim.string(), "out"},
-                 scratch_, logs_, fakes_);
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("menu_icons_gen.py: cannot write out/msg_icon.mif: its temporary was replaced by another "
-                         "program\n"),
-              std::string::npos)
-        << r.err;
-    EXPECT_EQ(changes(before, tree_of(scratch_)),
-              std::vector<std::string>{"+out/msg_icon.mif." + std::to_string(r.pid) + "-0.part"});
+    const fs::path icon = scratch_ / "out/msg_icon.mif";
+    std::ofstream(icon) << kOldContents;
+    fs::permissions(icon, fs::perms::owner_read | fs::perms::owner_write);
+    const mode_t was = umask(022);
+    const Outcome r = run_tool({EFIS_PYTHON3, "-c", open_as_nobody,
+                                std::string(EFIS_SOURCE_DIR) + "/tools/menu_icons_gen.py", "out"},
+                               scratch_, logs_, fakes_);
+    umask(was);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> opened, expected;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);)
+        opened.push_back(line);
+    std::sort(opened.begin(), opened.end());
+    for (const std::string &made : icon_outputs())
+        if (made != "out/msg_icon.mif")
+            expected.push_back("opened " + fs::path(made).stem().string() + " before its bytes");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(opened, expected);
 }
 
 // Each temporary reaches the disk before it is renamed over its file, and the folder's new names
