@@ -2,23 +2,25 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
+#include "common/file_identity.h"
 #include "common/output_files.h"
 #include "serial/ascii_case.h"
 
-namespace {
+int g_store_lock_wait_ms = IniFile::kLockWaitMs;
+void (*g_store_folder_synced)(const std::string &folder) = nullptr;
 
-bool same_name(const std::string &a, const std::string &b)
-{
-    return ascii_equal(a, b);
-}
+namespace {
 
 std::string trim(const std::string &s)
 {
@@ -27,6 +29,46 @@ std::string trim(const std::string &s)
         return "";
     size_t e = s.find_last_not_of(" \t\r");
     return s.substr(b, e - b + 1);
+}
+
+std::string folded(const std::string &name)
+{
+    std::string f = name;
+    for (char &c : f)
+        c = ascii_upper(c);
+    return f;
+}
+
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// The end of `line`: "\r\n", "\n", or none for the file's last line.
+std::string line_end_of(const std::string &line)
+{
+    if (line.ends_with("\r\n"))
+        return "\r\n";
+    return line.ends_with('\n') ? "\n" : "";
+}
+
+// Whether `text`, which ends with a line end, ends with a blank line.
+bool ends_blank(const std::string &text)
+{
+    const size_t start = text.size() < 2 ? std::string::npos : text.rfind('\n', text.size() - 2);
+    const size_t from = start == std::string::npos ? 0 : start + 1;
+    return trim(text.substr(from, text.size() - 1 - from)).empty();
+}
+
+// Where the name on a section line ends, at its ']', or npos for a damaged line: the line's last
+// character, else a ']' that a comment follows ("[GPS] ; the receiver").
+size_t header_close(const std::string &line)
+{
+    if (line.back() == ']')
+        return line.size() - 1;
+    for (size_t close = line.find(']'); close != std::string::npos; close = line.find(']', close + 1)) {
+        const size_t next = line.find_first_not_of(" \t", close + 1);
+        if (next != std::string::npos && (line[next] == ';' || line[next] == '#'))
+            return close;
+    }
+    return std::string::npos;
 }
 
 // A name or value the file can hold and give back unchanged: one line, no surrounding blanks.
@@ -104,6 +146,23 @@ int refusal_of(const struct stat &st)
     return st.st_size > IniFile::kMaxFileSize ? EFBIG : 0;
 }
 
+// Syncs `folder`, so that a name made in it outlives a power cut.
+int sync_folder(const std::string &folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    // A file system that cannot sync a folder has nothing of it waiting to be written.
+    const int err = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(fd);
+    if (!err && g_store_folder_synced)
+        g_store_folder_synced(folder);
+    return err;
+}
+
+// Makes `dir` and the folders above it that are missing. Each new folder's parent is synced: the
+// writer syncs only the folder it renames into, and a folder unknown after a power cut would
+// take every store below it along.
 int make_dirs(const std::string &dir)
 {
     if (dir.empty())
@@ -115,9 +174,9 @@ int make_dirs(const std::string &dir)
     if (slash != std::string::npos && slash > 0)
         if (int err = make_dirs(dir.substr(0, slash)))
             return err;
-    if (mkdir(dir.c_str(), 0755) < 0 && errno != EEXIST)
-        return errno;
-    return 0;
+    if (mkdir(dir.c_str(), 0755) < 0)
+        return errno == EEXIST ? 0 : errno;
+    return sync_folder(slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash));
 }
 
 // The name `path` leads to through its symbolic links: the file a store replaces, so that two
@@ -139,11 +198,23 @@ std::string resolved_name(const std::string &path)
 // with one that nobody reads any more.
 class StoreLock {
 public:
-    explicit StoreLock(const std::string &settings)
+    // `settings` is the name the settings' name resolves to, and `old` that file's status, or
+    // null where there is none yet.
+    StoreLock(const std::string &settings, const struct stat *old)
     {
         // No link is followed and no FIFO waited for: whatever else is at the name is refused.
-        const std::string name = resolved_name(settings) + ".lock";
-        fd_ = ::open(name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        const std::string name = settings + ".lock";
+        constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        // A new lock is as private as the settings, so that one who may not read them cannot
+        // hold up their stores; it is never wider than they are, not even before it takes their
+        // identity.
+        fd_ = ::open(name.c_str(), kFlags | O_CREAT | O_EXCL, old ? old->st_mode & 0777 : 0666);
+        if (fd_ >= 0 && old && take_file_identity(fd_, settings.c_str(), *old) < 0) {
+            error_ = errno;
+            return;
+        }
+        if (fd_ < 0 && errno == EEXIST)
+            fd_ = ::open(name.c_str(), kFlags);
         struct stat st {};
         if (fd_ < 0 || fstat(fd_, &st) < 0) {
             error_ = errno;
@@ -153,11 +224,7 @@ public:
             error_ = EINVAL;
             return;
         }
-        while (flock(fd_, LOCK_EX) < 0)
-            if (errno != EINTR) {
-                error_ = errno;
-                return;
-            }
+        error_ = wait_for_lock();
     }
     ~StoreLock()
     {
@@ -170,6 +237,24 @@ public:
     int error() const { return error_; }
 
 private:
+    // A program stopped or stuck while it holds the lock must not stop every other one for good:
+    // the lock is tried until the wait is over, at first often, since stores are short.
+    int wait_for_lock()
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto end = Clock::now() + std::chrono::milliseconds(g_store_lock_wait_ms);
+        for (int pause_ms = 1;; pause_ms = std::min(2 * pause_ms, 20)) {
+            if (flock(fd_, LOCK_EX | LOCK_NB) == 0)
+                return 0;
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return errno;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            if (left <= 0)
+                return EWOULDBLOCK;
+            ::poll(nullptr, 0, int(std::min<long long>(pause_ms, left)));
+        }
+    }
+
     int fd_ = -1;
     int error_ = 0;
 };
@@ -199,13 +284,13 @@ std::string config_path(const std::string &name)
 
 int IniFile::load(const std::string &path)
 {
-    sections_.clear();
+    *this = IniFile();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return errno == ENOENT ? 0 : errno;
     struct stat st {};
     int err = 0;
-    std::string text;
+    std::string &text = read_;
     if (fstat(fd, &st) < 0)
         err = errno;
     else if (!(err = refusal_of(st))) {
@@ -224,53 +309,115 @@ int IniFile::load(const std::string &path)
         text.resize(got);
     }
     ::close(fd);
-    if (err)
+    if (err) {
+        read_.clear();
         return err;
+    }
 
-    Section *current = nullptr;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = trim(text.substr(pos, end - pos));
-        pos = end + 1;
-        if (line.empty() || line[0] == ';' || line[0] == '#')
+    size_t current = kAdded;   // the section of the lines that follow, if any
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t n = line_starts_.size();
+        line_starts_.push_back(pos);
+        const size_t newline = text.find('\n', pos);
+        const size_t next = newline == std::string::npos ? text.size() : newline + 1;
+        // A byte-order mark, as editors of other systems begin a file with, is no part of a line.
+        const size_t from = n == 0 && text.starts_with(kByteOrderMark) ? sizeof kByteOrderMark - 1 : pos;
+        const size_t first = std::min(text.find_first_not_of(" \t\r", from), next);
+        const size_t end = newline == std::string::npos ? text.size() : newline;
+        pos = next;
+        if (first >= end)
+            continue;   // blank
+        const std::string line = trim(text.substr(first, end - first));
+        if (line[0] == ';' || line[0] == '#')
             continue;
         if (line[0] == '[') {
-            current = nullptr;
-            if (line.back() != ']')
+            current = kAdded;
+            const size_t close = header_close(line);
+            if (close == std::string::npos)
                 continue;   // damaged: what follows belongs to no section
-            current = &add_section(trim(line.substr(1, line.size() - 2)));
+            const std::string name = trim(line.substr(1, close - 1));
+            auto [named, added] = by_name_.try_emplace(folded(name), sections_.size());
+            if (added)
+                sections_.push_back({name, {}, {}, n});
+            current = named->second;
             continue;
         }
         size_t eq = line.find('=');
-        if (!current || eq == std::string::npos || line.find('\0') != std::string::npos)
+        if (current == kAdded || eq == std::string::npos || line.find('\0') != std::string::npos)
             continue;
         std::string key = trim(line.substr(0, eq));
-        std::string value = trim(line.substr(eq + 1));
-        bool seen = false;
-        for (auto &e : current->entries)
-            seen = seen || same_name(e.key, key);
-        if (!key.empty() && !seen)   // the first of a repeated key wins, as with a lookup
-            current->entries.push_back({key, value});
+        if (key.empty())
+            continue;
+        Section &s = sections_[current];
+        s.last_line = n;
+        // The first of a repeated key wins, as with a lookup.
+        if (!s.by_key.try_emplace(folded(key), s.entries.size()).second)
+            continue;
+        // The value begins after the blanks that follow '=', and a blank one where its line end does.
+        const size_t content_end = end - (newline != std::string::npos && text[end - 1] == '\r');
+        const size_t value_at = std::min(text.find_first_not_of(" \t", first + eq + 1), content_end) - line_starts_[n];
+        s.entries.push_back({std::move(key), trim(line.substr(eq + 1)), n, value_at});
     }
+    if (const std::string first_end = line_starts_.empty() ? "" : line_end_of(line(0)); !first_end.empty())
+        line_end_ = first_end;
     return 0;
+}
+
+std::string IniFile::line(size_t n) const
+{
+    if (auto c = changed_.find(n); c != changed_.end())
+        return c->second;
+    const size_t end = n + 1 < line_starts_.size() ? line_starts_[n + 1] : read_.size();
+    return read_.substr(line_starts_[n], end - line_starts_[n]);
+}
+
+std::string IniFile::text() const
+{
+    // The sections that get new keys, by the line after which the keys go.
+    std::unordered_map<size_t, const Section *> added_after;
+    for (const Section &s : sections_)
+        if (s.last_line != kAdded && !s.entries.empty() && s.entries.back().line == kAdded)
+            added_after[s.last_line] = &s;
+    auto add_entries = [this](std::string &text, const Section &s) {
+        for (const Entry &e : s.entries)
+            if (e.line == kAdded)
+                text += e.key + "=" + e.value + line_end_;
+    };
+    std::string text;
+    text.reserve(read_.size());
+    for (size_t n = 0; n < line_starts_.size(); n++) {
+        text += line(n);
+        if (auto a = added_after.find(n); a != added_after.end()) {
+            if (text.back() != '\n')
+                text += line_end_;
+            add_entries(text, *a->second);
+        }
+    }
+    // New sections at the end, each followed by a blank line, as the store writes a file anew.
+    for (const Section &s : sections_) {
+        if (s.last_line != kAdded)
+            continue;
+        if (!text.empty() && text.back() != '\n')
+            text += line_end_;
+        if (!text.empty() && !ends_blank(text))
+            text += line_end_;
+        text += "[" + s.name + "]" + line_end_;
+        add_entries(text, s);
+        text += line_end_;
+    }
+    return text;
 }
 
 int IniFile::save(const std::string &path) const
 {
+    const std::string text = this->text();
+    // A file that no load would read again is not written at all.
+    if (text.size() > size_t(kMaxFileSize))
+        return EFBIG;
     size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0)
         if (int err = make_dirs(path.substr(0, slash)))
             return err;
-    std::string text;
-    for (const auto &s : sections_) {
-        text += "[" + s.name + "]\n";
-        for (const auto &e : s.entries)
-            text += e.key + "=" + e.value + "\n";
-        text += "\n";
-    }
     if (write_outputs({file_output(path, text)}).empty())
         return 0;
     return errno ? errno : EIO;   // the writer leaves its reason in errno; a failure without one is EIO
@@ -281,17 +428,30 @@ int IniFile::update(const std::string &path, const std::function<void(IniFile &)
     // A name that is no settings file (a folder, a device) is refused before a lock file is made
     // beside it; the file itself is read once, under the lock.
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists) {
         if (int err = refusal_of(st))
             return err;
     } else if (errno != ENOENT) {
         return errno;
     }
+    // So is a name that leads where no settings file is or can be: a descriptor's link to a
+    // deleted file reads as "NAME (deleted)", which names nothing of it.
+    const std::string resolved = resolved_name(path);
+    struct stat at {};
+    if (::lstat(resolved.c_str(), &at) == 0) {
+        if (!S_ISREG(at.st_mode))
+            return EINVAL;
+    } else if (errno != ENOENT) {
+        return errno;
+    } else if (exists) {
+        return EINVAL;
+    }
     size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0)
         if (int err = make_dirs(path.substr(0, slash)))
             return err;
-    StoreLock lock(path);
+    StoreLock lock(resolved, exists ? &st : nullptr);
     if (int err = lock.error())
         return err;
     // As other programs left it, stores of theirs made while this one waited included.
@@ -302,31 +462,24 @@ int IniFile::update(const std::string &path, const std::function<void(IniFile &)
     return file.save(path);
 }
 
-IniFile::Section &IniFile::add_section(const std::string &name)
+const IniFile::Section *IniFile::section(const std::string &name) const
 {
-    for (auto &s : sections_)
-        if (same_name(s.name, name))
-            return s;
-    sections_.push_back({name, {}});
-    return sections_.back();
+    auto s = by_name_.find(folded(name));
+    return s == by_name_.end() ? nullptr : &sections_[s->second];
 }
 
 bool IniFile::has_section(const std::string &section) const
 {
-    for (const auto &s : sections_)
-        if (same_name(s.name, section))
-            return true;
-    return false;
+    return this->section(section) != nullptr;
 }
 
 const IniFile::Entry *IniFile::find(const std::string &section, const std::string &key) const
 {
-    for (const auto &s : sections_)
-        if (same_name(s.name, section))
-            for (const auto &e : s.entries)
-                if (same_name(e.key, key))
-                    return &e;
-    return nullptr;
+    const Section *s = this->section(section);
+    if (!s)
+        return nullptr;
+    auto e = s->by_key.find(folded(key));
+    return e == s->by_key.end() ? nullptr : &s->entries[e->second];
 }
 
 bool IniFile::has(const std::string &section, const std::string &key) const
@@ -346,13 +499,22 @@ bool IniFile::write(const std::string &section, const std::string &key, const st
         key.find('=') != std::string::npos)
         return false;
     std::string stored = plain(value) ? value : quote(value);
-    Section &sec = add_section(section);
-    for (auto &e : sec.entries)
-        if (same_name(e.key, key)) {
-            e.value = stored;
-            return true;
-        }
-    sec.entries.push_back({key, stored});
+    auto [named, added] = by_name_.try_emplace(folded(section), sections_.size());
+    if (added)
+        sections_.push_back({section, {}, {}, kAdded});
+    Section &s = sections_[named->second];
+    auto [keyed, new_key] = s.by_key.try_emplace(folded(key), s.entries.size());
+    if (new_key) {
+        s.entries.push_back({key, std::move(stored), kAdded, 0});
+        return true;
+    }
+    Entry &e = s.entries[keyed->second];
+    if (e.line != kAdded) {
+        // The line keeps what stands before its value (the key as written, its blanks) and its end.
+        const std::string old = line(e.line);
+        changed_[e.line] = old.substr(0, e.value_at) + stored + line_end_of(old);
+    }
+    e.value = std::move(stored);
     return true;
 }
 

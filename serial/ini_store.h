@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // $XDG_CONFIG_HOME, else $HOME/.config.
@@ -16,19 +17,25 @@ class IniFile {
 public:
     // Reads `path`; a missing file gives an empty store, 0. Lines that are neither a section,
     // a key=value pair, a comment nor blank are skipped, and so are keys under a damaged
-    // section line. Anything but a regular file of at most kMaxFileSize bytes is refused (errno:
-    // EISDIR for a folder, also one reached through a link).
+    // section line. A byte-order mark before the first line is skipped, and a section line may
+    // end in a comment ("[GPS] ; the receiver"). Anything but a regular file of at most
+    // kMaxFileSize bytes is refused (errno: EISDIR for a folder, also one reached through a link).
     int load(const std::string &path);
     // Writes `path` through the programs' one output writer: a temporary of its own beside the
     // file, renamed over it once complete, so that two programs storing at once both succeed and
     // a load in between reads one whole file; a link at `path` is followed and stays a link.
-    // Missing folders are created. 0 or errno.
+    // The file is the text read with this program's writes, every other byte as it was; a file
+    // that would be larger than a load reads is EFBIG, nothing written. Missing folders are
+    // created. 0 or errno.
     int save(const std::string &path) const;
     // A store: `change` makes this program's changes to the file as it is now, and the file is
     // saved, all under a lock that other storing programs wait for (NAME.lock beside the file the
-    // name leads to), so that none of them loses what another stored meanwhile. The system drops
-    // the lock of a program that dies. Loads take no lock: the rename gives them one whole file.
-    // 0 or errno; an exception from `change` leaves the file as it was and passes on.
+    // name leads to, as private as that file), so that none of them loses what another stored
+    // meanwhile. The system drops the lock of a program that dies; one that holds it longer than
+    // kLockWaitMs makes the store fail with EWOULDBLOCK. Loads take no lock: the rename gives
+    // them one whole file. A name that leads to no regular file or nothing (a descriptor of a
+    // deleted file) is refused before a lock is made. 0 or errno; an exception from `change`
+    // leaves the file as it was and passes on.
     static int update(const std::string &path, const std::function<void(IniFile &)> &change);
 
     bool has_section(const std::string &section) const;
@@ -36,25 +43,48 @@ public:
     // The value, or `fallback` when the key is missing.
     std::string read(const std::string &section, const std::string &key, const std::string &fallback) const;
     // Every value comes back as written: one that the file cannot hold as it stands (surrounding
-    // blanks, line breaks, a leading '"') is written in quotes with escapes. False (nothing
+    // blanks, line breaks, a leading '"') is written in quotes with escapes. A key the section
+    // holds is changed on its line (the first of its name, the one a load reads); a new one goes
+    // after the section's last key line, a new section at the end of the file. False (nothing
     // written) for section and key names that cannot live on their line.
     bool write(const std::string &section, const std::string &key, const std::string &value);
 
     static constexpr long kMaxFileSize = 1 << 20;
+    // How long a store waits for another program's store to end.
+    static constexpr int kLockWaitMs = 5000;
 
 private:
+    static constexpr size_t kAdded = SIZE_MAX;   // the line of what the file does not hold yet
     struct Entry {
-        std::string key, value;
+        std::string key, value;   // the value as the file holds it
+        size_t line;              // the line that holds it, or kAdded
+        size_t value_at;          // where on that line the value begins
     };
     struct Section {
         std::string name;
-        std::vector<Entry> entries;
+        std::vector<Entry> entries;                      // as read, then the ones added
+        std::unordered_map<std::string, size_t> by_key;  // an entry by its key in upper case
+        size_t last_line;   // the header or the last key line, where new keys go; kAdded for a new section
     };
-    // The section of that name, appended when there is none yet.
-    Section &add_section(const std::string &name);
+    const Section *section(const std::string &name) const;
     const Entry *find(const std::string &section, const std::string &key) const;
+    // Line `n` of the file as it is now, with its end.
+    std::string line(size_t n) const;
+    // The file's text with this program's writes.
+    std::string text() const;
+
+    std::string read_;                                  // the file as read
+    std::vector<size_t> line_starts_;                   // where each of its lines begins in read_
+    std::unordered_map<size_t, std::string> changed_;   // lines rewritten, with their own ends
+    std::string line_end_ = "\n";                       // of lines added: as the file's first line ends
     std::vector<Section> sections_;
+    std::unordered_map<std::string, size_t> by_name_;   // a section by its name in upper case
 };
+
+// For tests: how long a store waits for the lock (IniFile::kLockWaitMs), and, when set, a call
+// with each folder synced because a store made a folder in it.
+extern int g_store_lock_wait_ms;
+extern void (*g_store_folder_synced)(const std::string &folder);
 
 // The registry stand-in: a root file and one open key at a time.
 class RegistryStore {

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "pty_fixture.h"
@@ -248,6 +249,9 @@ TEST_F(SettingsTest, DamagedIniFilesGiveDefaultsOrTheLoadError)
         {"number past 32 bits", "[ComPort1]\nBuffer.InputSize=99999999999\n", 0, br9600, 1024},
         {"a very long line", "[ComPort1]\nPort=" + std::string(100000, 'x') + "\nBaudRate=4800\n", 0, br4800, 1024},
         {"carriage returns and blanks", "[ComPort1]\r\n BaudRate = 2400 \r\n", 0, br2400, 1024},
+        {"a byte-order mark before the first section", "\xEF\xBB\xBF[ComPort1]\nBaudRate=2400\n", 0, br2400, 1024},
+        {"a comment after a section's name", "[ComPort1] ; the receiver\nBaudRate=2400\n[Other]# x\nBaudRate=110\n", 0,
+         br2400, 1024},
         {"repeated key: the first wins", "[ComPort1]\nBaudRate=1200\nBaudRate=600\n", 0, br1200, 1024},
         {"no line end at the end", "[ComPort1]\nBuffer.InputSize=2048", 0, br9600, 2048},
         {"file larger than any settings file", std::string(IniFile::kMaxFileSize + 1, '\n'), 17, br9600, 1024},
@@ -308,29 +312,171 @@ TEST_F(SettingsTest, StoringKeepsOtherSectionsAndRefusesUnstorableNames)
     EXPECT_FALSE(after.has_section("Com]Port"));
 }
 
+// A person's file keeps every byte that the store does not write, and a file the store makes anew
+// is as it has always been.
+TEST_F(SettingsTest, AStoreChangesOnlyTheLinesItWrites)
+{
+    struct Case {
+        const char *what;
+        TStoreType type;
+        std::string before, after;   // the file; none before where empty
+    };
+    const std::string outside = "\xEF\xBB\xBF; made by hand\r\nLoose=1\r\n[Other] ; note\r\n A = 1 \r\nA=2\r\n"
+                                "no equals sign\r\n# hash\r\n\r\n" + std::string("nul\0line=4\n", 11) +
+                                "[other]\r\nB=3\r\n[Damaged\r\nC=4";
+    const Case cases[] = {
+        {"no file yet", stIniFile, "", "[GPS]\nEventChar=e\nDiscardNull=Yes\n\n"},
+        {"a file the store made", stIniFile, "[A]\nK=V\n\n", "[A]\nK=V\n\n[GPS]\nEventChar=e\nDiscardNull=Yes\n\n"},
+        {"every kind of line outside the section", stIniFile, outside,
+         outside + "\r\n\r\n[GPS]\r\nEventChar=e\r\nDiscardNull=Yes\r\n\r\n"},
+        {"comments inside the section", stIniFile, "[GPS]\n; the receiver\nEventChar=x\n# spare\n\n[Next]\nK=V\n",
+         "[GPS]\n; the receiver\nEventChar=e\nDiscardNull=Yes\n# spare\n\n[Next]\nK=V\n"},
+        {"the first of a repeated key, with its blanks and its line end", stIniFile,
+         "[GPS]\r\n EventChar = x \r\nEventChar=y\r\nDiscardNull=\n", "[GPS]\r\n EventChar = e\r\nEventChar=y\r\nDiscardNull=Yes\n"},
+        {"a repeated section", stIniFile, "[GPS]\nEventChar=x\n\n[Other]\nK=V\n\n[gps]\nDiscardNull=No\n; end\n",
+         "[GPS]\nEventChar=e\n\n[Other]\nK=V\n\n[gps]\nDiscardNull=Yes\n; end\n"},
+        {"new keys after the last key line of a repeated section", stIniFile, "[GPS]\nA=1\n[Other]\nK=V\n[GPS]\nB=2\n\n",
+         "[GPS]\nA=1\n[Other]\nK=V\n[GPS]\nB=2\nEventChar=e\nDiscardNull=Yes\n\n"},
+        {"a byte-order mark, a header's comment, no end on the last line", stIniFile,
+         "\xEF\xBB\xBF[GPS] # the receiver\nEventChar=x", "\xEF\xBB\xBF[GPS] # the receiver\nEventChar=e\nDiscardNull=Yes\n"},
+        {"a section without keys", stIniFile, "[GPS]\n\n[Other]\nK=V\n", "[GPS]\nEventChar=e\nDiscardNull=Yes\n\n[Other]\nK=V\n"},
+        {"the registry's comments and header comments", stRegistry,
+         "; by hand\n[Software\\Efis\\GPS] ; note\nEventChar=sz:x\n# spare\n[Software\\X] ; note\nKey=sz:v\n",
+         "; by hand\n[Software\\Efis\\GPS] ; note\nEventChar=sz:e\nDiscardNull=sz:Yes\n# spare\n[Software\\X] ; note\n"
+         "Key=sz:v\n"},
+    };
+    fs::create_directory(file("efis-registry"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool ini = c.type == stIniFile;
+        const std::string name = ini ? "hand.ini" : "efis-registry/HKEY_CURRENT_USER.ini";
+        const std::string target = ini ? "hand.ini" : "HKEY_CURRENT_USER\\Software\\Efis";
+        fs::remove(file(name));
+        if (!c.before.empty())
+            write_file(name, c.before);
+        TComPort stored, loaded;
+        stored.SetName("GPS");
+        loaded.SetName("GPS");
+        stored.SetStoredProps({spOthers});
+        loaded.SetStoredProps({spOthers});
+        stored.SetEventChar('e');
+        stored.SetDiscardNull(true);
+        ASSERT_EQ(code_of([&] { stored.StoreSettings(c.type, target); }), 0);
+        EXPECT_EQ(read_file(name), c.after);
+        EXPECT_EQ(code_of([&] { loaded.LoadSettings(c.type, target); }), 0);
+        EXPECT_EQ(loaded.EventChar(), 'e');
+        EXPECT_TRUE(loaded.DiscardNull());
+    }
+}
+
+// A store never leaves a file that a load refuses: one that would take it past the load's limit
+// fails before anything is written.
+TEST_F(SettingsTest, AStoreNeverLeavesAFileLargerThanALoadReads)
+{
+    auto store = [](int *os_error) {
+        TComPort port;
+        port.SetName("ComPort1");
+        return code_of([&] { port.StoreSettings(stIniFile, "big.ini"); }, os_error);
+    };
+    // What a store of the component adds to a file of one section.
+    const std::string small = "[Other]\nK=\n\n";
+    write_file("big.ini", small);
+    ASSERT_EQ(store(nullptr), 0);
+    const size_t added = read_file("big.ini").size() - small.size();
+    struct Case {
+        const char *what;
+        size_t over;   // bytes past the limit that the store would leave
+        int error;
+    };
+    const Case cases[] = {
+        {"a store that leaves the largest file a load reads", 0, 0},
+        {"a store that would leave one byte more", 1, EFBIG},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before =
+            "[Other]\nK=" + std::string(IniFile::kMaxFileSize + c.over - added - small.size(), 'x') + "\n\n";
+        write_file("big.ini", before);
+        int os_error = 0;
+        EXPECT_EQ(store(&os_error), c.error ? 16 : 0);
+        EXPECT_EQ(os_error, c.error);
+        IniFile ini;
+        EXPECT_EQ(ini.load(file("big.ini")), 0);
+        if (c.error) {
+            EXPECT_EQ(read_file("big.ini"), before) << "the file as it was";
+        } else {
+            EXPECT_EQ(read_file("big.ini").size(), size_t(IniFile::kMaxFileSize));
+            EXPECT_EQ(ini.read("ComPort1", "Port", ""), "COM1");
+        }
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(dir_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"big.ini", "big.ini.lock"})) << "no temporary left";
+    }
+}
+
+namespace {
+
+std::vector<std::string> g_synced;   // the folders a store synced for the folders it made
+
+} // namespace
+
+// A first store makes the folders it needs and syncs the folder each is made in, so that the
+// stored file outlives a power cut with the folders that lead to it.
+TEST_F(SettingsTest, AFirstStoreSyncsWhereItMakesEachFolder)
+{
+    struct Case {
+        TStoreType type;
+        const char *target;
+        std::vector<std::string> synced;   // below the configuration folder, "" for itself
+    };
+    const Case cases[] = {
+        {stIniFile, "a/b/port.ini", {"", "/a"}},
+        {stRegistry, "HKEY_CURRENT_USER\\Software\\Efis", {""}},
+    };
+    g_store_folder_synced = [](const std::string &folder) { g_synced.push_back(folder); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.target);
+        std::vector<std::string> expected;
+        for (const std::string &below : c.synced)
+            expected.push_back(dir_ + below);
+        for (const std::vector<std::string> &synced : {expected, std::vector<std::string>{}}) {
+            g_synced.clear();
+            TComPort port;
+            port.SetName("ComPort1");
+            EXPECT_EQ(code_of([&] { port.StoreSettings(c.type, c.target); }), 0);
+            EXPECT_EQ(g_synced, synced) << "the first store makes the folders, the second none";
+        }
+    }
+    g_store_folder_synced = nullptr;
+}
+
 TEST_F(SettingsTest, AStoreFollowsNoPlantedLinkAndKeepsTheFilesLinkAndMode)
 {
     struct Case {
         const char *what;
         TStoreType type;
         bool settings_link;    // the settings' name is a link to real.ini beside it
-        bool planted_link;     // NAME.tmp leads to a file elsewhere
+        const char *planted;   // a link at NAME and this leads to a file elsewhere; "" for none, and
+                               // "PART" for the store's first temporary's name, NAME.PID-0.part
         mode_t mode;           // of the settings file before and after
         enum Owner { kUsers, kNobodys, kWithAcl } owner = kUsers;
                                // the file's and the test's, nobody's (only where the tests run as
                                // root), or the test's with kDaemonMayWrite and a user.note, kept
     };
     const Case cases[] = {
-        {"a link planted at the old temporary's name", stIniFile, false, true, 0644},
-        {"a link planted beside the registry's file", stRegistry, false, true, 0644},
-        {"a settings file that is a link", stIniFile, true, false, 0644},
-        {"a registry file that is a link", stRegistry, true, false, 0644},
-        {"a private settings file", stIniFile, false, false, 0600},
-        {"a private registry file", stRegistry, false, false, 0600},
-        {"a private settings file behind a link", stIniFile, true, false, 0600},
-        {"another user's private settings file", stIniFile, false, false, 0600, Case::kNobodys},
-        {"another user's private registry file", stRegistry, false, false, 0600, Case::kNobodys},
-        {"a settings file with an ACL and a note", stIniFile, false, false, 0660, Case::kWithAcl},
+        {"a link planted at the old temporary's name", stIniFile, false, ".tmp", 0644},
+        {"a link planted at the temporary's name", stIniFile, false, "PART", 0644},
+        {"a link planted beside the registry's file", stRegistry, false, ".tmp", 0644},
+        {"a settings file that is a link", stIniFile, true, "", 0644},
+        {"a registry file that is a link", stRegistry, true, "", 0644},
+        {"a private settings file", stIniFile, false, "", 0600},
+        {"a private registry file", stRegistry, false, "", 0600},
+        {"a private settings file behind a link", stIniFile, true, "", 0600},
+        {"another user's private settings file", stIniFile, false, "", 0600, Case::kNobodys},
+        {"another user's private registry file", stRegistry, false, "", 0600, Case::kNobodys},
+        {"a settings file with an ACL and a note", stIniFile, false, "", 0660, Case::kWithAcl},
     };
     // A new file would be 0644: only a kept mode makes a private one stay private.
     const mode_t old_mask = umask(022);
@@ -345,7 +491,10 @@ TEST_F(SettingsTest, AStoreFollowsNoPlantedLinkAndKeepsTheFilesLinkAndMode)
         const fs::path settings = ini ? file("store/port.ini") : file("efis-registry/HKEY_CURRENT_USER.ini");
         const fs::path folder = settings.parent_path();
         const fs::path real = c.settings_link ? folder / "real.ini" : settings;
-        const std::string planted = settings.string() + ".tmp";
+        const bool planted_link = c.planted[0] != '\0';
+        const std::string planted = settings.string() + (std::string(c.planted) == "PART"
+                                                             ? "." + std::to_string(getpid()) + "-0.part"
+                                                             : c.planted);
         fs::create_directories(folder);
         std::ofstream(real) << "[Other]\nKey=Value\n";
         if (c.owner == Case::kNobodys) {
@@ -358,7 +507,7 @@ TEST_F(SettingsTest, AStoreFollowsNoPlantedLinkAndKeepsTheFilesLinkAndMode)
         }
         if (c.settings_link)
             fs::create_symlink("real.ini", settings);
-        if (c.planted_link) {
+        if (planted_link) {
             write_file("victim", "untouched");
             fs::create_symlink(file("victim"), planted);
         }
@@ -375,6 +524,12 @@ TEST_F(SettingsTest, AStoreFollowsNoPlantedLinkAndKeepsTheFilesLinkAndMode)
         EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << "mode " << (st.st_mode & 07777);
         EXPECT_EQ(st.st_uid, c.owner == Case::kNobodys ? 65534 : geteuid());
         EXPECT_EQ(st.st_gid, c.owner == Case::kNobodys ? 65534 : getegid());
+        // Its lock is made as private as the file and the file's owner's, so that one who may not
+        // read the settings cannot hold up their stores, and their owner still may take it.
+        struct stat lock {};
+        ASSERT_EQ(stat((real.string() + ".lock").c_str(), &lock), 0);
+        EXPECT_EQ(lock.st_mode & 0777, c.mode) << std::oct << "mode " << (lock.st_mode & 0777);
+        EXPECT_EQ(lock.st_uid, st.st_uid);
         if (c.owner == Case::kWithAcl) {
             char value[256];
             ssize_t size = lgetxattr(real.c_str(), kAccessAcl, value, sizeof value);
@@ -387,7 +542,7 @@ TEST_F(SettingsTest, AStoreFollowsNoPlantedLinkAndKeepsTheFilesLinkAndMode)
         EXPECT_EQ(ini_file.read("Other", "Key", ""), "Value") << "the file the settings' name leads to gets them";
         loaded.LoadSettings(c.type, target);
         EXPECT_EQ(loaded.Port(), "/dev/ttyUSB7");
-        if (c.planted_link) {
+        if (planted_link) {
             EXPECT_EQ(read_file("victim"), "untouched");
             EXPECT_TRUE(fs::is_symlink(planted)) << "what the store did not make stays";
         }
@@ -397,7 +552,7 @@ TEST_F(SettingsTest, AStoreFollowsNoPlantedLinkAndKeepsTheFilesLinkAndMode)
         expected.push_back(fs::path(real).filename().string() + ".lock");
         if (c.settings_link)
             expected.push_back("real.ini");
-        if (c.planted_link)
+        if (planted_link)
             expected.push_back(fs::path(planted).filename().string());
         for (const auto &entry : fs::directory_iterator(folder))
             names.push_back(entry.path().filename().string());
@@ -558,7 +713,7 @@ TEST_F(SettingsTest, ProgramsStoringAtOnceAllSucceedKeepEachOthersKeysAndALoadBe
     }
 }
 
-TEST_F(SettingsTest, AStoreWaitsWhileAnotherProgramStoresButNotForOneThatDiedAndLoadsNeverWait)
+TEST_F(SettingsTest, AStoreWaitsWhileAnotherProgramStoresButNotForOneThatDiedNorLongForOneStuckAndLoadsNeverWait)
 {
     struct Case {
         TStoreType type;
@@ -569,26 +724,23 @@ TEST_F(SettingsTest, AStoreWaitsWhileAnotherProgramStoresButNotForOneThatDiedAnd
         {stIniFile, "held.ini", "held.ini"},
         {stRegistry, "HKEY_CURRENT_USER\\Software\\Efis", "efis-registry/HKEY_CURRENT_USER.ini"},
     };
-    auto store = [](const Case &c, const char *name) {
+    auto store = [](const Case &c, const char *name, int *os_error = nullptr) {
         TComPort port;
         port.SetName("ComPort1");
         port.SetPort(name);
-        return code_of([&] { port.StoreSettings(c.type, c.target); });
+        return code_of([&] { port.StoreSettings(c.type, c.target); }, os_error);
     };
     auto loaded = [](const Case &c) {
         TComPort port;
         port.SetName("ComPort1");
         return code_of([&] { port.LoadSettings(c.type, c.target); }) == 0 ? port.Port() : "(load failed)";
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.file);
-        ASSERT_EQ(store(c, "before"), 0);
-
-        // Another program in the middle of its store: it holds the stores' lock until it dies.
+    // Another program in the middle of its store: it holds the stores' lock until it dies.
+    auto holder_of = [this](const Case &c) {
         int held[2];
-        ASSERT_EQ(pipe(held), 0);
+        if (pipe(held) != 0)
+            return pid_t(-1);
         const pid_t holder = fork();
-        ASSERT_GE(holder, 0);
         if (holder == 0) {
             const int fd = open(file(std::string(c.file) + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
             if (fd < 0 || flock(fd, LOCK_EX) < 0 || write(held[1], "h", 1) != 1)
@@ -598,9 +750,16 @@ TEST_F(SettingsTest, AStoreWaitsWhileAnotherProgramStoresButNotForOneThatDiedAnd
         }
         close(held[1]);
         char byte;
-        ASSERT_EQ(read(held[0], &byte, 1), 1) << "the other program could not take the lock";
+        const bool holds = holder > 0 && read(held[0], &byte, 1) == 1;
         close(held[0]);
+        return holds ? holder : pid_t(-1);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(store(c, "before"), 0);
 
+        const pid_t holder = holder_of(c);
+        ASSERT_GT(holder, 0) << "the other program could not take the lock";
         const pid_t storer = fork();
         ASSERT_GE(storer, 0);
         if (storer == 0)
@@ -617,6 +776,24 @@ TEST_F(SettingsTest, AStoreWaitsWhileAnotherProgramStoresButNotForOneThatDiedAnd
         waitpid(holder, &status, 0);
         EXPECT_EQ(exit_status_of(storer), 0) << "the store failed, or waited for a program that died";
         EXPECT_EQ(loaded(c), "after");
+
+        // A program stopped while it holds the lock: the store gives up after its wait, which the
+        // test shortens, with the system's "try again" and the file as it was.
+        const std::string kept = read_file(c.file);
+        const pid_t stuck = holder_of(c);
+        ASSERT_GT(stuck, 0) << "the other program could not take the lock";
+        kill(stuck, SIGSTOP);
+        const pid_t gives_up = fork();
+        ASSERT_GE(gives_up, 0);
+        if (gives_up == 0) {
+            g_store_lock_wait_ms = 100;
+            int os_error = 0;
+            _exit(store(c, "never", &os_error) == 16 ? os_error : 0);
+        }
+        EXPECT_EQ(exit_status_of(gives_up), EWOULDBLOCK) << "the store waited without end, or did not fail";
+        kill(stuck, SIGKILL);
+        waitpid(stuck, &status, 0);
+        EXPECT_EQ(read_file(c.file), kept);
     }
 }
 
@@ -689,23 +866,59 @@ TEST_F(SettingsTest, AStoreOrLoadThatTheSystemRefusesCarriesItsReason)
             EXPECT_EQ(std::string(e.what()), "Failed to load settings" + reason);
         }
     }
-    // A link planted at the lock's name is followed nowhere: the store fails and says why.
-    write_file("kept.ini", "[Other]\nKey=Value\n");
-    fs::create_symlink(file("victim"), file("kept.ini.lock"));
-    TComPort port;
-    int os_error = 0;
-    EXPECT_EQ(code_of([&] { port.StoreSettings(stIniFile, "kept.ini"); }, &os_error), 16);
-    EXPECT_EQ(os_error, ELOOP);
+    // What stands at the lock's name is neither followed nor waited for: the store fails at once,
+    // says why and leaves the file as it was. Each store runs in a child of its own, so that one
+    // that hangs fails at the deadline.
+    struct Planted {
+        const char *what;
+        const char *settings;
+        std::function<int(const std::string &lock)> plant;
+        int error;
+    };
+    const Planted planted[] = {
+        {"a link", "kept.ini", [this](const std::string &lock) { return symlink(file("victim").c_str(), lock.c_str()); },
+         ELOOP},
+        {"a FIFO", "fifo.ini", [](const std::string &lock) { return mkfifo(lock.c_str(), 0644); }, EINVAL},
+    };
+    for (const Planted &p : planted) {
+        SCOPED_TRACE(p.what);
+        write_file(p.settings, "[Other]\nKey=Value\n");
+        ASSERT_EQ(p.plant(file(std::string(p.settings) + ".lock")), 0) << std::strerror(errno);
+        const pid_t storer = fork();
+        ASSERT_GE(storer, 0);
+        if (storer == 0) {
+            TComPort port;
+            int os_error = 0;
+            _exit(code_of([&] { port.StoreSettings(stIniFile, p.settings); }, &os_error) == 16 ? os_error : 0);
+        }
+        EXPECT_EQ(exit_status_of(storer), p.error);
+        EXPECT_EQ(read_file(p.settings), "[Other]\nKey=Value\n");
+    }
     EXPECT_FALSE(fs::exists(file("victim")));
-    EXPECT_EQ(read_file("kept.ini"), "[Other]\nKey=Value\n");
+
+    // A descriptor of a file that has been removed leads to no file a store could replace: its
+    // link reads "NAME (deleted)", and no lock is made beside that.
+    write_file("gone.ini", "[Other]\nKey=Value\n");
+    const int gone = open(file("gone.ini").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(gone, 0);
+    ASSERT_EQ(unlink(file("gone.ini").c_str()), 0);
+    {
+        TComPort port;
+        int os_error = 0;
+        EXPECT_EQ(code_of([&] { port.StoreSettings(stIniFile, "/proc/self/fd/" + std::to_string(gone)); }, &os_error),
+                  16);
+        EXPECT_EQ(os_error, EINVAL);
+    }
+    close(gone);
 
     // Nothing was made beside what is no settings file: no lock, no temporary.
     std::vector<std::string> names;
     for (const auto &entry : fs::recursive_directory_iterator(dir_))
         names.push_back(entry.path().lexically_relative(dir_).string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"efis-registry", "efis-registry/HKEY_LOCAL_MACHINE.ini", "folder.ini",
-                                               "kept.ini", "kept.ini.lock", "link.ini", "plain"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"efis-registry", "efis-registry/HKEY_LOCAL_MACHINE.ini", "fifo.ini",
+                                               "fifo.ini.lock", "folder.ini", "kept.ini", "kept.ini.lock", "link.ini",
+                                               "plain"}));
 }
 
 TEST_F(SettingsTest, EveryPortNameRoundTripsThroughBothStores)
