@@ -147,21 +147,21 @@ mode_t new_file_mode()
 }
 
 // Gives the finished copy at `copy` the identity of the file at `original` it is to replace (see
-// take_file_identity), or where there is none yet the mode of a file made new, and syncs it.
-// The copy is only ever the plain file of one name that the unit made: a link put in its place,
-// symbolic (ELOOP) or hard (EMLINK), is refused, so that no file elsewhere takes another file's
-// owner and mode or the original's name.
-int finish_copy(const std::string &copy, const std::string &original)
+// take_file_identity), or where there is none yet the mode of a file made new, and syncs it;
+// `finished` is then the copy's status. The copy is only ever the plain file of one name that the
+// unit made: a link put in its place, symbolic (ELOOP) or hard (EMLINK), is refused, so that no
+// file elsewhere takes another file's owner and mode or the original's name.
+int finish_copy(const std::string &copy, const std::string &original, struct stat &finished)
 {
     const int fd = ::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    struct stat st;
-    int r = ::fstat(fd, &st);
-    if (r == 0 && (!S_ISREG(st.st_mode) || st.st_nlink != 1)) {
-        errno = S_ISREG(st.st_mode) ? EMLINK : EINVAL;
+    int r = ::fstat(fd, &finished);
+    if (r == 0 && (!S_ISREG(finished.st_mode) || finished.st_nlink != 1)) {
+        errno = S_ISREG(finished.st_mode) ? EMLINK : EINVAL;
         r = -1;
     }
+    struct stat st;
     if (r == 0) {
         if (::stat(original.c_str(), &st) == 0)
             r = take_file_identity(fd, original.c_str(), st);
@@ -176,6 +176,28 @@ int finish_copy(const std::string &copy, const std::string &original)
     ::close(fd);
     errno = error;
     return r;
+}
+
+bool same_file(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Puts the finished copy at `copy` in the place of `original` (see card_replace). Another program
+// that may write the folder can swap the copy for a link or a file of its own after it is
+// finished: what the rename put under the name must be the copy finished, or the change is no
+// save of the unit's (EEXIST), whatever now stands there.
+int put_in_place(const std::string &copy, const std::string &original)
+{
+    struct stat finished, placed;
+    if (finish_copy(copy, original, finished) != 0 || ::rename(copy.c_str(), original.c_str()) != 0 ||
+        ::lstat(original.c_str(), &placed) != 0)
+        return -1;
+    if (!same_file(placed, finished)) {
+        errno = EEXIST;
+        return -1;
+    }
+    return sync_folder_of(original);
 }
 
 // The fault armed for `call` on the file or folder at host path `path`, if any.
@@ -504,11 +526,7 @@ int card_replace(const char *temp, const char *path)
     // The copy's bytes, and the original's owner, mode and attributes, are on the card before
     // its name takes the original's place, and the folder's new entry is on the card before the
     // save is called done.
-    if (finish_copy(from, to) != 0)
-        return -1;
-    if (::rename(from.c_str(), to.c_str()) != 0)
-        return -1;
-    return sync_folder_of(to);
+    return put_in_place(from, to);
 }
 
 void card_stop_after(long operations)

@@ -1,14 +1,17 @@
 // The card's saves on a card that others may write and over files of other users: a link at a
 // temporary copy's name is never written through, nor a link put in the copy's place once it is
-// made, and the original never becomes a link; the new file keeps the old one's owner, group,
-// mode and extended attributes (its access control list among them), and a user who may not set
-// the old group still saves.
+// made, and the original never becomes a link; a copy swapped for another file the moment before
+// its rename is no DONE; the new file keeps the old one's owner, group, mode and extended
+// attributes (its access control list among them), and a user who may not set the old group
+// still saves.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
@@ -25,6 +28,26 @@
 #include "tests/host/card_saves.h"
 #include "tests/host/child_process.h"
 #include "unitdata/unit_state.h"
+
+namespace {
+
+// What another program does to a file about to be renamed, the moment before the rename: once
+// set, at the next rename, which it is handed the file's name for.
+std::function<void(const std::filesystem::path &)> s_before_rename;
+
+} // namespace
+
+// The test program's own rename comes before the C library's, for the card layer too.
+extern "C" int rename(const char *from, const char *to) noexcept
+{
+    static const auto real = reinterpret_cast<int (*)(const char *, const char *)>(dlsym(RTLD_NEXT, "rename"));
+    if (s_before_rename) {
+        const auto other = std::move(s_before_rename);
+        s_before_rename = nullptr;
+        other(from);
+    }
+    return real(from, to);
+}
 
 namespace {
 
@@ -97,6 +120,7 @@ protected:
     {
         s_plant_target.clear();
         s_swap_target.clear();
+        s_before_rename = nullptr;
         nav_user_close();
         nav_route_close();
         fs::remove_all(outside_);
@@ -252,6 +276,41 @@ TEST_F(CardSavesTest, ALinkPutInPlaceOfAMadeCopyIsNeitherFollowedNorPutInTheFile
             EXPECT_EQ(outside(s_swap_target), kPrivate);
             EXPECT_EQ(fs::status(s_swap_target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
             EXPECT_EQ(fs::hard_link_count(s_swap_target), 1u);
+        }
+    }
+}
+
+// Another program that swaps the finished copy for its own file or a link the moment before the
+// rename puts that under the save's name, as it could at any time once the file is saved; what
+// the rename put there is not the copy the save finished, so the save shows FILE ERROR, never
+// DONE, and the file a link points at keeps its bytes and mode.
+TEST_F(CardSavesTest, ACopySwappedJustBeforeItsRenameIsAFileError)
+{
+    struct Case {
+        const char *what;
+        void (*swap)(const fs::path &copy, const fs::path &target);
+    };
+    const Case cases[] = {
+        {"a symbolic link", [](const fs::path &copy, const fs::path &target) { put_link(target, copy); }},
+        {"a hard link", [](const fs::path &copy, const fs::path &target) { put_link(target, copy, Link::hard); }},
+        {"a file of its own",
+         [](const fs::path &copy, const fs::path &) {
+             std::ofstream(copy.string() + ".own") << "theirs";
+             fs::rename(copy.string() + ".own", copy);
+         }},
+    };
+    for (const Save &s : kSaves) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(s.what) + ", " + c.what);
+            lay_card();
+            const fs::path target = private_file();
+            s_before_rename = [&c, target](const fs::path &copy) { c.swap(copy, target); };
+
+            EXPECT_FALSE(s.run()) << "FILE ERROR";
+            EXPECT_FALSE(s_before_rename) << "the copy renamed";
+            EXPECT_EQ(names(), files_) << "no copy left";
+            EXPECT_EQ(outside(target), kPrivate);
+            EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
         }
     }
 }
