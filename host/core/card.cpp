@@ -98,7 +98,8 @@ int rename_if_free(const std::string &from, const std::string &to)
 
 // The open(2) flags of a stdio mode ("rb", "r+b", "wbx"...), -1 for none. A write never goes
 // through a link at the name, and 'x' makes the file new: a name already taken, by a link too, is
-// EEXIST, so that a copy's bytes reach nothing but the file this open created.
+// EEXIST, so that a copy's bytes reach nothing but the file this open created. No O_TRUNC: a
+// file that 'w' empties is made anew (make_anew).
 int open_flags(const char *mode)
 {
     int flags;
@@ -107,7 +108,7 @@ int open_flags(const char *mode)
         flags = 0;
         break;
     case 'w':
-        flags = O_CREAT | O_TRUNC;
+        flags = O_CREAT;
         break;
     case 'a':
         flags = O_CREAT | O_APPEND;
@@ -198,6 +199,45 @@ int put_in_place(const std::string &copy, const std::string &original)
         return -1;
     }
     return sync_folder_of(original);
+}
+
+// The plain file at `path` made anew, empty, where something would empty it: a file of other
+// names keeps its bytes under them. The new file is made beside it, whatever a power cut left
+// under the copy's name removed first and never written through, and put in its place as a
+// save's copy is, with the old file's identity: the name never lacks a file. 1 once the new file
+// is on the card, 0 where the name holds nothing (nothing is made), -1 with errno on a failure,
+// the old file as it was where it did not reach the rename. A link at the name is refused
+// (ELOOP): nothing it points at is emptied or replaced.
+int make_anew(const std::string &path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? 0 : -1;
+    if (S_ISLNK(st.st_mode)) {
+        errno = ELOOP;
+        return -1;
+    }
+    const std::string copy = path + ".TMP";
+    // Nothing there to remove is no failure, and a removal that failed shows in the create.
+    ::unlink(copy.c_str());
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    int r = ::close(fd);
+    // The copy is on the card, and the change is one more step of the fault switch.
+    if (r == 0 && !powered()) {
+        errno = EIO;
+        return -1;
+    }
+    if (r == 0)
+        r = put_in_place(copy, path);
+    if (r != 0) {
+        const int error = errno;
+        ::unlink(copy.c_str());
+        errno = error;
+        return -1;
+    }
+    return 1;
 }
 
 // The fault armed for `call` on the file or folder at host path `path`, if any.
@@ -440,9 +480,12 @@ FILE *card_open(const char *unit_path, const char *mode)
     if (path.empty() || trips(path, CardCall::open))
         return nullptr;
     const int flags = open_flags(mode);
+    // A file that 'w' would empty is made anew in its place, then opened.
+    if (flags < 0 || (mode[0] == 'w' && !(flags & O_EXCL) && make_anew(path) < 0))
+        return nullptr;
     // An exclusive create is a save's copy: private until card_replace gives it the original's
     // identity, so that a private file's new bytes are never readable by others on the way.
-    const int fd = flags < 0 ? -1 : ::open(path.c_str(), flags, flags & O_EXCL ? 0600 : 0666);
+    const int fd = ::open(path.c_str(), flags, flags & O_EXCL ? 0600 : 0666);
     if (fd < 0)
         return nullptr;
     FILE *f = ::fdopen(fd, mode);
@@ -462,11 +505,16 @@ int card_create(const char *unit_path, HalCreate mode)
     const std::string path = card_host_path(unit_path);
     if (path.empty())
         return -1;
+    // A file there that is to be emptied is made anew, so that its other names keep their bytes.
+    if (mode == HAL_CREATE_EMPTY) {
+        const int made = make_anew(path);
+        if (made != 0)
+            return made > 0 ? 0 : -1;
+    }
     // A file kept as it is needs no writing: one that cannot be written is kept too. As with every
-    // open that writes, a link at the name is not followed: emptying or making a file is for the
-    // card's own name, never for wherever a link put there points.
-    const int flags = mode == HAL_CREATE_EMPTY ? O_WRONLY | O_TRUNC : O_RDONLY;
-    const int fd = ::open(path.c_str(), flags | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // open that writes, a link at the name is not followed: making a file is for the card's own
+    // name, never for wherever a link put there points.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 || ::close(fd) != 0)
         return -1;
     // The file's length, then the folder's entry naming it, are on the card before the file is

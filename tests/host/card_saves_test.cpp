@@ -3,7 +3,7 @@
 // made, and the original never becomes a link; a copy swapped for another file the moment before
 // its rename is no DONE; the new file keeps the old one's owner, group, mode and extended
 // attributes (its access control list among them), and a user who may not set the old group
-// still saves.
+// still saves. A file made anew where one stands leaves the old one's other names their bytes.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/core/card.h"
+#include "menus/recording_setup.h"
 #include "nav/navdb.h"
 #include "nav/routes.h"
 #include "tests/acl_bytes.h"
@@ -249,6 +250,61 @@ TEST_F(CardSavesTest, TheCardMakesNoFileThroughALink)
             EXPECT_EQ(errno, ELOOP) << std::strerror(errno);
             EXPECT_EQ(outside(target), kPrivate);
             EXPECT_FALSE(fs::exists(fs::symlink_status(missing)));
+        }
+    }
+}
+
+// A file made anew where a file stands (CREATE REC FILE over an earlier recording, a file opened
+// to be written) is a new file under that name with the old one's mode: another name of the old
+// file, a hard link that keeps the last recording elsewhere, keeps its bytes. What a power cut
+// left under the new file's own copy name, a link among them, is removed, not written through.
+TEST_F(CardSavesTest, AFileMadeAnewLeavesTheOldFilesOtherNamesTheirBytes)
+{
+    struct Case {
+        const char *what;
+        bool (*make)();   // true when it says DONE
+        Bytes made;       // what the name then holds
+        bool stale_copy;  // a link to a private file left at the copy's name
+    };
+    const auto create_recording = [] {
+        g_current_screen = menu_data_rec_create_confirm;
+        menu_data_rec_create();
+        return g_current_screen == scr_msg_done;
+    };
+    const Case cases[] = {
+        {"CREATE REC FILE", create_recording, {}, false},
+        {"a file opened to be written",
+         [] {
+             FILE *f = card_open("SDCARD\\RECORD.DAT", "wb");
+             return f && std::fputs("new", f) >= 0 && std::fclose(f) == 0;
+         },
+         {'n', 'e', 'w'}, false},
+        {"CREATE REC FILE with a link left at its copy's name", create_recording, {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        clear();
+        const fs::path kept = private_file();
+        fs::create_hard_link(kept, dir_ / "RECORD.DAT");
+        const fs::path stale = outside_ / "stale";
+        if (c.stale_copy) {
+            std::ofstream(stale, std::ios::binary).write(kPrivate.data(), std::streamsize(kPrivate.size()));
+            fs::create_symlink(stale, dir_ / "RECORD.DAT.TMP");
+        }
+        struct stat before {};
+        ASSERT_EQ(stat(kept.c_str(), &before), 0);
+
+        EXPECT_TRUE(c.make()) << "DONE";
+        EXPECT_EQ(names(), Names{"RECORD.DAT"});
+        EXPECT_EQ(file("RECORD.DAT"), c.made);
+        EXPECT_EQ(outside(kept), kPrivate) << "the old file's other name";
+        EXPECT_EQ(fs::hard_link_count(kept), 1u);
+        struct stat after {};
+        ASSERT_EQ(lstat((dir_ / "RECORD.DAT").c_str(), &after), 0);
+        EXPECT_NE(after.st_ino, before.st_ino) << "a new file";
+        EXPECT_EQ(after.st_mode & 07777, 0600u) << std::oct << "mode " << (after.st_mode & 07777);
+        if (c.stale_copy) {
+            EXPECT_EQ(outside(stale), kPrivate);
         }
     }
 }
