@@ -240,6 +240,43 @@ int make_anew(const std::string &path)
     return 1;
 }
 
+// Opens `path` with the open(2) `flags`. A create (O_CREAT) tells a file it made, `created` set and
+// `made` its status, from one that was there, opened as it is. An exclusive create is a save's
+// copy: private until card_replace gives it the original's identity, so that a private file's new
+// bytes are never readable by others on the way.
+int open_file(const std::string &path, int flags, struct stat &made, bool &created)
+{
+    created = false;
+    if (flags & O_CREAT) {
+        const int fd = ::open(path.c_str(), flags | O_EXCL, flags & O_EXCL ? 0600 : 0666);
+        if (fd >= 0 && ::fstat(fd, &made) == 0) {
+            created = true;
+            return fd;
+        }
+        if (fd >= 0) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(path.c_str());
+            errno = error;
+            return -1;
+        }
+        if (errno != EEXIST || (flags & O_EXCL))
+            return -1;
+    }
+    return ::open(path.c_str(), flags & ~O_CREAT);
+}
+
+// Removes the file at `path` that the layer made, `made` its status, errno kept: what another
+// program put under the name meanwhile is not the layer's to remove.
+void remove_made(const std::string &path, const struct stat &made)
+{
+    const int error = errno;
+    struct stat now;
+    if (::lstat(path.c_str(), &now) == 0 && same_file(now, made))
+        ::unlink(path.c_str());
+    errno = error;
+}
+
 // The fault armed for `call` on the file or folder at host path `path`, if any.
 Fault *fault_for(const std::string &path, CardCall call)
 {
@@ -483,19 +520,23 @@ FILE *card_open(const char *unit_path, const char *mode)
     // A file that 'w' would empty is made anew in its place, then opened.
     if (flags < 0 || (mode[0] == 'w' && !(flags & O_EXCL) && make_anew(path) < 0))
         return nullptr;
-    // An exclusive create is a save's copy: private until card_replace gives it the original's
-    // identity, so that a private file's new bytes are never readable by others on the way.
-    const int fd = ::open(path.c_str(), flags, flags & O_EXCL ? 0600 : 0666);
+    struct stat made;
+    bool created = false;
+    const int fd = open_file(path, flags, made, created);
     if (fd < 0)
         return nullptr;
     FILE *f = ::fdopen(fd, mode);
-    if (!f) {
+    if (f) {
+        f = worn_stream(f, path);
+    } else {
         const int error = errno;
         ::close(fd);
         errno = error;
-        return nullptr;
     }
-    return worn_stream(f, path);
+    // A file this open made and cannot hand on goes again: nothing of it was written.
+    if (!f && created)
+        remove_made(path, made);
+    return f;
 }
 
 int card_create(const char *unit_path, HalCreate mode)

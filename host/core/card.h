@@ -25,7 +25,7 @@ std::string card_host_path(const char *unit_path);
 // a name already taken, a link included: the bytes written go into the file this open made,
 // which is created private (0600) and takes the identity of the file it replaces in card_replace.
 // 'w' without 'x' never empties a file that is there: it makes a new one in its place as
-// card_create does.
+// card_create does. A file the open made and cannot give a stream for is removed again.
 // Null with errno ENOENT only for a file that is not there; any other failure keeps its own errno.
 FILE *card_open(const char *unit_path, const char *mode);
 // An empty file under `unit_path`, or the one there kept as it is unless `mode` empties it; the
