@@ -2,8 +2,9 @@
 // temporary copy's name is never written through, nor a link put in the copy's place once it is
 // made, and the original never becomes a link; a copy swapped for another file the moment before
 // its rename is no DONE; the new file keeps the old one's owner, group, mode and extended
-// attributes (its access control list among them), and a user who may not set the old group
-// still saves. A file made anew where one stands leaves the old one's other names their bytes.
+// attributes (its access control list among them), on a file system without them too, and a user
+// who may not set the old group still saves. A file made anew where one stands leaves the old
+// one's other names their bytes.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -13,7 +14,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -421,6 +424,43 @@ TEST_F(CardSavesTest, ASaveKeepsTheOwnerModeAndAttributesOfTheFileItReplaces)
             EXPECT_EQ(file_attributes(path), attributes);
             EXPECT_EQ(names(), files_);
         }
+    }
+}
+
+// On a file system without extended attributes (ramfs) a save replaces its file as anywhere
+// else: DONE, the new file in the old one's place with its mode.
+TEST_F(CardSavesTest, ASaveOnAFileSystemWithoutExtendedAttributesReplacesTheFile)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root mounts a file system";
+    for (const Save &s : kSaves) {
+        SCOPED_TRACE(s.what);
+        const ChildEnd end = in_child(false, [this, &s] {
+            // The card folder becomes a ramfs in the child's own view of the mounts, gone with it.
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("ramfs", dir_.c_str(), "ramfs", 0, nullptr) != 0)
+                return std::string("cannot mount a ramfs: ") + std::strerror(errno);
+            lay_card();
+            const std::string path = (dir_ / s.file).string();
+            const Bytes old_file = file(s.file);
+            std::string wrong;
+            if (chmod(path.c_str(), 0640) != 0)
+                return std::string("no mode set");
+            if (!s.run())
+                wrong += "no DONE; ";
+            struct stat after {};
+            if (stat(path.c_str(), &after) != 0 || (after.st_mode & 07777) != 0640)
+                wrong += "not the old mode; ";
+            if (file(s.file) == old_file)
+                wrong += "the file not replaced; ";
+            if (names() != files_)
+                wrong += "other names on the card; ";
+            return wrong;
+        });
+        if (end.wrong.rfind("cannot mount", 0) == 0)
+            GTEST_SKIP() << end.wrong;
+        EXPECT_EQ(end.status, 0) << end.wrong;
+        EXPECT_EQ(end.wrong, "");
     }
 }
 
