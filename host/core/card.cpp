@@ -98,7 +98,8 @@ int rename_if_free(const std::string &from, const std::string &to)
 
 // The open(2) flags of a stdio mode ("rb", "r+b", "wbx"...), -1 for none. A write never goes
 // through a link at the name, and 'x' makes the file new: a name already taken, by a link too, is
-// EEXIST, so that a copy's bytes reach nothing but the file this open created.
+// EEXIST, so that a copy's bytes reach nothing but the file this open created. No O_TRUNC: a
+// file that 'w' empties is made anew (make_anew).
 int open_flags(const char *mode)
 {
     int flags;
@@ -107,7 +108,7 @@ int open_flags(const char *mode)
         flags = 0;
         break;
     case 'w':
-        flags = O_CREAT | O_TRUNC;
+        flags = O_CREAT;
         break;
     case 'a':
         flags = O_CREAT | O_APPEND;
@@ -147,21 +148,21 @@ mode_t new_file_mode()
 }
 
 // Gives the finished copy at `copy` the identity of the file at `original` it is to replace (see
-// take_file_identity), or where there is none yet the mode of a file made new, and syncs it.
-// The copy is only ever the plain file of one name that the unit made: a link put in its place,
-// symbolic (ELOOP) or hard (EMLINK), is refused, so that no file elsewhere takes another file's
-// owner and mode or the original's name.
-int finish_copy(const std::string &copy, const std::string &original)
+// take_file_identity), or where there is none yet the mode of a file made new, and syncs it;
+// `finished` is then the copy's status. The copy is only ever the plain file of one name that the
+// unit made: a link put in its place, symbolic (ELOOP) or hard (EMLINK), is refused, so that no
+// file elsewhere takes another file's owner and mode or the original's name.
+int finish_copy(const std::string &copy, const std::string &original, struct stat &finished)
 {
     const int fd = ::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    struct stat st;
-    int r = ::fstat(fd, &st);
-    if (r == 0 && (!S_ISREG(st.st_mode) || st.st_nlink != 1)) {
-        errno = S_ISREG(st.st_mode) ? EMLINK : EINVAL;
+    int r = ::fstat(fd, &finished);
+    if (r == 0 && (!S_ISREG(finished.st_mode) || finished.st_nlink != 1)) {
+        errno = S_ISREG(finished.st_mode) ? EMLINK : EINVAL;
         r = -1;
     }
+    struct stat st;
     if (r == 0) {
         if (::stat(original.c_str(), &st) == 0)
             r = take_file_identity(fd, original.c_str(), st);
@@ -176,6 +177,104 @@ int finish_copy(const std::string &copy, const std::string &original)
     ::close(fd);
     errno = error;
     return r;
+}
+
+bool same_file(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Puts the finished copy at `copy` in the place of `original` (see card_replace). Another program
+// that may write the folder can swap the copy for a link or a file of its own after it is
+// finished: what the rename put under the name must be the copy finished, or the change is no
+// save of the unit's (EEXIST), whatever now stands there.
+int put_in_place(const std::string &copy, const std::string &original)
+{
+    struct stat finished, placed;
+    if (finish_copy(copy, original, finished) != 0 || ::rename(copy.c_str(), original.c_str()) != 0 ||
+        ::lstat(original.c_str(), &placed) != 0)
+        return -1;
+    if (!same_file(placed, finished)) {
+        errno = EEXIST;
+        return -1;
+    }
+    return sync_folder_of(original);
+}
+
+// The plain file at `path` made anew, empty, where something would empty it: a file of other
+// names keeps its bytes under them. The new file is made beside it, whatever a power cut left
+// under the copy's name removed first and never written through, and put in its place as a
+// save's copy is, with the old file's identity: the name never lacks a file. 1 once the new file
+// is on the card, 0 where the name holds nothing (nothing is made), -1 with errno on a failure,
+// the old file as it was where it did not reach the rename. A link at the name is refused
+// (ELOOP): nothing it points at is emptied or replaced.
+int make_anew(const std::string &path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? 0 : -1;
+    if (S_ISLNK(st.st_mode)) {
+        errno = ELOOP;
+        return -1;
+    }
+    const std::string copy = path + ".TMP";
+    // Nothing there to remove is no failure, and a removal that failed shows in the create.
+    ::unlink(copy.c_str());
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    int r = ::close(fd);
+    // The copy is on the card, and the change is one more step of the fault switch.
+    if (r == 0 && !powered()) {
+        errno = EIO;
+        return -1;
+    }
+    if (r == 0)
+        r = put_in_place(copy, path);
+    if (r != 0) {
+        const int error = errno;
+        ::unlink(copy.c_str());
+        errno = error;
+        return -1;
+    }
+    return 1;
+}
+
+// Opens `path` with the open(2) `flags`. A create (O_CREAT) tells a file it made, `created` set and
+// `made` its status, from one that was there, opened as it is. An exclusive create is a save's
+// copy: private until card_replace gives it the original's identity, so that a private file's new
+// bytes are never readable by others on the way.
+int open_file(const std::string &path, int flags, struct stat &made, bool &created)
+{
+    created = false;
+    if (flags & O_CREAT) {
+        const int fd = ::open(path.c_str(), flags | O_EXCL, flags & O_EXCL ? 0600 : 0666);
+        if (fd >= 0 && ::fstat(fd, &made) == 0) {
+            created = true;
+            return fd;
+        }
+        if (fd >= 0) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(path.c_str());
+            errno = error;
+            return -1;
+        }
+        if (errno != EEXIST || (flags & O_EXCL))
+            return -1;
+    }
+    return ::open(path.c_str(), flags & ~O_CREAT);
+}
+
+// Removes the file at `path` that the layer made, `made` its status, errno kept: what another
+// program put under the name meanwhile is not the layer's to remove.
+void remove_made(const std::string &path, const struct stat &made)
+{
+    const int error = errno;
+    struct stat now;
+    if (::lstat(path.c_str(), &now) == 0 && same_file(now, made))
+        ::unlink(path.c_str());
+    errno = error;
 }
 
 // The fault armed for `call` on the file or folder at host path `path`, if any.
@@ -418,19 +517,26 @@ FILE *card_open(const char *unit_path, const char *mode)
     if (path.empty() || trips(path, CardCall::open))
         return nullptr;
     const int flags = open_flags(mode);
-    // An exclusive create is a save's copy: private until card_replace gives it the original's
-    // identity, so that a private file's new bytes are never readable by others on the way.
-    const int fd = flags < 0 ? -1 : ::open(path.c_str(), flags, flags & O_EXCL ? 0600 : 0666);
+    // A file that 'w' would empty is made anew in its place, then opened.
+    if (flags < 0 || (mode[0] == 'w' && !(flags & O_EXCL) && make_anew(path) < 0))
+        return nullptr;
+    struct stat made;
+    bool created = false;
+    const int fd = open_file(path, flags, made, created);
     if (fd < 0)
         return nullptr;
     FILE *f = ::fdopen(fd, mode);
-    if (!f) {
+    if (f) {
+        f = worn_stream(f, path);
+    } else {
         const int error = errno;
         ::close(fd);
         errno = error;
-        return nullptr;
     }
-    return worn_stream(f, path);
+    // A file this open made and cannot hand on goes again: nothing of it was written.
+    if (!f && created)
+        remove_made(path, made);
+    return f;
 }
 
 int card_create(const char *unit_path, HalCreate mode)
@@ -440,11 +546,16 @@ int card_create(const char *unit_path, HalCreate mode)
     const std::string path = card_host_path(unit_path);
     if (path.empty())
         return -1;
+    // A file there that is to be emptied is made anew, so that its other names keep their bytes.
+    if (mode == HAL_CREATE_EMPTY) {
+        const int made = make_anew(path);
+        if (made != 0)
+            return made > 0 ? 0 : -1;
+    }
     // A file kept as it is needs no writing: one that cannot be written is kept too. As with every
-    // open that writes, a link at the name is not followed: emptying or making a file is for the
-    // card's own name, never for wherever a link put there points.
-    const int flags = mode == HAL_CREATE_EMPTY ? O_WRONLY | O_TRUNC : O_RDONLY;
-    const int fd = ::open(path.c_str(), flags | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // open that writes, a link at the name is not followed: making a file is for the card's own
+    // name, never for wherever a link put there points.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 || ::close(fd) != 0)
         return -1;
     // The file's length, then the folder's entry naming it, are on the card before the file is
@@ -504,11 +615,7 @@ int card_replace(const char *temp, const char *path)
     // The copy's bytes, and the original's owner, mode and attributes, are on the card before
     // its name takes the original's place, and the folder's new entry is on the card before the
     // save is called done.
-    if (finish_copy(from, to) != 0)
-        return -1;
-    if (::rename(from.c_str(), to.c_str()) != 0)
-        return -1;
-    return sync_folder_of(to);
+    return put_in_place(from, to);
 }
 
 void card_stop_after(long operations)

@@ -23,13 +23,18 @@ std::string card_host_path(const char *unit_path);
 // The file under `unit_path` as a stream of the stdio `mode`. A mode that writes never follows a
 // link at the name (ELOOP), and one with 'x' ("wbx") creates the file and fails with EEXIST for
 // a name already taken, a link included: the bytes written go into the file this open made,
-// which is private (0600) until card_replace gives it the identity of the file it replaces.
+// which is created private (0600) and takes the identity of the file it replaces in card_replace.
+// 'w' without 'x' never empties a file that is there: it makes a new one in its place as
+// card_create does. A file the open made and cannot give a stream for is removed again.
 // Null with errno ENOENT only for a file that is not there; any other failure keeps its own errno.
 FILE *card_open(const char *unit_path, const char *mode);
 // An empty file under `unit_path`, or the one there kept as it is unless `mode` empties it; the
 // file and then its folder synced, so that 0 means the file is on the card. A failure of a sync
-// leaves the file there, not known to be kept. A link at the name is refused (ELOOP), as for
-// card_open's writing modes: nothing it points at is emptied or made.
+// leaves the file there, not known to be kept. A file there that `mode` empties is never emptied
+// through: an empty file made beside it (NAME.TMP, whatever is under that name removed first)
+// takes its place as card_replace puts a copy, so that its other hard links keep their bytes. A
+// link at the name is refused (ELOOP), as for card_open's writing modes: nothing it points at is
+// emptied or made.
 int card_create(const char *unit_path, HalCreate mode);
 // Removes the file and syncs its folder: 0 once the removal is on the card. A failure of only
 // the folder's sync leaves the file gone from the folder, not known to be gone from the card.
@@ -46,9 +51,11 @@ int card_rename(const char *from, const char *to);
 // 0666 less the umask), then synced, renamed over the original whatever its letter
 // case, the folder synced): at every instant the card holds the whole old file or the whole new
 // one. Of case twins, the original is the one named exactly as `path`. A `temp` that is not a
-// plain file of one name (a link put in the copy's place) is refused and nothing is renamed. 0
-// on success. A failure leaves the original untouched, unless only the folder's sync failed: the
-// new file then has the name, not known to be kept.
+// plain file of one name (a link put in the copy's place) is refused and nothing is renamed; one
+// that another program swaps for its own between that check and the rename is found under
+// `path` after it, and the replace fails (EEXIST) with what the rename put there. 0 on success. A
+// failure before the rename leaves the original untouched; when only the folder's sync failed,
+// the new file has the name, not known to be kept.
 int card_replace(const char *temp, const char *path);
 
 // Power loss for tests: after `operations` more card operations (open, create and the syncs

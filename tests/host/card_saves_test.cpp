@@ -1,22 +1,29 @@
 // The card's saves on a card that others may write and over files of other users: a link at a
 // temporary copy's name is never written through, nor a link put in the copy's place once it is
-// made, and the original never becomes a link; the new file keeps the old one's owner, group,
-// mode and extended attributes (its access control list among them), and a user who may not set
-// the old group still saves.
+// made, and the original never becomes a link; a copy swapped for another file the moment before
+// its rename is no DONE; the new file keeps the old one's owner, group, mode and extended
+// attributes (its access control list among them), on a file system without them too, and a user
+// who may not set the old group still saves. A file made anew where one stands leaves the old
+// one's other names their bytes.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
 #include "host/core/card.h"
+#include "menus/recording_setup.h"
 #include "nav/navdb.h"
 #include "nav/routes.h"
 #include "tests/acl_bytes.h"
@@ -25,6 +32,26 @@
 #include "tests/host/card_saves.h"
 #include "tests/host/child_process.h"
 #include "unitdata/unit_state.h"
+
+namespace {
+
+// What another program does to a file about to be renamed, the moment before the rename: once
+// set, at the next rename, which it is handed the file's name for.
+std::function<void(const std::filesystem::path &)> s_before_rename;
+
+} // namespace
+
+// The test program's own rename comes before the C library's, for the card layer too.
+extern "C" int rename(const char *from, const char *to) noexcept
+{
+    static const auto real = reinterpret_cast<int (*)(const char *, const char *)>(dlsym(RTLD_NEXT, "rename"));
+    if (s_before_rename) {
+        const auto other = std::move(s_before_rename);
+        s_before_rename = nullptr;
+        other(from);
+    }
+    return real(from, to);
+}
 
 namespace {
 
@@ -97,6 +124,7 @@ protected:
     {
         s_plant_target.clear();
         s_swap_target.clear();
+        s_before_rename = nullptr;
         nav_user_close();
         nav_route_close();
         fs::remove_all(outside_);
@@ -229,6 +257,61 @@ TEST_F(CardSavesTest, TheCardMakesNoFileThroughALink)
     }
 }
 
+// A file made anew where a file stands (CREATE REC FILE over an earlier recording, a file opened
+// to be written) is a new file under that name with the old one's mode: another name of the old
+// file, a hard link that keeps the last recording elsewhere, keeps its bytes. What a power cut
+// left under the new file's own copy name, a link among them, is removed, not written through.
+TEST_F(CardSavesTest, AFileMadeAnewLeavesTheOldFilesOtherNamesTheirBytes)
+{
+    struct Case {
+        const char *what;
+        bool (*make)();   // true when it says DONE
+        Bytes made;       // what the name then holds
+        bool stale_copy;  // a link to a private file left at the copy's name
+    };
+    const auto create_recording = [] {
+        g_current_screen = menu_data_rec_create_confirm;
+        menu_data_rec_create();
+        return g_current_screen == scr_msg_done;
+    };
+    const Case cases[] = {
+        {"CREATE REC FILE", create_recording, {}, false},
+        {"a file opened to be written",
+         [] {
+             FILE *f = card_open("SDCARD\\RECORD.DAT", "wb");
+             return f && std::fputs("new", f) >= 0 && std::fclose(f) == 0;
+         },
+         {'n', 'e', 'w'}, false},
+        {"CREATE REC FILE with a link left at its copy's name", create_recording, {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        clear();
+        const fs::path kept = private_file();
+        fs::create_hard_link(kept, dir_ / "RECORD.DAT");
+        const fs::path stale = outside_ / "stale";
+        if (c.stale_copy) {
+            std::ofstream(stale, std::ios::binary).write(kPrivate.data(), std::streamsize(kPrivate.size()));
+            fs::create_symlink(stale, dir_ / "RECORD.DAT.TMP");
+        }
+        struct stat before {};
+        ASSERT_EQ(stat(kept.c_str(), &before), 0);
+
+        EXPECT_TRUE(c.make()) << "DONE";
+        EXPECT_EQ(names(), Names{"RECORD.DAT"});
+        EXPECT_EQ(file("RECORD.DAT"), c.made);
+        EXPECT_EQ(outside(kept), kPrivate) << "the old file's other name";
+        EXPECT_EQ(fs::hard_link_count(kept), 1u);
+        struct stat after {};
+        ASSERT_EQ(lstat((dir_ / "RECORD.DAT").c_str(), &after), 0);
+        EXPECT_NE(after.st_ino, before.st_ino) << "a new file";
+        EXPECT_EQ(after.st_mode & 07777, 0600u) << std::oct << "mode " << (after.st_mode & 07777);
+        if (c.stale_copy) {
+            EXPECT_EQ(outside(stale), kPrivate);
+        }
+    }
+}
+
 // Another program that puts a link in place of the copy once it is made, symbolic or hard, takes
 // neither the save's bytes (they go into the file the exclusive create made) nor the old file's
 // owner and mode: the save finds no copy of its own to put in place and shows FILE ERROR; the
@@ -252,6 +335,41 @@ TEST_F(CardSavesTest, ALinkPutInPlaceOfAMadeCopyIsNeitherFollowedNorPutInTheFile
             EXPECT_EQ(outside(s_swap_target), kPrivate);
             EXPECT_EQ(fs::status(s_swap_target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
             EXPECT_EQ(fs::hard_link_count(s_swap_target), 1u);
+        }
+    }
+}
+
+// Another program that swaps the finished copy for its own file or a link the moment before the
+// rename puts that under the save's name, as it could at any time once the file is saved; what
+// the rename put there is not the copy the save finished, so the save shows FILE ERROR, never
+// DONE, and the file a link points at keeps its bytes and mode.
+TEST_F(CardSavesTest, ACopySwappedJustBeforeItsRenameIsAFileError)
+{
+    struct Case {
+        const char *what;
+        void (*swap)(const fs::path &copy, const fs::path &target);
+    };
+    const Case cases[] = {
+        {"a symbolic link", [](const fs::path &copy, const fs::path &target) { put_link(target, copy); }},
+        {"a hard link", [](const fs::path &copy, const fs::path &target) { put_link(target, copy, Link::hard); }},
+        {"a file of its own",
+         [](const fs::path &copy, const fs::path &) {
+             std::ofstream(copy.string() + ".own") << "theirs";
+             fs::rename(copy.string() + ".own", copy);
+         }},
+    };
+    for (const Save &s : kSaves) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(s.what) + ", " + c.what);
+            lay_card();
+            const fs::path target = private_file();
+            s_before_rename = [&c, target](const fs::path &copy) { c.swap(copy, target); };
+
+            EXPECT_FALSE(s.run()) << "FILE ERROR";
+            EXPECT_FALSE(s_before_rename) << "the copy renamed";
+            EXPECT_EQ(names(), files_) << "no copy left";
+            EXPECT_EQ(outside(target), kPrivate);
+            EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
         }
     }
 }
@@ -306,6 +424,43 @@ TEST_F(CardSavesTest, ASaveKeepsTheOwnerModeAndAttributesOfTheFileItReplaces)
             EXPECT_EQ(file_attributes(path), attributes);
             EXPECT_EQ(names(), files_);
         }
+    }
+}
+
+// On a file system without extended attributes (ramfs) a save replaces its file as anywhere
+// else: DONE, the new file in the old one's place with its mode.
+TEST_F(CardSavesTest, ASaveOnAFileSystemWithoutExtendedAttributesReplacesTheFile)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root mounts a file system";
+    for (const Save &s : kSaves) {
+        SCOPED_TRACE(s.what);
+        const ChildEnd end = in_child(false, [this, &s] {
+            // The card folder becomes a ramfs in the child's own view of the mounts, gone with it.
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("ramfs", dir_.c_str(), "ramfs", 0, nullptr) != 0)
+                return std::string("cannot mount a ramfs: ") + std::strerror(errno);
+            lay_card();
+            const std::string path = (dir_ / s.file).string();
+            const Bytes old_file = file(s.file);
+            std::string wrong;
+            if (chmod(path.c_str(), 0640) != 0)
+                return std::string("no mode set");
+            if (!s.run())
+                wrong += "no DONE; ";
+            struct stat after {};
+            if (stat(path.c_str(), &after) != 0 || (after.st_mode & 07777) != 0640)
+                wrong += "not the old mode; ";
+            if (file(s.file) == old_file)
+                wrong += "the file not replaced; ";
+            if (names() != files_)
+                wrong += "other names on the card; ";
+            return wrong;
+        });
+        if (end.wrong.rfind("cannot mount", 0) == 0)
+            GTEST_SKIP() << end.wrong;
+        EXPECT_EQ(end.status, 0) << end.wrong;
+        EXPECT_EQ(end.wrong, "");
     }
 }
 

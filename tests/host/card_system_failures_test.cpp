@@ -1,7 +1,8 @@
 // The card layer on failures of the system itself, which its test switch stands in front of: a
-// file the user may not open, a name that is a loop of links, a card folder the user may not list
-// and a listing that the system breaks off part-way. Each is a failure the unit shows (FILE
-// ERROR, no list, the card as it was), never "no file" and never the end of the program. The
+// file the user may not open, a name that is a loop of links, a card folder the user may not list,
+// a listing that the system breaks off part-way and a stream the system cannot make over a file
+// just made. Each is a failure the unit shows (FILE ERROR, no list, the card as it was), never
+// "no file" and never the end of the program. The
 // rows run in a child process, so that a program that would end shows as a failed row; when the
 // tests run as root the child becomes the user nobody, whom the permissions bind. A group the user
 // may not give a saved file is no failure. And the card folder held for one program: a second
@@ -31,6 +32,7 @@
 #include "nav/waypoints.h"
 #include "tests/firmware/card_fixture.h"
 #include "tests/firmware/menu_fixture.h"
+#include "tests/host/card_saves.h"
 #include "tests/host/child_process.h"
 #include "unitdata/hal.h"
 #include "unitdata/settings.h"
@@ -68,7 +70,21 @@ template <typename Fn> Fn next_in_line(const char *name)
     return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
 }
 
+// The system's stream over a descriptor, refused for tests: while set, every stream for writing
+// fails as without memory.
+bool s_write_streams_fail;
+
 } // namespace
+
+extern "C" FILE *fdopen(int fd, const char *mode) noexcept
+{
+    static const auto real = next_in_line<FILE *(*)(int, const char *)>("fdopen");
+    if (s_write_streams_fail && std::strpbrk(mode, "wa+")) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return real(fd, mode);
+}
 
 // The test program's own readdir comes before the C library's, for the folder walk of the card
 // layer too; it hands every call on unless a listing is to break off.
@@ -99,6 +115,15 @@ void collect(const char *name, void *ctx)
     static_cast<std::vector<std::string> *>(ctx)->push_back(name);
 }
 
+// Whether the card opens `path` in `mode`; the stream is closed again.
+bool opens(const char *path, const char *mode)
+{
+    FILE *f = card_open(path, mode);
+    if (f)
+        std::fclose(f);
+    return f != nullptr;
+}
+
 class CardSystemFailuresTest : public ScratchCardTest<MenuTest> {
 protected:
     void SetUp() override
@@ -113,6 +138,7 @@ protected:
     }
     void TearDown() override
     {
+        s_write_streams_fail = false;
         fs::permissions(dir_, fs::perms::owner_all);
         nav_user_close();
         nav_route_close();
@@ -225,6 +251,41 @@ TEST_F(CardSystemFailuresTest, AFolderTheSystemCannotListIsAFailureNotTheEndOfTh
         EXPECT_EQ(end.wrong, "");
         EXPECT_EQ(names(), (std::vector<std::string>{"A.ERT", "B.ERT", "C.ERT", "WAYPOINT.EWD"}));
         EXPECT_EQ(file("WAYPOINT.EWD"), records({"W0", "W1", "W2"}));
+    }
+}
+
+// A file the card's open made but cannot hand on as a stream (the system cannot make one) is
+// removed again: a save shows FILE ERROR with no copy left beside its file, and a file opened for
+// writing where there was none is not there. A file that was there stays.
+TEST_F(CardSystemFailuresTest, AFileTheCardMadeButCannotStreamIsRemovedAgain)
+{
+    struct Case {
+        const char *what;
+        bool (*run)();   // true when it says DONE, or opens
+    };
+    std::vector<Case> cases = {
+        {"a new file opened for writing", [] { return opens("SDCARD\\NEW.EWD", "wb"); }},
+        {"a file there opened to append", [] { return opens("SDCARD\\A.ERT", "ab"); }},
+    };
+    for (const Save &s : kSaves)
+        cases.push_back({s.what, s.run});
+    put_file("SETTINGS.VQ", std::vector<char>(SETTINGS_SIZE, 0x55));
+    put_file("TRIP.ERT", records({"R0", "R1"}));
+    const auto before = names();
+    std::vector<std::vector<char>> old_files;
+    for (const auto &name : before)
+        old_files.push_back(file(name));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        clear();
+        for (size_t i = 0; i < before.size(); i++)
+            put_file(before[i], old_files[i]);
+        s_write_streams_fail = true;
+        EXPECT_FALSE(c.run()) << "FILE ERROR";
+        s_write_streams_fail = false;
+        EXPECT_EQ(names(), before) << "nothing made left behind";
+        for (size_t i = 0; i < before.size(); i++)
+            EXPECT_EQ(file(before[i]), old_files[i]) << before[i];
     }
 }
 
