@@ -193,20 +193,6 @@ int create_temporary(const std::string &path, Temporary &made)
     return -1;
 }
 
-// Syncs `folder`, so that the renames into it outlive a power cut.
-bool sync_folder(const std::string &folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    // A file system that cannot sync a folder has nothing of it waiting to be written.
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
-    const int reason = errno;
-    ::close(fd);
-    errno = reason;
-    return synced;
-}
-
 // Writes `o` to a new temporary that takes the identity of the file it will replace, syncs it and
 // adds it to `made`; "" or the failure, with the temporary removed.
 std::string write_temporary(const Output &o, const Destination &d, std::vector<Temporary> &made)
@@ -278,6 +264,19 @@ std::string link_target(const std::string &link)
     target[n] = '\0';
     const size_t slash = link.find_last_of('/');
     return target[0] == '/' || slash == std::string::npos ? std::string(target) : link.substr(0, slash + 1) + target;
+}
+
+bool sync_folder(const std::string &folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // A file system that cannot sync a folder has nothing of it waiting to be written.
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    const int reason = errno;
+    ::close(fd);
+    errno = reason;
+    return synced;
 }
 
 bool write_bytes(int fd, const void *bytes, size_t size)

@@ -25,6 +25,10 @@ std::string link_target(const std::string &link);
 // Writes all `size` bytes to `fd` at its own offset; false with errno when the system refused.
 bool write_bytes(int fd, const void *bytes, size_t size);
 
+// Syncs `folder`, so that the renames into it outlive a power cut; false with errno when it could
+// not be synced.
+bool sync_folder(const std::string &folder);
+
 // Writes each output to a temporary beside it and, once every one is complete, renames them over
 // their final names, so that a run that fails while writing leaves neither a partial file nor a
 // mix of old and new ones (a rename refused part-way leaves the outputs before it renamed). A

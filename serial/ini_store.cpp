@@ -146,18 +146,14 @@ int refusal_of(const struct stat &st)
     return st.st_size > IniFile::kMaxFileSize ? EFBIG : 0;
 }
 
-// Syncs `folder`, so that a name made in it outlives a power cut.
-int sync_folder(const std::string &folder)
+// Syncs the folder a new folder was made in, so that its name outlives a power cut.
+int sync_parent(const std::string &folder)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    if (!sync_folder(folder))
         return errno;
-    // A file system that cannot sync a folder has nothing of it waiting to be written.
-    const int err = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
-    ::close(fd);
-    if (!err && g_store_folder_synced)
+    if (g_store_folder_synced)
         g_store_folder_synced(folder);
-    return err;
+    return 0;
 }
 
 // Makes `dir` and the folders above it that are missing. Each new folder's parent is synced: the
@@ -176,7 +172,7 @@ int make_dirs(const std::string &dir)
             return err;
     if (mkdir(dir.c_str(), 0755) < 0)
         return errno == EEXIST ? 0 : errno;
-    return sync_folder(slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash));
+    return sync_parent(slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash));
 }
 
 // The name `path` leads to through its symbolic links: the file a store replaces, so that two

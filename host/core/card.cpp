@@ -74,10 +74,15 @@ int sync_path(const std::string &path, int flags)
     return r;
 }
 
-int sync_folder_of(const std::string &path)
+std::string folder_of(const std::string &path)
 {
     const fs::path folder = fs::path(path).parent_path();
-    return sync_path(folder.empty() ? "." : folder.string(), O_RDONLY | O_DIRECTORY);
+    return folder.empty() ? "." : folder.string();
+}
+
+int sync_folder_of(const std::string &path)
+{
+    return sync_path(folder_of(path), O_RDONLY | O_DIRECTORY);
 }
 
 // The rename of a file system that cannot refuse to overwrite by itself. The unit is the card's
@@ -129,24 +134,6 @@ int open_flags(const char *mode)
     return flags | O_CLOEXEC;
 }
 
-// The mode a file made new gets: 0666 less the program's umask, read where reading it changes
-// nothing (umask(2) would set it, for a moment, for every thread of the program).
-mode_t new_file_mode()
-{
-    mode_t mask = 022;   // the usual one, where the kernel does not tell
-    if (FILE *status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        unsigned value = 0;
-        while (std::fgets(line, sizeof line, status))
-            if (std::sscanf(line, "Umask: %o", &value) == 1) {
-                mask = mode_t(value) & 0777;
-                break;
-            }
-        std::fclose(status);
-    }
-    return 0666 & ~mask;
-}
-
 // Gives the finished copy at `copy` the identity of the file at `original` it is to replace (see
 // take_file_identity), or where there is none yet the mode of a file made new, and syncs it;
 // `finished` is then the copy's status. The copy is only ever the plain file of one name that the
@@ -167,7 +154,7 @@ int finish_copy(const std::string &copy, const std::string &original, struct sta
         if (::stat(original.c_str(), &st) == 0)
             r = take_file_identity(fd, original.c_str(), st);
         else if (errno == ENOENT)
-            r = ::fchmod(fd, new_file_mode());   // what a file made new gets
+            r = take_new_file_mode(fd, folder_of(original).c_str());
         else
             r = -1;
     }
