@@ -35,6 +35,15 @@ struct Fault {
 };
 std::vector<Fault> s_faults;
 
+// The copies this layer made for saves ("wbx") and not yet put in place, by their host paths: a
+// file another program puts at a copy's name is no copy of the unit's, one name or not.
+struct MadeCopy {
+    std::string path;
+    dev_t device;
+    ino_t inode;
+};
+std::vector<MadeCopy> s_copies;
+
 // Counts one card operation; false once the power has gone.
 bool powered()
 {
@@ -137,8 +146,9 @@ int open_flags(const char *mode)
 // Gives the finished copy at `copy` the identity of the file at `original` it is to replace (see
 // take_file_identity), or where there is none yet the mode of a file made new, and syncs it;
 // `finished` is then the copy's status. The copy is only ever the plain file of one name that the
-// unit made: a link put in its place, symbolic (ELOOP) or hard (EMLINK), is refused, so that no
-// file elsewhere takes another file's owner and mode or the original's name.
+// unit made: a link put in its place, symbolic (ELOOP) or hard (EMLINK), or a file of another
+// program's in place of the one card_open made (EEXIST), is refused, so that no file elsewhere
+// takes another file's owner and mode or the original's name.
 int finish_copy(const std::string &copy, const std::string &original, struct stat &finished)
 {
     const int fd = ::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -148,6 +158,14 @@ int finish_copy(const std::string &copy, const std::string &original, struct sta
     if (r == 0 && (!S_ISREG(finished.st_mode) || finished.st_nlink != 1)) {
         errno = S_ISREG(finished.st_mode) ? EMLINK : EINVAL;
         r = -1;
+    }
+    const auto made = std::find_if(s_copies.begin(), s_copies.end(), [&copy](const MadeCopy &c) { return c.path == copy; });
+    if (made != s_copies.end()) {
+        if (r == 0 && (finished.st_dev != made->device || finished.st_ino != made->inode)) {
+            errno = EEXIST;
+            r = -1;
+        }
+        s_copies.erase(made);
     }
     struct stat st;
     if (r == 0) {
@@ -439,6 +457,7 @@ int hal_list(const char *unit_dir, const char *suffix, void (*each)(const char *
 void card_set_root(const std::string &folder)
 {
     s_root = folder;
+    s_copies.clear();
 }
 
 const std::string &card_root()
@@ -514,6 +533,10 @@ FILE *card_open(const char *unit_path, const char *mode)
         return nullptr;
     FILE *f = ::fdopen(fd, mode);
     if (f) {
+        if (created && (flags & O_EXCL)) {
+            std::erase_if(s_copies, [&path](const MadeCopy &c) { return c.path == path; });
+            s_copies.push_back({path, made.st_dev, made.st_ino});
+        }
         f = worn_stream(f, path);
     } else {
         const int error = errno;

@@ -51,7 +51,8 @@ int card_rename(const char *from, const char *to);
 // 0666 less the umask), then synced, renamed over the original whatever its letter
 // case, the folder synced): at every instant the card holds the whole old file or the whole new
 // one. Of case twins, the original is the one named exactly as `path`. A `temp` that is not a
-// plain file of one name (a link put in the copy's place) is refused and nothing is renamed; one
+// plain file of one name (a link put in the copy's place), or not the file card_open made under
+// that name where it made one, is refused and nothing is renamed; one
 // that another program swaps for its own between that check and the rename is found under
 // `path` after it, and the replace fails (EEXIST) with what the rename put there. 0 on success. A
 // failure before the rename leaves the original untouched; when only the folder's sync failed,

@@ -61,7 +61,8 @@ using Names = std::vector<std::string>;
 
 const Bytes kPrivate = {'r', 'o', 'o', 't', 's'};
 
-enum class Link { symbolic, dangling, hard };
+// `copy`: no link but a file of the other program's own, holding the target's bytes.
+enum class Link { symbolic, dangling, hard, copy };
 
 // What another program puts at a copy's name, a link to `target` of the kind `link`. Once the
 // stale copy is removed, the next one; once a copy is made, each. Empty: nothing is put there.
@@ -71,7 +72,9 @@ Link s_plant_link = Link::symbolic, s_swap_link = Link::symbolic;
 void put_link(const fs::path &target, const fs::path &at, Link link = Link::symbolic)
 {
     const fs::path made = at.string() + ".link";
-    if (link == Link::hard)
+    if (link == Link::copy)
+        fs::copy_file(target, made);
+    else if (link == Link::hard)
         fs::create_hard_link(target, made);
     else
         fs::create_symlink(target, made);
@@ -312,16 +315,18 @@ TEST_F(CardSavesTest, AFileMadeAnewLeavesTheOldFilesOtherNamesTheirBytes)
     }
 }
 
-// Another program that puts a link in place of the copy once it is made, symbolic or hard, takes
-// neither the save's bytes (they go into the file the exclusive create made) nor the old file's
-// owner and mode: the save finds no copy of its own to put in place and shows FILE ERROR; the
-// old file stays, a file.
+// Another program that puts a link in place of the copy once it is made, symbolic or hard, or a
+// file of its own, takes neither the save's bytes (they go into the file the exclusive create
+// made) nor the old file's owner and mode: the save finds no copy of its own to put in place and
+// shows FILE ERROR; the old file stays, a file.
 TEST_F(CardSavesTest, ALinkPutInPlaceOfAMadeCopyIsNeitherFollowedNorPutInTheFilesPlace)
 {
     g_hal_host.card_open = open_then_swap_copy;
     for (const Save &s : kSaves) {
-        for (const Link link : {Link::symbolic, Link::hard}) {
-            SCOPED_TRACE(std::string(s.what) + (link == Link::hard ? ", a hard link" : ", a symbolic link"));
+        for (const Link link : {Link::symbolic, Link::hard, Link::copy}) {
+            SCOPED_TRACE(std::string(s.what) + (link == Link::hard   ? ", a hard link"
+                                                : link == Link::copy ? ", a file of its own"
+                                                                     : ", a symbolic link"));
             lay_card();
             const Bytes old_file = file(s.file);
             fs::permissions(dir_ / s.file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
