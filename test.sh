@@ -10,7 +10,8 @@ for arg in "$@"; do
       echo "$usage"
       echo "Installs the packages that are missing, builds in build/ (GCC) and build-san/ (clang with"
       echo "AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test of both under a"
-      echo "virtual X server. Takes no other argument."
+      echo "virtual X server; the window's tests under Wayland start a headless weston of their own."
+      echo "Takes no other argument."
       exit 0 ;;
     -*) break ;;
   esac
@@ -35,7 +36,8 @@ cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DEFIS_WERROR=ON -DEFIS_SANITIZ
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build build-san -j"$jobs"
 
-# GUI tests need a display; every test runs inside one virtual X server.
+# GUI tests need a display; every test runs inside one virtual X server, and those of the window
+# under Wayland start a headless weston of their own.
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j"$jobs"
 # The window's tests too: its programs suppress the display libraries' own leaks by library name.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -465,13 +465,23 @@ const std::string &card_root()
     return s_root;
 }
 
-bool card_use_folder(const std::string &folder)
+CardFolder card_use_folder(const std::string &folder, std::string &failure)
 {
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec))
-        return false;
-    card_set_root(folder + "/SDCARD");
-    return true;
+    struct stat st {};
+    const bool found = ::stat(folder.c_str(), &st) == 0;
+    if (found && S_ISDIR(st.st_mode)) {
+        card_set_root(folder + "/SDCARD");
+        return CardFolder::used;
+    }
+    // Only a name the system says is not there names no folder; any other failure to look at it
+    // is the system's, with its reason.
+    const std::string named = "--card '" + folder + "': ";
+    if (!found && errno != ENOENT && errno != ENOTDIR) {
+        failure = named + std::strerror(errno);
+        return CardFolder::unreadable;
+    }
+    failure = named + "not a folder";
+    return CardFolder::not_a_folder;
 }
 
 std::string card_host_path(const char *unit_path)

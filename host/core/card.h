@@ -10,9 +10,12 @@
 // The folder that plays "SDCARD\"; by default "SDCARD" under the working directory.
 void card_set_root(const std::string &folder);
 const std::string &card_root();
-// Makes `folder` the card: the unit's "SDCARD\" is its SDCARD subfolder, which may not exist yet.
-// False, and the root unchanged, when `folder` is not a folder.
-bool card_use_folder(const std::string &folder);
+// Makes `folder`, given with --card, the card: the unit's "SDCARD\" is its SDCARD subfolder, which
+// may not exist yet. Otherwise the root stays as it was and `failure` says why, the name quoted
+// as given: "--card 'DIR': not a folder" for a name that is not there or no folder (a bad
+// argument), "--card 'DIR': REASON" for one the system cannot look at (EIO, EACCES).
+enum class CardFolder { used, not_a_folder, unreadable };
+CardFolder card_use_folder(const std::string &folder, std::string &failure);
 
 // Host path of a unit path. Each component is the name that exists exactly as written; where
 // none does, a name in another letter case (ASCII letters folded, the same under every locale;

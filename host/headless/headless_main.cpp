@@ -73,14 +73,17 @@ int main(int argc, char **argv)
         else
             return usage();
     }
-    if (card && !card_use_folder(*card)) {
-        print_failure("efis-headless", "--card " + *card + ": not a folder");
-        return usage();
+    // A card folder that is not there is a bad argument; one the system cannot look at, its error.
+    std::string failure;
+    if (card) {
+        if (const CardFolder use = card_use_folder(*card, failure); use != CardFolder::used) {
+            print_failure("efis-headless", failure);
+            return use == CardFolder::not_a_folder ? usage() : 1;
+        }
     }
     // One program a card: a second one on a card in use stops before the unit touches it.
-    std::string held_failure;
-    if (!card_hold(card ? *card : ".", held_failure)) {
-        print_failure("efis-headless", held_failure);
+    if (!card_hold(card ? *card : ".", failure)) {
+        print_failure("efis-headless", failure);
         return 1;
     }
     // A card folder without its SDCARD/ is told once; the unit runs on, as with its card out.

@@ -105,6 +105,30 @@ std::string quoted(const std::string &text)
     return "'" + excerpt(text) + "'";
 }
 
+// An expected text as a message quotes it beside what print wrote: as it is where print could
+// have written it; else escaped, and said to be no such text, so that the two never read the same.
+std::string quoted_as_printed(const std::string &text)
+{
+    std::string doubled;   // what the escaping makes of a text print could have written
+    for (char c : text)
+        doubled += c == '\\' ? std::string(2, c) : std::string(1, c);
+    const std::string escaped = printable_text(text);
+    return escaped == doubled ? quoted(text) : quoted(escaped) + ", a text print never writes";
+}
+
+// Blanks separate the words of a line.
+constexpr char kBlanks[] = " \t\n\v\f\r";
+
+// What follows the first `words` words of `line` and the blanks after them, without its trailing
+// blanks: the last argument of a command that takes a text with blanks in it.
+std::string rest_of_line(const std::string &line, size_t words)
+{
+    size_t at = line.find_first_not_of(kBlanks);
+    for (size_t i = 0; i < words && at != std::string::npos; i++)
+        at = line.find_first_not_of(kBlanks, line.find_first_of(kBlanks, at));
+    return at == std::string::npos ? std::string() : line.substr(at, line.find_last_not_of(kBlanks) + 1 - at);
+}
+
 // "" once the file is written, else the writer's "cannot write PATH[: reason]" with the path cut
 // as every quote from the script is.
 std::string write_output(const Output &output)
@@ -172,7 +196,8 @@ long to_long(const std::string &s, long lo, long hi)
     errno = 0;
     long v = std::strtol(s.c_str(), &end, 0);
     if (s.empty() || *end || errno || v < lo || v > hi)
-        throw ScriptError{"bad number " + quoted(s) + " (expected " + std::to_string(lo) + " to " + std::to_string(hi) + ")"};
+        throw ScriptError{"bad number " + quoted(s) + " (expected a whole number from " + std::to_string(lo) + " to " +
+                          std::to_string(hi) + ")"};
     return v;
 }
 
@@ -358,10 +383,13 @@ public:
                 throw ScriptError{"unknown or read-only name " + quoted(a[0])};
             }
         } else if (cmd == "expect") {
-            need(a, 2, 2);
-            std::string v = value_of(a[0]);
-            if (v != a[1])
-                fail(excerpt(a[0]) + " is " + quoted(v) + ", expected " + quoted(a[1]));
+            need(a, 2, SIZE_MAX);
+            // The value as print writes it, escapes included, against the rest of the line.
+            const std::string printed = printable_text(value_of(a[0]));
+            const std::string wanted = rest_of_line(line_, 2);
+            if (printed != wanted)
+                fail_shown(printable_text(excerpt(a[0])) + " is '" + excerpt(printed) + "', expected " +
+                           quoted_as_printed(wanted));
         } else if (cmd == "memo-clear") {
             need(a, 0, 0);
             host_memo_clear();
@@ -388,9 +416,11 @@ public:
         }
     }
 
-    void set_line(const std::string &where)
+    // The line being played (its comment left out) and where it stands in the script.
+    void set_line(const std::string &where, const std::string &line)
     {
         where_ = where;
+        line_ = line;
     }
 
     void set_script_dir(const std::string &dir)
@@ -402,11 +432,19 @@ private:
     std::ostream &out_;
     std::ostream &err_;
     std::string where_;
+    std::string line_;
     std::string script_dir_;
 
     void fail(const std::string &what)
     {
         report(err_, where_, what);
+        failures++;
+    }
+
+    // A failed expectation whose words are already as a terminal may show them.
+    void fail_shown(const std::string &shown)
+    {
+        err_ << printable_text(where_) << ": " << shown << '\n';
         failures++;
     }
 
@@ -492,7 +530,7 @@ int script_run(std::istream &in, const std::string &script_name, std::ostream &o
         std::vector<std::string> args;
         for (std::string w; words >> w;)
             args.push_back(w);
-        runner.set_line(where);
+        runner.set_line(where, line);
         try {
             runner.run(cmd, args);
         } catch (const ScriptError &e) {

@@ -19,7 +19,7 @@ const char USAGE[] = "usage: efis-sim [--port DEVICE] [--developer-tools] [--car
 
 struct Options {
     const char *port = nullptr;
-    std::string card = ".";   // the folder that holds SDCARD/
+    const char *card = nullptr;   // the folder that holds SDCARD/, when not the working directory
     int measure_seconds = 0;
     bool developer_tools = false;
     bool help = false;
@@ -38,12 +38,7 @@ bool parse_arguments(int argc, char **argv, Options &o)
         } else if (a == "--port" && has_value) {
             o.port = argv[++i];
         } else if (a == "--card" && has_value) {
-            const char *card = argv[++i];
-            if (!card_use_folder(card)) {
-                print_failure("efis-sim", std::string("--card ") + card + ": not a folder");
-                return false;
-            }
-            o.card = card;
+            o.card = argv[++i];
         } else if (a == "--measure-fps" && has_value) {
             const auto seconds = parse_integer(argv[++i], 1, 3600);
             if (!seconds)
@@ -87,10 +82,21 @@ int run_window(const Options &options)
         std::fputs(USAGE, stdout);
         return 0;
     }
+    // A card folder that is not there is a bad argument; one the system cannot look at, its error.
+    std::string failure;
+    if (options.card) {
+        if (const CardFolder use = card_use_folder(options.card, failure); use != CardFolder::used) {
+            print_failure("efis-sim", failure);
+            if (use == CardFolder::unreadable)
+                return 1;
+            std::fputs(USAGE, stderr);
+            return 2;
+        }
+    }
+    const std::string card = options.card ? options.card : ".";
     // One program a card: a second one on a card in use stops before its window shows.
-    std::string held_failure;
-    if (!card_hold(options.card, held_failure)) {
-        print_failure("efis-sim", held_failure);
+    if (!card_hold(card, failure)) {
+        print_failure("efis-sim", failure);
         return 1;
     }
 
@@ -102,7 +108,7 @@ int run_window(const Options &options)
     std::unique_ptr<QApplication> app = toolkit_start("efis-sim", argv);
     // A card folder without its SDCARD/ is told once, where the window can run; the unit runs on,
     // as with its card out.
-    if (const std::string notice = card_absent_notice(options.card); !notice.empty())
+    if (const std::string notice = card_absent_notice(card); !notice.empty())
         print_failure("efis-sim", notice);
     QApplication::setApplicationName("Talvex");
     if (options.port)

@@ -880,7 +880,9 @@ template <size_t N> void check_answers(const QString &program, const Answer (&ca
         const QString out = c.status == 0 ? sim.readAllStandardOutput() : sim.readAllStandardError();
         EXPECT_TRUE(out.startsWith(c.starts)) << out.toStdString();
         if (c.status == 1) {
-            EXPECT_TRUE(out.section('\n', 0, 0).contains("QT_QPA_PLATFORM")) << out.toStdString();
+            if (c.starts.contains(": no display")) {
+                EXPECT_TRUE(out.section('\n', 0, 0).contains("QT_QPA_PLATFORM")) << out.toStdString();
+            }
             EXPECT_TRUE(all_lines_name(program, out)) << out.toStdString();
         }
     }
@@ -969,7 +971,8 @@ TEST(SimulatorArguments, HelpBadArgumentsAndAMissingDisplayAreAnsweredWithAMessa
 
     const char USAGE[] = "usage: efis-sim ";
     const char NO_DISPLAY[] = "efis-sim: no display could be opened (";
-    const QString not_a_folder = "efis-sim: --card %1: not a folder\nusage: efis-sim ";
+    const QString not_a_folder = "efis-sim: --card '%1': not a folder\nusage: efis-sim ";
+    const QString too_long(300, 'a');   // longer than a name in a folder may be: the system will not look it up
     const Answer cases[] = {
         {{"--help"}, "xcb", 0, USAGE},
         {{"-h"}, "xcb", 0, USAGE},
@@ -985,6 +988,9 @@ TEST(SimulatorArguments, HelpBadArgumentsAndAMissingDisplayAreAnsweredWithAMessa
         {{"--card", missing}, "xcb", 2, not_a_folder.arg(missing)},
         {{"--card", file}, "xcb", 2, not_a_folder.arg(file)},
         {{"--card", "no\x1b[2J\x07" "card"}, "xcb", 2, not_a_folder.arg("no\\x1b[2J\\x07card")},
+        {{"--card", " "}, "xcb", 2, not_a_folder.arg(" ")},
+        // A card folder the system cannot look at is its error, with the reason, and no bad argument.
+        {{"--card", too_long}, "xcb", 1, "efis-sim: --card '" + too_long + "': File name too long\n"},
         {{"--developer-tools", "--card", scratch.path()}, nullptr, 1, NO_DISPLAY},
     };
     check_answers(EFIS_SIM_PATH, cases);

@@ -388,7 +388,7 @@ TEST(HeadlessScript, ALineOverAMebibyteIsABadLineAndMessagesQuoteOnlyItsStart)
         {"a line of 10 MB", std::string(10 * kMiB, 'a'), 2,
          "t.run:1: line longer than 1048576 bytes: '" + a200 + "...'\n"},
         {"a bad number", "key " + std::string(300000, '1') + "\n", 2,
-         "t.run:1: bad number '" + std::string(200, '1') + "...' (expected 1 to 8)\n"},
+         "t.run:1: bad number '" + std::string(200, '1') + "...' (expected a whole number from 1 to 8)\n"},
         {"an expectation", "expect Shape1 " + a200 + "b\n", 1,
          "t.run:1: Shape1 is 'maroon', expected '" + a200 + "...'\n"},
         {"a file name", "shot " + a200 + std::string(kMiB - 6 - 200, 'b') + "\n", 1,

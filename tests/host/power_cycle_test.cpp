@@ -155,20 +155,25 @@ TEST(HeadlessScript, RejectsUnknownCommandsAndBadArgumentsWithTheLine)
         // A capture's file error is told at the line that asked for it, not the one that drew its frame.
         {"key 1 1 1\npower-on\ncapture 2 no-such-folder/c.png\npass 3\n", 1,
          "t.run:3: cannot write no-such-folder/c.png: No such file or directory"},
-        // poke and set refuse a value the variable or the check box cannot hold, naming its range.
-        {"poke g_gps_fix 300\n", 2, "t.run:1: bad number '300' (expected 0 to 255)"},
-        {"poke g_gps_fix -1\n", 2, "t.run:1: bad number '-1' (expected 0 to 255)"},
-        {"poke g_sim_turn 32768\n", 2, "t.run:1: bad number '32768' (expected -32768 to 32767)"},
-        {"poke g_alarm_flags -1\n", 2, "t.run:1: bad number '-1' (expected 0 to 4294967295)"},
-        {"poke g_sensor_vsi 2147483648\n", 2, "t.run:1: bad number '2147483648' (expected -2147483648 to 2147483647)"},
-        {"poke g_gps_lat 16777217\n", 2, "t.run:1: bad number '16777217' (expected -16777216 to 16777216)"},
-        {"poke g_gps_lat 1.5\n", 2, "t.run:1: bad number '1.5' (expected -16777216 to 16777216)"},
+        // poke and set refuse a value the variable or the check box cannot hold, asking for a whole
+        // number (a fraction too, which print shows with decimals) and naming the range.
+        {"poke g_gps_fix 300\n", 2, "t.run:1: bad number '300' (expected a whole number from 0 to 255)"},
+        {"poke g_gps_fix -1\n", 2, "t.run:1: bad number '-1' (expected a whole number from 0 to 255)"},
+        {"poke g_sim_turn 32768\n", 2, "t.run:1: bad number '32768' (expected a whole number from -32768 to 32767)"},
+        {"poke g_alarm_flags -1\n", 2, "t.run:1: bad number '-1' (expected a whole number from 0 to 4294967295)"},
+        {"poke g_sensor_vsi 2147483648\n", 2,
+         "t.run:1: bad number '2147483648' (expected a whole number from -2147483648 to 2147483647)"},
+        {"poke g_gps_lat 16777217\n", 2,
+         "t.run:1: bad number '16777217' (expected a whole number from -16777216 to 16777216)"},
+        {"poke g_gps_lat 1.5\n", 2, "t.run:1: bad number '1.5' (expected a whole number from -16777216 to 16777216)"},
+        {"poke g_gps_lat -34.6\n", 2,
+         "t.run:1: bad number '-34.6' (expected a whole number from -16777216 to 16777216)"},
         {"poke g_co_model ABCDEFGHIJKLMNOPQRSTUVWXYZ\n", 2,
          "t.run:1: text 'ABCDEFGHIJKLMNOPQRSTUVWXYZ' too long for g_co_model (26 bytes, expected at most 15)"},
         {"poke g_co_model ABCDEFGHIJKLMNO\nexpect g_co_model ABCDEFGHIJKLMNO\n", 0, ""},
         {"poke g_current_screen scr_no_such_screen\n", 2, "t.run:1: unknown screen 'scr_no_such_screen'"},
-        {"set CheckBox1 2\n", 2, "t.run:1: bad number '2' (expected 0 to 1)"},
-        {"set CheckBox3 -1\n", 2, "t.run:1: bad number '-1' (expected 0 to 1)"},
+        {"set CheckBox1 2\n", 2, "t.run:1: bad number '2' (expected a whole number from 0 to 1)"},
+        {"set CheckBox3 -1\n", 2, "t.run:1: bad number '-1' (expected a whole number from 0 to 1)"},
         {"poke g_gps_fix 255\nexpect g_gps_fix 255\npoke g_sensor_vsi -2147483648\nexpect g_sensor_vsi -2147483648\n"
          "poke g_gps_lat -16777216\nexpect g_gps_lat -16777216.0000\nset CheckBox1 0\nexpect CheckBox1 0\n",
          0, ""},
@@ -178,6 +183,19 @@ TEST(HeadlessScript, RejectsUnknownCommandsAndBadArgumentsWithTheLine)
         {"poke g_key_event 3\nexpect g_key_event 4\nexpect g_key_event 3\n", 1,
          "t.run:2: g_key_event is '3', expected '4'"},
         {"poke g_key_event 0\nexpect g_key_event 0\n", 0, ""},
+        // expect compares what print writes after the name, escapes included, with the rest of the
+        // line: blanks inside it count, those before a comment do not.
+        {"expect Caption Talvex EFIS Generation 1 Simulator\n", 0, ""},
+        {"expect Caption\tTalvex EFIS Generation 1 Simulator \t# the window's title\n", 0, ""},
+        {"expect Caption Talvex  EFIS Generation 1 Simulator\n", 1,
+         "t.run:1: Caption is 'Talvex EFIS Generation 1 Simulator', expected 'Talvex  EFIS Generation 1 Simulator'\n"},
+        {"expect Caption  # no text\n", 2, "t.run:1: wrong number of arguments"},
+        {"poke g_route_path SDCARD\\ROUTE001.ERT\nexpect g_route_path SDCARD\\\\ROUTE001.ERT\n", 0, ""},
+        {"poke g_route_path SDCARD\\ROUTE001.ERT\nexpect g_route_path SDCARD\\ROUTE001.ERT\n", 1,
+         "t.run:2: g_route_path is 'SDCARD\\\\ROUTE001.ERT', expected 'SDCARD\\ROUTE001.ERT'\n"},
+        {"poke g_nmea_rmc \x1b[31mX\nexpect g_nmea_rmc \\x1b[31mX\n", 0, ""},
+        {"poke g_nmea_rmc \x1b[31mX\nexpect g_nmea_rmc \x1b[31mX\n", 1,
+         "t.run:2: g_nmea_rmc is '\\x1b[31mX', expected '\\x1b[31mX', a text print never writes\n"},
     };
     script_install_front_end();
     for (auto c : cases) {

@@ -357,13 +357,16 @@ TEST(HangUp, ReceivedBytesStillQueuedWhenTheFarSideGoesReportOnlyTheLostConnecti
     }
 }
 
-TEST_F(EventTest, ReadCountOrWaitThatFailsWithoutAHangUpReportsTheLostConnectionOnce)
+// A count the device refuses (EINVAL) is no lost device: the receive event's own count is the
+// caller's error and the port goes on, reading the bytes at their next arrival.
+TEST_F(EventTest, ReadCountOrWaitThatFailsWithoutAHangUpReportsTheLostConnectionOnceAndARefusedCountDoesNot)
 {
     struct Case {
         SerialCall call;
         TSyncMethod sync;
         long failing_calls;   // -1: every call
         bool rx80;            // the port asks for the 80 % event: the event thread counts the input itself
+        int err = EIO;
     };
     const Case cases[] = {
         {SerialCall::Read, smThreadSync, -1, true},
@@ -377,6 +380,7 @@ TEST_F(EventTest, ReadCountOrWaitThatFailsWithoutAHangUpReportsTheLostConnection
         {SerialCall::InputCount, smWindowSync, 1, false},
         {SerialCall::InputCount, smNone, 1, false},
         {SerialCall::InputCount, smThreadSync, -1, false},
+        {SerialCall::InputCount, smThreadSync, 1, false, EINVAL},
         {SerialCall::Wait, smThreadSync, 1, true},
         {SerialCall::Wait, smWindowSync, 1, true},
         {SerialCall::Wait, smNone, 1, true},
@@ -390,8 +394,9 @@ TEST_F(EventTest, ReadCountOrWaitThatFailsWithoutAHangUpReportsTheLostConnection
         ~Restore() { reset(); }
     } restore{reset};
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "failing call " << int(c.call) << ", sync " << c.sync << ", failing "
-                                        << c.failing_calls << (c.rx80 ? "" : ", without the 80 % event"));
+        SCOPED_TRACE(testing::Message() << "failing call " << int(c.call) << " with " << c.err << ", sync " << c.sync
+                                        << ", failing " << c.failing_calls
+                                        << (c.rx80 ? "" : ", without the 80 % event"));
         ReportCatcher catcher;
         std::mutex lock;   // without synchronisation the handlers run in the event thread
         std::vector<std::string> log;
@@ -424,18 +429,28 @@ TEST_F(EventTest, ReadCountOrWaitThatFailsWithoutAHangUpReportsTheLostConnection
             std::lock_guard hold(lock);
             log.clear();   // the line states at open
         }
-        serial_fail_calls(c.call, EIO, c.failing_calls);
+        serial_fail_calls(c.call, c.err, c.failing_calls);
         send("abc");
-        // A failed read is found by the receive event's handler; a failed count or wait before it.
-        std::vector<std::string> expected = {"error io", "rlsd off"};
-        if (c.call == SerialCall::Read)
-            expected.insert(expected.begin(), "rx");
-        ASSERT_TRUE(drain_until([&] { return logged().size() >= expected.size(); }));
-        double cpu0 = cpu_seconds();
-        drain_until([] { return false; }, 200);   // a stretch to measure the event thread's time over
-        EXPECT_LT(cpu_seconds() - cpu0, 0.15) << "spinning after the failed call";
-        EXPECT_EQ(logged(), expected);
-        EXPECT_EQ(catcher.reports, std::vector<std::string>{});
+        if (c.err == EINVAL) {
+            // The receive event's count is refused: the caller's error, and the bytes wait for the next arrival.
+            ASSERT_TRUE(drain_until([&] { return !catcher.reports.empty(); }));
+            send("d");
+            ASSERT_TRUE(drain_until([&] { return logged().size() >= 2; }));
+            EXPECT_EQ(logged(), (std::vector<std::string>{"rx", "read"}));
+            EXPECT_EQ(catcher.reports, std::vector<std::string>{EComPort(CE_CLEAR_COMM, EINVAL).what()});
+            EXPECT_FALSE(port.LastErrors().Contains(ceIO));
+        } else {
+            // A failed read is found by the receive event's handler; a failed count or wait before it.
+            std::vector<std::string> expected = {"error io", "rlsd off"};
+            if (c.call == SerialCall::Read)
+                expected.insert(expected.begin(), "rx");
+            ASSERT_TRUE(drain_until([&] { return logged().size() >= expected.size(); }));
+            double cpu0 = cpu_seconds();
+            drain_until([] { return false; }, 200);   // a stretch to measure the event thread's time over
+            EXPECT_LT(cpu_seconds() - cpu0, 0.15) << "spinning after the failed call";
+            EXPECT_EQ(logged(), expected);
+            EXPECT_EQ(catcher.reports, std::vector<std::string>{});
+        }
         reset();
         auto t0 = std::chrono::steady_clock::now();
         EXPECT_NO_THROW(port.Close());

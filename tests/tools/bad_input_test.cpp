@@ -213,12 +213,18 @@ const Case kCases[] = {
 
     // The headless runner refuses a card folder that is not there, as the window does.
     {"the runner with a missing card folder", {"efis-headless", "--card", "nocard", "-"}, 2,
-     "efis-headless: --card nocard: not a folder"},
+     "efis-headless: --card 'nocard': not a folder"},
     {"the runner with a card that is a file", {"efis-headless", "--card", "damaged.mif", "-"}, 2,
-     "efis-headless: --card damaged.mif: not a folder"},
+     "efis-headless: --card 'damaged.mif': not a folder"},
     {"the runner quotes a card name's control bytes escaped",
      {"efis-headless", "--card", "no\x1b[2J\x07" "card", "-"}, 2,
-     "efis-headless: --card no\\x1b[2J\\x07card: not a folder"},
+     "efis-headless: --card 'no\\x1b[2J\\x07card': not a folder"},
+    {"the runner quotes a card name of a blank", {"efis-headless", "--card", " ", "-"}, 2,
+     "efis-headless: --card ' ': not a folder"},
+    // A card folder the system cannot look at is a file error with its reason, not a bad argument:
+    // the scratch folder lies in one private to root.
+    {"the runner with a card folder it may not look at", {"efis-headless", "--card", "../scratch", "-"}, 1,
+     "efis-headless: --card '../scratch': Permission denied\n", nullptr, {}, {}, 0, 0, true},
     // ... and a script that it cannot read.
     {"the runner with a script that is a folder", {"efis-headless", "dir"}, 2,
      "efis-headless: cannot read dir: Is a directory"},
