@@ -14,6 +14,20 @@ namespace {
 constexpr const char *ACCESS_ACL = "system.posix_acl_access";
 constexpr const char *DEFAULT_ACL = "system.posix_acl_default";
 
+// Whether a refused change of mode or owner of a file the program made itself means only that the
+// file system fixes them by itself: FAT or exFAT mounted with one owner and mode for every file,
+// a FUSE driver without chmod or chown. The file keeps what that file system gives every file.
+bool fixed_by_file_system(int error)
+{
+    return error == EPERM || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// fchmod, where a file system that fixes modes is no failure.
+int set_mode(int fd, mode_t mode)
+{
+    return ::fchmod(fd, mode) == 0 || fixed_by_file_system(errno) ? 0 : -1;
+}
+
 // Whether a failed attribute call means only that this attribute cannot be had here: a file
 // system without extended attributes or ACLs, or a name space the program may not write
 // (trusted.*, security.* without the privilege).
@@ -123,10 +137,11 @@ mode_t program_umask()
 int take_file_identity(int fd, const char *old_path, const struct stat &old)
 {
     // Owner first: a change of owner may clear bits of the mode, which is set last.
+    // EPERM: a user who may not give the file away keeps it, and may still give it the group.
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        if (errno != EPERM)
+        if (!fixed_by_file_system(errno))
             return -1;
-        if (::fchown(fd, uid_t(-1), old.st_gid) != 0 && errno != EPERM)
+        if (::fchown(fd, uid_t(-1), old.st_gid) != 0 && !fixed_by_file_system(errno))
             return -1;
     }
     std::vector<char> names;
@@ -145,7 +160,7 @@ int take_file_identity(int fd, const char *old_path, const struct stat &old)
     if (!had_acl && ::fremovexattr(fd, ACCESS_ACL) != 0 && errno != ENODATA && !attribute_unsupported(errno))
         return -1;
     // With an ACL the group bits are its mask, so the old mode sets the old mask again.
-    return ::fchmod(fd, old.st_mode & 0777);
+    return set_mode(fd, old.st_mode & 0777);
 }
 
 int take_new_file_mode(int fd, const char *folder)
@@ -158,5 +173,5 @@ int take_new_file_mode(int fd, const char *folder)
         mode = 0666 & ~program_umask();
     else
         return -1;
-    return ::fchmod(fd, mode);
+    return set_mode(fd, mode);
 }
