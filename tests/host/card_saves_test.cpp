@@ -445,7 +445,7 @@ TEST_F(CardSavesTest, AFileMadeAnewThatAnotherProgramReplacesIsAFileError)
         g_current_screen = menu_data_rec_create_confirm;
         menu_data_rec_create();
         g_card_file_made = nullptr;
-        EXPECT_EQ(g_current_screen, scr_msg_file_error);
+        EXPECT_TRUE(g_current_screen == scr_msg_file_error) << "FILE ERROR";
         EXPECT_FALSE(s_before_rename) << "the rename made";
         EXPECT_EQ(names(), c.after);
         if (!c.at_rename) {
