@@ -30,8 +30,9 @@ std::string card_host_path(const char *unit_path);
 // The layer holds that file open until card_replace has put it in place, or card_remove gives it
 // up, so that no file another program puts at its name can take its place or its inode number.
 // 'w' without 'x' never empties a file that is there: it makes a new one in its place as
-// card_create does. A file the open made and cannot give a stream for is removed again.
-// Null with errno ENOENT only for a file that is not there; any other failure keeps its own errno.
+// card_create does. A file the open made and cannot give a stream for is removed again, that file
+// only: another program's put at the name meanwhile stays. Null with errno ENOENT only for a file
+// that is not there; any other failure keeps its own errno.
 FILE *card_open(const char *unit_path, const char *mode);
 // An empty file under `unit_path`, or the one there kept as it is unless `mode` empties it; the
 // file and then its folder synced, so that 0 means the file is on the card. A failure of a sync
@@ -41,8 +42,9 @@ FILE *card_open(const char *unit_path, const char *mode);
 // link at the name is refused (ELOOP), as for card_open's writing modes: nothing it points at is
 // emptied or made.
 int card_create(const char *unit_path, HalCreate mode);
-// Removes the file and syncs its folder: 0 once the removal is on the card. A failure of only
-// the folder's sync leaves the file gone from the folder, not known to be gone from the card.
+// Removes the file and syncs its folder: 0 once the removal is on the card; a save's copy removed
+// is given up, removed or not. A failure of only the folder's sync leaves the file gone from the
+// folder, not known to be gone from the card.
 int card_remove(const char *unit_path);
 // Gives `from` the name `to` in one step (renameat2 with RENAME_NOREPLACE, or where the file
 // system refuses that flag a look that the name is free and rename(2)), then syncs the folder:
