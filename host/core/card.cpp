@@ -16,6 +16,8 @@
 
 namespace fs = std::filesystem;
 
+void (*g_card_file_made)(const std::string &host_path) = nullptr;
+
 namespace {
 
 std::string s_root = "SDCARD";
@@ -35,23 +37,51 @@ struct Fault {
 };
 std::vector<Fault> s_faults;
 
-// The copies this layer made for saves ("wbx") and not yet put in place, by their host paths: a
-// file another program puts at a copy's name is no copy of the unit's, one name or not.
+// The copies this layer made for saves ("wbx") and not yet put in place, by their host paths,
+// each with a descriptor of the file the create made, held until the copy is in place and checked
+// or given up: a file another program puts at a copy's name is no copy of the unit's, and while
+// the copy is open no such file can take its inode number and pass for it.
 struct MadeCopy {
     std::string path;
-    dev_t device;
-    ino_t inode;
+    int held;
 };
 std::vector<MadeCopy> s_copies;
 
-// Counts one card operation; false once the power has gone.
+void close_keeping_errno(int fd)
+{
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+}
+
+// The held descriptor of the copy made at `path`, now the caller's to close; -1 for none.
+int take_copy(const std::string &path)
+{
+    const auto made = std::find_if(s_copies.begin(), s_copies.end(), [&path](const MadeCopy &c) { return c.path == path; });
+    if (made == s_copies.end())
+        return -1;
+    const int held = made->held;
+    s_copies.erase(made);
+    return held;
+}
+
+void drop_copies()
+{
+    for (const MadeCopy &c : s_copies)
+        close_keeping_errno(c.held);
+    s_copies.clear();
+}
+
+// Counts one card operation; false once the power has gone, and with it every copy in the making.
 bool powered()
 {
     s_ops_done++;
     if (s_ops_left < 0)
         return true;
-    if (s_ops_left == 0)
+    if (s_ops_left == 0) {
+        drop_copies();
         return false;
+    }
     s_ops_left--;
     return true;
 }
@@ -143,67 +173,73 @@ int open_flags(const char *mode)
     return flags | O_CLOEXEC;
 }
 
-// Gives the finished copy at `copy` the identity of the file at `original` it is to replace (see
-// take_file_identity), or where there is none yet the mode of a file made new, and syncs it;
-// `finished` is then the copy's status. The copy is only ever the plain file of one name that the
-// unit made: a link put in its place, symbolic (ELOOP) or hard (EMLINK), or a file of another
-// program's in place of the one card_open made (EEXIST), is refused, so that no file elsewhere
-// takes another file's owner and mode or the original's name.
-int finish_copy(const std::string &copy, const std::string &original, struct stat &finished)
-{
-    const int fd = ::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    int r = ::fstat(fd, &finished);
-    if (r == 0 && (!S_ISREG(finished.st_mode) || finished.st_nlink != 1)) {
-        errno = S_ISREG(finished.st_mode) ? EMLINK : EINVAL;
-        r = -1;
-    }
-    const auto made = std::find_if(s_copies.begin(), s_copies.end(), [&copy](const MadeCopy &c) { return c.path == copy; });
-    if (made != s_copies.end()) {
-        if (r == 0 && (finished.st_dev != made->device || finished.st_ino != made->inode)) {
-            errno = EEXIST;
-            r = -1;
-        }
-        s_copies.erase(made);
-    }
-    struct stat st;
-    if (r == 0) {
-        if (::stat(original.c_str(), &st) == 0)
-            r = take_file_identity(fd, original.c_str(), st);
-        else if (errno == ENOENT)
-            r = take_new_file_mode(fd, folder_of(original).c_str());
-        else
-            r = -1;
-    }
-    if (r == 0)
-        r = sync_descriptor(fd, false);
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return r;
-}
-
 bool same_file(const struct stat &a, const struct stat &b)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT);
 }
 
-// Puts the finished copy at `copy` in the place of `original` (see card_replace). Another program
-// that may write the folder can swap the copy for a link or a file of its own after it is
-// finished: what the rename put under the name must be the copy finished, or the change is no
-// save of the unit's (EEXIST), whatever now stands there.
-int put_in_place(const std::string &copy, const std::string &original)
+// Gives the finished copy open at `fd`, named `copy`, the identity of the file at `original` it is
+// to replace (see take_file_identity), or where there is none yet the mode of a file made new, and
+// syncs it; `finished` is then the copy's status. The copy is only ever the plain file of one name
+// that the unit made: a link or a file of another program's in place of it (EEXIST), or a hard
+// link made to it (EMLINK), is refused, so that no file elsewhere takes another file's owner and
+// mode or the original's name.
+int finish_copy(int fd, const std::string &copy, const std::string &original, struct stat &finished)
 {
-    struct stat finished, placed;
-    if (finish_copy(copy, original, finished) != 0 || ::rename(copy.c_str(), original.c_str()) != 0 ||
-        ::lstat(original.c_str(), &placed) != 0)
+    struct stat named;
+    if (::fstat(fd, &finished) != 0 || ::lstat(copy.c_str(), &named) != 0)
         return -1;
-    if (!same_file(placed, finished)) {
-        errno = EEXIST;
+    if (!same_file(named, finished) || !S_ISREG(finished.st_mode) || finished.st_nlink != 1) {
+        errno = same_file(named, finished) && S_ISREG(finished.st_mode) ? EMLINK : EEXIST;
         return -1;
     }
-    return sync_folder_of(original);
+    struct stat st;
+    int r;
+    if (::stat(original.c_str(), &st) == 0)
+        r = take_file_identity(fd, original.c_str(), st);
+    else if (errno == ENOENT)
+        r = take_new_file_mode(fd, folder_of(original).c_str());
+    else
+        r = -1;
+    return r == 0 ? sync_descriptor(fd, false) : -1;
+}
+
+// Puts the finished copy at `copy` in the place of `original` (see card_replace). `held` is the
+// descriptor of the file the layer made there, kept open by the caller until this returns; -1 for
+// a copy the layer did not make, which is opened here (never through a link) and held alike.
+// Another program that may write the folder can swap the copy for a link or a file of its own at
+// any moment: what the rename put under the name must be the copy finished, or the change is no
+// save of the unit's (EEXIST), whatever now stands there.
+int put_in_place(const std::string &copy, const std::string &original, int held)
+{
+    const int fd = held >= 0 ? held : ::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat finished, placed;
+    int r = finish_copy(fd, copy, original, finished);
+    if (r == 0)
+        r = ::rename(copy.c_str(), original.c_str());
+    if (r == 0)
+        r = ::lstat(original.c_str(), &placed);
+    if (r == 0 && !same_file(placed, finished)) {
+        errno = EEXIST;
+        r = -1;
+    }
+    if (held < 0)
+        close_keeping_errno(fd);
+    return r == 0 ? sync_folder_of(original) : -1;
+}
+
+// Removes the file at `path` that the layer made, `made` its status, errno kept: what another
+// program put under the name meanwhile is not the layer's to remove. The caller still holds the
+// file open, so that no other file can take its number in the meantime.
+void remove_made(const std::string &path, const struct stat &made)
+{
+    const int error = errno;
+    struct stat now;
+    if (::lstat(path.c_str(), &now) == 0 && same_file(now, made))
+        ::unlink(path.c_str());
+    errno = error;
 }
 
 // The plain file at `path` made anew, empty, where something would empty it: a file of other
@@ -225,24 +261,29 @@ int make_anew(const std::string &path)
     const std::string copy = path + ".TMP";
     // Nothing there to remove is no failure, and a removal that failed shows in the create.
     ::unlink(copy.c_str());
+    // Held open from its create until it is in place and checked, and never opened again by name.
     const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
-    int r = ::close(fd);
+    struct stat made;
+    if (::fstat(fd, &made) != 0) {
+        close_keeping_errno(fd);
+        ::unlink(copy.c_str());
+        return -1;
+    }
+    if (g_card_file_made)
+        g_card_file_made(copy);
     // The copy is on the card, and the change is one more step of the fault switch.
-    if (r == 0 && !powered()) {
+    if (!powered()) {
+        ::close(fd);
         errno = EIO;
         return -1;
     }
-    if (r == 0)
-        r = put_in_place(copy, path);
-    if (r != 0) {
-        const int error = errno;
-        ::unlink(copy.c_str());
-        errno = error;
-        return -1;
-    }
-    return 1;
+    const int r = put_in_place(copy, path, fd);
+    if (r != 0)
+        remove_made(copy, made);
+    close_keeping_errno(fd);
+    return r == 0 ? 1 : -1;
 }
 
 // Opens `path` with the open(2) `flags`. A create (O_CREAT) tells a file it made, `created` set and
@@ -269,17 +310,6 @@ int open_file(const std::string &path, int flags, struct stat &made, bool &creat
             return -1;
     }
     return ::open(path.c_str(), flags & ~O_CREAT);
-}
-
-// Removes the file at `path` that the layer made, `made` its status, errno kept: what another
-// program put under the name meanwhile is not the layer's to remove.
-void remove_made(const std::string &path, const struct stat &made)
-{
-    const int error = errno;
-    struct stat now;
-    if (::lstat(path.c_str(), &now) == 0 && same_file(now, made))
-        ::unlink(path.c_str());
-    errno = error;
 }
 
 // The fault armed for `call` on the file or folder at host path `path`, if any.
@@ -385,7 +415,8 @@ int worn_close(void *cookie)
     return r;
 }
 
-// `f` as it is, or behind the fault switch when a fault is armed for its file.
+// `f` as it is, or behind the fault switch when a fault is armed for its file; null, `f` still
+// the caller's, when the switch cannot be put in front of it.
 FILE *worn_stream(FILE *f, const std::string &path)
 {
     if (!fault_for(path, CardCall::length) && !fault_for(path, CardCall::seek) && !fault_for(path, CardCall::read))
@@ -393,7 +424,6 @@ FILE *worn_stream(FILE *f, const std::string &path)
     auto *w = new WornFile{f, path};
     FILE *worn = fopencookie(w, "r+", {worn_read, worn_write, worn_seek, worn_close});
     if (!worn) {
-        std::fclose(f);
         delete w;
         return nullptr;
     }
@@ -457,7 +487,7 @@ int hal_list(const char *unit_dir, const char *suffix, void (*each)(const char *
 void card_set_root(const std::string &folder)
 {
     s_root = folder;
-    s_copies.clear();
+    drop_copies();
 }
 
 const std::string &card_root()
@@ -541,22 +571,37 @@ FILE *card_open(const char *unit_path, const char *mode)
     const int fd = open_file(path, flags, made, created);
     if (fd < 0)
         return nullptr;
-    FILE *f = ::fdopen(fd, mode);
-    if (f) {
-        if (created && (flags & O_EXCL)) {
-            std::erase_if(s_copies, [&path](const MadeCopy &c) { return c.path == path; });
-            s_copies.push_back({path, made.st_dev, made.st_ino});
+    // A save's copy is held by the layer until it is in place (s_copies): the firmware closes its
+    // stream before the replace.
+    const bool copy = created && (flags & O_EXCL);
+    if (copy && g_card_file_made)
+        g_card_file_made(path);
+    const int held = copy ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    FILE *f = copy && held < 0 ? nullptr : ::fdopen(fd, mode);
+    FILE *stream = f ? worn_stream(f, path) : nullptr;
+    if (!stream) {
+        // A file this open made and cannot hand on goes again, removed while it is still open:
+        // nothing of it was written.
+        if (created)
+            remove_made(path, made);
+        if (f) {
+            const int error = errno;
+            std::fclose(f);
+            errno = error;
+        } else {
+            close_keeping_errno(fd);
         }
-        f = worn_stream(f, path);
-    } else {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
     }
-    // A file this open made and cannot hand on goes again: nothing of it was written.
-    if (!f && created)
-        remove_made(path, made);
-    return f;
+    if (held >= 0) {
+        if (stream) {
+            if (const int earlier = take_copy(path); earlier >= 0)
+                ::close(earlier);
+            s_copies.push_back({path, held});
+        } else {
+            close_keeping_errno(held);
+        }
+    }
+    return stream;
 }
 
 int card_create(const char *unit_path, HalCreate mode)
@@ -591,6 +636,9 @@ int card_remove(const char *unit_path)
     if (!powered())
         return -1;
     const std::string path = card_host_path(unit_path);
+    // A copy the unit removes is given up, whether or not the removal goes through.
+    if (const int held = take_copy(path); held >= 0)
+        ::close(held);
     if (path.empty() || std::remove(path.c_str()) != 0)
         return -1;
     // The removal is called done only once the folder is on the card; a power loss before that
@@ -630,12 +678,16 @@ int card_replace(const char *temp, const char *path)
     if (!powered())
         return -1;
     const std::string from = card_host_path(temp), to = card_host_path(path);
-    if (from.empty() || to.empty())
+    if (from.empty())
         return -1;
     // The copy's bytes, and the original's owner, mode and attributes, are on the card before
     // its name takes the original's place, and the folder's new entry is on the card before the
     // save is called done.
-    return put_in_place(from, to);
+    const int held = take_copy(from);
+    const int r = to.empty() ? -1 : put_in_place(from, to, held);
+    if (held >= 0)
+        close_keeping_errno(held);
+    return r;
 }
 
 void card_stop_after(long operations)

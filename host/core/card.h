@@ -27,9 +27,12 @@ std::string card_host_path(const char *unit_path);
 // link at the name (ELOOP), and one with 'x' ("wbx") creates the file and fails with EEXIST for
 // a name already taken, a link included: the bytes written go into the file this open made,
 // which is created private (0600) and takes the identity of the file it replaces in card_replace.
+// The layer holds that file open until card_replace has put it in place, or card_remove gives it
+// up, so that no file another program puts at its name can take its place or its inode number.
 // 'w' without 'x' never empties a file that is there: it makes a new one in its place as
-// card_create does. A file the open made and cannot give a stream for is removed again.
-// Null with errno ENOENT only for a file that is not there; any other failure keeps its own errno.
+// card_create does. A file the open made and cannot give a stream for is removed again, that file
+// only: another program's put at the name meanwhile stays. Null with errno ENOENT only for a file
+// that is not there; any other failure keeps its own errno.
 FILE *card_open(const char *unit_path, const char *mode);
 // An empty file under `unit_path`, or the one there kept as it is unless `mode` empties it; the
 // file and then its folder synced, so that 0 means the file is on the card. A failure of a sync
@@ -39,8 +42,9 @@ FILE *card_open(const char *unit_path, const char *mode);
 // link at the name is refused (ELOOP), as for card_open's writing modes: nothing it points at is
 // emptied or made.
 int card_create(const char *unit_path, HalCreate mode);
-// Removes the file and syncs its folder: 0 once the removal is on the card. A failure of only
-// the folder's sync leaves the file gone from the folder, not known to be gone from the card.
+// Removes the file and syncs its folder: 0 once the removal is on the card; a save's copy removed
+// is given up, removed or not. A failure of only the folder's sync leaves the file gone from the
+// folder, not known to be gone from the card.
 int card_remove(const char *unit_path);
 // Gives `from` the name `to` in one step (renameat2 with RENAME_NOREPLACE, or where the file
 // system refuses that flag a look that the name is free and rename(2)), then syncs the folder:
@@ -51,15 +55,16 @@ int card_rename(const char *from, const char *to);
 // Puts the finished copy `temp` in the place of `path` in one step (the copy given the original's
 // owner and group where the user may set them, its permission bits and extended attributes, the
 // access control list among them; where there is no original yet, the mode of a file made new,
-// 0666 less the umask), then synced, renamed over the original whatever its letter
-// case, the folder synced): at every instant the card holds the whole old file or the whole new
-// one. Of case twins, the original is the one named exactly as `path`. A `temp` that is not a
-// plain file of one name (a link put in the copy's place), or not the file card_open made under
-// that name where it made one, is refused and nothing is renamed; one
-// that another program swaps for its own between that check and the rename is found under
-// `path` after it, and the replace fails (EEXIST) with what the rename put there. 0 on success. A
-// failure before the rename leaves the original untouched; when only the folder's sync failed,
-// the new file has the name, not known to be kept.
+// 0666 less the umask or what the folder's default ACL grants), then synced, renamed over the
+// original whatever its letter case, the folder synced): at every instant the card holds the
+// whole old file or the whole new one. Of case twins, the original is the one named exactly as
+// `path`. The file finished and renamed is the one card_open made under that name, through the
+// descriptor held since (a `temp` the layer did not make is opened once, never through a link):
+// another program's link or file in its place, or a hard link made to it, is refused and nothing
+// is renamed; one that another program swaps for its own between that check and the rename is
+// found under `path` after it (device, inode and type), and the replace fails (EEXIST) with what
+// the rename put there. 0 on success. A failure before the rename leaves the original untouched;
+// when only the folder's sync failed, the new file has the name, not known to be kept.
 int card_replace(const char *temp, const char *path);
 
 // Power loss for tests: after `operations` more card operations (open, create and the syncs
@@ -71,6 +76,9 @@ long card_operations();
 
 // For tests: renames as on a file system that refuses RENAME_NOREPLACE (FAT through FUSE).
 void card_refuse_noreplace(bool refuse);
+// For tests: called with the host path of each file the layer makes for a save or to make a file
+// anew (a save's copy, NAME.TMP) right after its create, before anything else is done with it.
+extern void (*g_card_file_made)(const std::string &host_path);
 
 // The card layer's one sync step (fsync of a file's bytes or of a folder's entries), which every
 // operation that calls a change done goes through. For tests: the syncs of files or of folders

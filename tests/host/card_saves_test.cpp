@@ -1,15 +1,18 @@
 // The card's saves on a card that others may write and over files of other users: a link at a
 // temporary copy's name is never written through, nor a link put in the copy's place once it is
 // made, and the original never becomes a link; a copy swapped for another file the moment before
-// its rename is no DONE; the new file keeps the old one's owner, group, mode and extended
-// attributes (its access control list among them), on a file system without them too, and a user
-// who may not set the old group still saves. A file made anew where one stands leaves the old
-// one's other names their bytes.
+// its rename is no DONE, even where the other file takes the copy's inode number; the new file
+// keeps the old one's owner, group, mode and extended attributes (its access control list among
+// them), on a file system without them too, and a user who may not set the old group still saves;
+// on a file system that fixes modes and owners a save is done with the modes it gives. A file made
+// anew where one stands leaves the old one's other names their bytes, is private from its create
+// and is no other program's file put in its place.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -39,6 +42,11 @@ namespace {
 // set, at the next rename, which it is handed the file's name for.
 std::function<void(const std::filesystem::path &)> s_before_rename;
 
+// The error of a file system that fixes modes and owners by itself, for every change of them
+// (EPERM for exFAT mounted for everybody, ENOSYS for a FUSE driver without chmod or chown); 0:
+// the changes go through.
+int s_fixed_modes_error = 0;
+
 } // namespace
 
 // The test program's own rename comes before the C library's, for the card layer too.
@@ -51,6 +59,26 @@ extern "C" int rename(const char *from, const char *to) noexcept
         other(from);
     }
     return real(from, to);
+}
+
+extern "C" int fchmod(int fd, mode_t mode) noexcept
+{
+    static const auto real = reinterpret_cast<int (*)(int, mode_t)>(dlsym(RTLD_NEXT, "fchmod"));
+    if (s_fixed_modes_error) {
+        errno = s_fixed_modes_error;
+        return -1;
+    }
+    return real(fd, mode);
+}
+
+extern "C" int fchown(int fd, uid_t owner, gid_t group) noexcept
+{
+    static const auto real = reinterpret_cast<int (*)(int, uid_t, gid_t)>(dlsym(RTLD_NEXT, "fchown"));
+    if (s_fixed_modes_error) {
+        errno = s_fixed_modes_error;
+        return -1;
+    }
+    return real(fd, owner, group);
 }
 
 namespace {
@@ -79,6 +107,40 @@ void put_link(const fs::path &target, const fs::path &at, Link link = Link::symb
     else
         fs::create_symlink(target, made);
     fs::rename(made, at);
+}
+
+// Another program that removes the file at `at` and makes its own there, a link to `target` or
+// (Link::copy) a file holding "theirs", the user nobody's where the tests run as root. Where the
+// file system gives a freed inode number to the next file made (ext4 does), it makes files until
+// one has the removed file's number, a few hundred at most, and puts that one there: a file the
+// card no longer holds open then passes for it by device and inode.
+void make_in_its_place(const fs::path &at, const fs::path &target, Link link)
+{
+    struct stat removed {};
+    ASSERT_EQ(lstat(at.c_str(), &removed), 0);
+    fs::remove(at);
+    std::vector<fs::path> made;
+    for (int attempt = 0; attempt < 300; attempt++) {
+        made.push_back(at.string() + "." + std::to_string(attempt));
+        if (link == Link::copy) {
+            std::ofstream(made.back()) << "theirs";
+            fs::permissions(made.back(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                             fs::perms::others_read);
+            if (geteuid() == 0) {
+                ASSERT_EQ(chown(made.back().c_str(), NOBODY, NOBODY), 0);
+            }
+        } else {
+            fs::create_symlink(target, made.back());
+        }
+        struct stat st {};
+        ASSERT_EQ(lstat(made.back().c_str(), &st), 0);
+        if (st.st_ino == removed.st_ino)
+            break;
+    }
+    fs::rename(made.back(), at);
+    made.pop_back();
+    for (const fs::path &other : made)
+        fs::remove(other);
 }
 
 // The card's remove, after which another program is quicker than the unit's create.
@@ -128,6 +190,8 @@ protected:
         s_plant_target.clear();
         s_swap_target.clear();
         s_before_rename = nullptr;
+        s_fixed_modes_error = 0;
+        g_card_file_made = nullptr;
         nav_user_close();
         nav_route_close();
         fs::remove_all(outside_);
@@ -260,12 +324,35 @@ TEST_F(CardSavesTest, TheCardMakesNoFileThroughALink)
     }
 }
 
+// The files the card made (NAME.TMP) and another user could open the moment each was created.
+int s_made_seen, s_made_opened;
+
+void open_as_another_user(const std::string &made)
+{
+    s_made_seen++;
+    const ChildEnd end = in_child(true, [&made] {
+        const int fd = ::open(made.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return std::string("refused");
+        close(fd);
+        return std::string();
+    });
+    s_made_opened += end.status == 0;
+}
+
 // A file made anew where a file stands (CREATE REC FILE over an earlier recording, a file opened
 // to be written) is a new file under that name with the old one's mode: another name of the old
 // file, a hard link that keeps the last recording elsewhere, keeps its bytes. What a power cut
 // left under the new file's own copy name, a link among them, is removed, not written through.
+// The new file is private from its create: another user who tries to open it then is refused
+// (where the tests run as root, as nobody; under the umask 022 a file made 0666 is readable).
 TEST_F(CardSavesTest, AFileMadeAnewLeavesTheOldFilesOtherNamesTheirBytes)
 {
+    const bool root = geteuid() == 0;
+    if (root)
+        g_card_file_made = open_as_another_user;
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const mode_t was = umask(022);
     struct Case {
         const char *what;
         bool (*make)();   // true when it says DONE
@@ -299,8 +386,13 @@ TEST_F(CardSavesTest, AFileMadeAnewLeavesTheOldFilesOtherNamesTheirBytes)
         }
         struct stat before {};
         ASSERT_EQ(stat(kept.c_str(), &before), 0);
+        s_made_seen = s_made_opened = 0;
 
         EXPECT_TRUE(c.make()) << "DONE";
+        if (root) {
+            EXPECT_EQ(s_made_seen, 1) << "the new file made beside the old one";
+            EXPECT_EQ(s_made_opened, 0) << "another user opened the new file as it was made";
+        }
         EXPECT_EQ(names(), Names{"RECORD.DAT"});
         EXPECT_EQ(file("RECORD.DAT"), c.made);
         EXPECT_EQ(outside(kept), kPrivate) << "the old file's other name";
@@ -312,6 +404,64 @@ TEST_F(CardSavesTest, AFileMadeAnewLeavesTheOldFilesOtherNamesTheirBytes)
         if (c.stale_copy) {
             EXPECT_EQ(outside(stale), kPrivate);
         }
+    }
+    umask(was);
+}
+
+// Another program that may write the card folder and puts a link or a file of its own in place of
+// the new file CREATE REC FILE makes beside an old recording (RECORD.DAT.TMP), taking its inode
+// number where it can: between its create and its identity, or while the rename is held. The
+// recording is FILE ERROR; what the other program put there gets neither the old recording's
+// owner and mode nor, until the rename itself moves it there, the recording's name.
+TEST_F(CardSavesTest, AFileMadeAnewThatAnotherProgramReplacesIsAFileError)
+{
+    struct Case {
+        const char *what;
+        Link link;
+        bool at_rename;   // else right after the create
+        Names after;
+        const char *theirs_at;   // the name the other program's file has in the end
+    };
+    const Case cases[] = {
+        {"a symbolic link swapped in while the rename is held", Link::symbolic, true, {"RECORD.DAT"}, "RECORD.DAT"},
+        {"a file swapped in while the rename is held", Link::copy, true, {"RECORD.DAT"}, "RECORD.DAT"},
+        {"a file put there between its create and the write", Link::copy, false, {"RECORD.DAT", "RECORD.DAT.TMP"},
+         "RECORD.DAT.TMP"},
+    };
+    static fs::path s_target;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        clear();
+        put_file("RECORD.DAT", {'o', 'l', 'd'});
+        const fs::path recording = dir_ / "RECORD.DAT", theirs = dir_ / c.theirs_at;
+        fs::permissions(recording, fs::perms::owner_read | fs::perms::owner_write);
+        s_target = private_file();
+        if (c.at_rename) {
+            s_before_rename = [&c](const fs::path &made) { make_in_its_place(made, s_target, c.link); };
+        } else {
+            g_card_file_made = [](const std::string &made) { make_in_its_place(made, s_target, Link::copy); };
+        }
+
+        g_current_screen = menu_data_rec_create_confirm;
+        menu_data_rec_create();
+        g_card_file_made = nullptr;
+        EXPECT_TRUE(g_current_screen == scr_msg_file_error) << "FILE ERROR";
+        EXPECT_FALSE(s_before_rename) << "the rename made";
+        EXPECT_EQ(names(), c.after);
+        if (!c.at_rename) {
+            EXPECT_EQ(file("RECORD.DAT"), (Bytes{'o', 'l', 'd'})) << "the old recording";
+        }
+        if (c.link == Link::symbolic) {
+            EXPECT_EQ(fs::symlink_status(theirs).type(), fs::file_type::symlink);
+        } else {
+            struct stat st {};
+            ASSERT_EQ(lstat(theirs.c_str(), &st), 0);
+            EXPECT_EQ(file(c.theirs_at), (Bytes{'t', 'h', 'e', 'i', 'r', 's'}));
+            EXPECT_EQ(st.st_uid, geteuid() == 0 ? NOBODY : geteuid()) << "the other program's file given away";
+            EXPECT_EQ(st.st_mode & 07777, 0644u) << std::oct << "mode " << (st.st_mode & 07777);
+        }
+        EXPECT_EQ(outside(s_target), kPrivate);
+        EXPECT_EQ(fs::status(s_target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     }
 }
 
@@ -347,7 +497,8 @@ TEST_F(CardSavesTest, ALinkPutInPlaceOfAMadeCopyIsNeitherFollowedNorPutInTheFile
 // Another program that swaps the finished copy for its own file or a link the moment before the
 // rename puts that under the save's name, as it could at any time once the file is saved; what
 // the rename put there is not the copy the save finished, so the save shows FILE ERROR, never
-// DONE, and the file a link points at keeps its bytes and mode.
+// DONE, and the file a link points at keeps its bytes and mode. So too where it removes the copy
+// first and what it makes would take the copy's inode number, if the card let go of the copy.
 TEST_F(CardSavesTest, ACopySwappedJustBeforeItsRenameIsAFileError)
 {
     struct Case {
@@ -362,6 +513,10 @@ TEST_F(CardSavesTest, ACopySwappedJustBeforeItsRenameIsAFileError)
              std::ofstream(copy.string() + ".own") << "theirs";
              fs::rename(copy.string() + ".own", copy);
          }},
+        {"a symbolic link made once the copy is removed",
+         [](const fs::path &copy, const fs::path &target) { make_in_its_place(copy, target, Link::symbolic); }},
+        {"a file of its own made once the copy is removed",
+         [](const fs::path &copy, const fs::path &target) { make_in_its_place(copy, target, Link::copy); }},
     };
     for (const Save &s : kSaves) {
         for (const Case &c : cases) {
@@ -499,6 +654,75 @@ TEST_F(CardSavesTest, ACopyIsPrivateOnTheWayAndTheSavedFileHasTheModeItShould)
         struct stat after {};
         ASSERT_EQ(stat((dir_ / "SETTINGS.VQ").c_str(), &after), 0);
         EXPECT_EQ(after.st_mode & 07777, 0666 & ~mask) << std::oct << "mode " << (after.st_mode & 07777);
+    }
+    // And in a folder whose default ACL grants execute bits and the others read (u::rwx,g::r-x,
+    // o::r-x), as `touch` makes a file there (-rw-r--r--), the umask having no say.
+    lay_card();
+    fs::remove(dir_ / "SETTINGS.VQ");
+    const std::string acl = acl_bytes({{acl::USER_OBJ, 7, acl::NONE}, {acl::GROUP_OBJ, 5, acl::NONE}, {acl::OTHER, 5, acl::NONE}});
+    ASSERT_EQ(setxattr(dir_.c_str(), kDefaultAcl, acl.data(), acl.size(), 0), 0) << std::strerror(errno);
+    const mode_t was = umask(077);
+    const int touched = ::open((dir_ / "TOUCHED").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const bool done = kSaves[0].run();
+    umask(was);
+    ASSERT_GE(touched, 0);
+    close(touched);
+    ASSERT_EQ(removexattr(dir_.c_str(), kDefaultAcl), 0);
+    EXPECT_TRUE(done) << "DONE";
+    struct stat made {}, touch {};
+    ASSERT_EQ(stat((dir_ / "SETTINGS.VQ").c_str(), &made), 0);
+    ASSERT_EQ(stat((dir_ / "TOUCHED").c_str(), &touch), 0);
+    EXPECT_EQ(touch.st_mode & 07777, 0644u) << std::oct << "touch made " << (touch.st_mode & 07777);
+    EXPECT_EQ(made.st_mode & 07777, touch.st_mode & 07777) << std::oct << "mode " << (made.st_mode & 07777);
+    EXPECT_EQ(file_attributes((dir_ / "SETTINGS.VQ").string()), file_attributes((dir_ / "TOUCHED").string()));
+}
+
+// A card on a file system that fixes modes and owners by itself (exFAT mounted for everybody
+// refuses their change with EPERM, a FUSE driver without chmod or chown with ENOSYS) takes saves:
+// each is DONE with the bytes it gives where modes can be set, over a file there and for a file
+// made anew alike.
+TEST_F(CardSavesTest, ASaveOnAFileSystemThatFixesModesAndOwnersIsDone)
+{
+    struct Case {
+        std::string what;
+        const char *file;
+        std::function<void()> lay;
+        std::function<bool()> run;
+    };
+    std::vector<Case> cases;
+    for (const Save &s : kSaves)
+        cases.push_back({s.what, s.file, [this] { lay_card(); }, s.run});
+    cases.push_back({"the settings file made anew", "SETTINGS.VQ",
+                     [this] {
+                         lay_card();
+                         fs::remove(dir_ / "SETTINGS.VQ");
+                     },
+                     kSaves[0].run});
+    cases.push_back({"CREATE REC FILE over an old recording", "RECORD.DAT",
+                     [this] {
+                         clear();
+                         put_file("RECORD.DAT", {'o', 'l', 'd'});
+                     },
+                     [] {
+                         g_current_screen = menu_data_rec_create_confirm;
+                         menu_data_rec_create();
+                         return g_current_screen == scr_msg_done;
+                     }});
+    for (const Case &c : cases) {
+        c.lay();
+        ASSERT_TRUE(c.run()) << c.what << ", where modes can be set";
+        const Bytes saved = file(c.file);
+        const Names on_card = names();
+        for (const int error : {EPERM, ENOSYS}) {
+            SCOPED_TRACE(c.what + ", " + std::strerror(error));
+            c.lay();
+            s_fixed_modes_error = error;
+            const bool done = c.run();
+            s_fixed_modes_error = 0;
+            EXPECT_TRUE(done) << "DONE";
+            EXPECT_EQ(file(c.file), saved);
+            EXPECT_EQ(names(), on_card);
+        }
     }
 }
 

@@ -9,12 +9,14 @@
 // holder is refused with the folder's name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -73,6 +75,8 @@ template <typename Fn> Fn next_in_line(const char *name)
 // The system's stream over a descriptor, refused for tests: while set, every stream for writing
 // fails as without memory.
 bool s_write_streams_fail;
+// Where another program puts a file of its own ("theirs") as such a stream fails; empty: nowhere.
+fs::path s_theirs_at;
 
 } // namespace
 
@@ -80,6 +84,11 @@ extern "C" FILE *fdopen(int fd, const char *mode) noexcept
 {
     static const auto real = next_in_line<FILE *(*)(int, const char *)>("fdopen");
     if (s_write_streams_fail && std::strpbrk(mode, "wa+")) {
+        if (!s_theirs_at.empty()) {
+            std::error_code ec;
+            std::ofstream(s_theirs_at.string() + ".own") << "theirs";
+            fs::rename(s_theirs_at.string() + ".own", s_theirs_at, ec);
+        }
         errno = ENOMEM;
         return nullptr;
     }
@@ -139,6 +148,7 @@ protected:
     void TearDown() override
     {
         s_write_streams_fail = false;
+        s_theirs_at.clear();
         fs::permissions(dir_, fs::perms::owner_all);
         nav_user_close();
         nav_route_close();
@@ -256,16 +266,21 @@ TEST_F(CardSystemFailuresTest, AFolderTheSystemCannotListIsAFailureNotTheEndOfTh
 
 // A file the card's open made but cannot hand on as a stream (the system cannot make one) is
 // removed again: a save shows FILE ERROR with no copy left beside its file, and a file opened for
-// writing where there was none is not there. A file that was there stays.
+// writing where there was none is not there. A file that was there stays, and so does a file of
+// another program's own put at the name before the removal: the card removes only what it made.
 TEST_F(CardSystemFailuresTest, AFileTheCardMadeButCannotStreamIsRemovedAgain)
 {
     struct Case {
         const char *what;
         bool (*run)();   // true when it says DONE, or opens
+        const char *theirs = nullptr;   // where another program's file is put as the stream fails
     };
     std::vector<Case> cases = {
         {"a new file opened for writing", [] { return opens("SDCARD\\NEW.EWD", "wb"); }},
         {"a file there opened to append", [] { return opens("SDCARD\\A.ERT", "ab"); }},
+        {"a new file opened for writing, another program's put at its name",
+         [] { return opens("SDCARD\\NEW.EWD", "wb"); }, "NEW.EWD"},
+        {"a settings save, another program's file put at its copy's name", kSaves[0].run, "SETTINGS.TMP"},
     };
     for (const Save &s : kSaves)
         cases.push_back({s.what, s.run});
@@ -281,9 +296,17 @@ TEST_F(CardSystemFailuresTest, AFileTheCardMadeButCannotStreamIsRemovedAgain)
         for (size_t i = 0; i < before.size(); i++)
             put_file(before[i], old_files[i]);
         s_write_streams_fail = true;
+        s_theirs_at = c.theirs ? dir_ / c.theirs : fs::path();
         EXPECT_FALSE(c.run()) << "FILE ERROR";
         s_write_streams_fail = false;
-        EXPECT_EQ(names(), before) << "nothing made left behind";
+        s_theirs_at.clear();
+        auto expected = before;
+        if (c.theirs) {
+            expected.push_back(c.theirs);
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(file(c.theirs), (std::vector<char>{'t', 'h', 'e', 'i', 'r', 's'})) << "the other program's file";
+        }
+        EXPECT_EQ(names(), expected) << "nothing made left behind";
         for (size_t i = 0; i < before.size(); i++)
             EXPECT_EQ(file(before[i]), old_files[i]) << before[i];
     }
