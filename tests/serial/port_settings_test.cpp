@@ -1,5 +1,6 @@
 // Storing and loading port settings through ini files and the registry stand-in, including
-// damaged files.
+// damaged files and system calls that fail.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -23,6 +24,109 @@
 #include "serial/ini_store.h"
 #include "serial/serial_port.h"
 #include "tests/acl_bytes.h"
+#include "tests/host/child_process.h"
+
+// The system's calls that a store makes, failed or watched for tests: the test program's own
+// definitions below come before the C library's and hand every call on to it unless armed.
+namespace {
+
+struct SystemFaults {
+    int mode_and_owner = 0;            // errno of every fchmod and fchown, 0 for none
+    int lock_owner = 0;                // errno of every fchown of a lock (NAME.lock)
+    std::string status_of;             // the name whose next stat fails with status_error
+    int status_error = 0;
+    bool umask_unreadable = false;     // /proc/self/status, where the umask is read, cannot be opened
+    std::vector<std::string> *synced = nullptr;   // gets each folder that fsync syncs
+    // Called with a lock's name before the first change of its mode or owner ("made") and after
+    // each change of its mode ("taken").
+    void (*lock_identity)(const std::string &lock, const char *moment) = nullptr;
+};
+SystemFaults s_faults;
+std::string s_lock_seen;   // the lock whose identity lock_identity has seen begin
+
+template <typename Fn> Fn next_in_line(const char *name)
+{
+    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+std::string name_of(int fd)
+{
+    char name[4096];
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), name, sizeof name);
+    return n > 0 ? std::string(name, size_t(n)) : "";
+}
+
+bool is_lock(const std::string &name)
+{
+    return name.ends_with(".lock");
+}
+
+// A lock's identity about to change, for lock_identity.
+void lock_changing(int fd)
+{
+    const std::string name = name_of(fd);
+    if (s_faults.lock_identity && is_lock(name) && name != s_lock_seen) {
+        s_lock_seen = name;
+        s_faults.lock_identity(name, "made");
+    }
+}
+
+} // namespace
+
+extern "C" int fchmod(int fd, mode_t mode) noexcept
+{
+    static const auto real = next_in_line<int (*)(int, mode_t)>("fchmod");
+    if (s_faults.mode_and_owner) {
+        errno = s_faults.mode_and_owner;
+        return -1;
+    }
+    lock_changing(fd);
+    const int r = real(fd, mode);
+    if (s_faults.lock_identity && is_lock(name_of(fd)))
+        s_faults.lock_identity(name_of(fd), "taken");
+    return r;
+}
+
+extern "C" int fchown(int fd, uid_t owner, gid_t group) noexcept
+{
+    static const auto real = next_in_line<int (*)(int, uid_t, gid_t)>("fchown");
+    if (s_faults.mode_and_owner || (s_faults.lock_owner && is_lock(name_of(fd)))) {
+        errno = s_faults.mode_and_owner ? s_faults.mode_and_owner : s_faults.lock_owner;
+        return -1;
+    }
+    lock_changing(fd);
+    return real(fd, owner, group);
+}
+
+extern "C" int stat(const char *path, struct stat *st) noexcept
+{
+    static const auto real = next_in_line<int (*)(const char *, struct stat *)>("stat");
+    if (!s_faults.status_of.empty() && s_faults.status_of == path) {
+        s_faults.status_of.clear();
+        errno = s_faults.status_error;
+        return -1;
+    }
+    return real(path, st);
+}
+
+extern "C" int fsync(int fd)
+{
+    static const auto real = next_in_line<int (*)(int)>("fsync");
+    struct stat st {};
+    if (s_faults.synced && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+        s_faults.synced->push_back(name_of(fd));
+    return real(fd);
+}
+
+extern "C" FILE *fopen(const char *path, const char *mode)
+{
+    static const auto real = next_in_line<FILE *(*)(const char *, const char *)>("fopen");
+    if (s_faults.umask_unreadable && std::strcmp(path, "/proc/self/status") == 0) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    return real(path, mode);
+}
 
 namespace {
 
@@ -252,6 +356,10 @@ TEST_F(SettingsTest, DamagedIniFilesGiveDefaultsOrTheLoadError)
         {"a byte-order mark before the first section", "\xEF\xBB\xBF[ComPort1]\nBaudRate=2400\n", 0, br2400, 1024},
         {"a comment after a section's name", "[ComPort1] ; the receiver\nBaudRate=2400\n[Other]# x\nBaudRate=110\n", 0,
          br2400, 1024},
+        {"a ']' in a section name's comment", "[ComPort1] ; the receiver [v2]\nBaudRate=2400\n", 0, br2400, 1024},
+        {"a section line with more after its ']'", "[ComPort1]x\nBaudRate=19200\n", 0, br9600, 1024},
+        {"keys after a damaged section line", "[ComPort1]\nBuffer.InputSize=2048\n[Damaged\nBaudRate=19200\n", 0,
+         br9600, 2048},
         {"repeated key: the first wins", "[ComPort1]\nBaudRate=1200\nBaudRate=600\n", 0, br1200, 1024},
         {"no line end at the end", "[ComPort1]\nBuffer.InputSize=2048", 0, br9600, 2048},
         {"file larger than any settings file", std::string(IniFile::kMaxFileSize + 1, '\n'), 17, br9600, 1024},
@@ -310,6 +418,35 @@ TEST_F(SettingsTest, StoringKeepsOtherSectionsAndRefusesUnstorableNames)
     ASSERT_EQ(after.load(file("shared.ini")), 0);
     EXPECT_EQ(after.read("ComPort1", "Port", ""), "COM2\nBaudRate=110") << "a failed store leaves the file as it was";
     EXPECT_FALSE(after.has_section("Com]Port"));
+
+    // Names that a load could not read back are refused, in both stores, and leave no line that
+    // would change what the next keys read as.
+    struct Refused {
+        const char *what;
+        std::string section, key;
+    };
+    const Refused refused[] = {
+        {"a section name holding ']'", "Com]Port", "Port"},
+        {"a section name with a line break", "Com\nPort", "Port"},
+        {"a key name holding ']'", "GPS", "Po]rt"},
+        {"a key name with a line break", "GPS", "Po\nrt"},
+        {"a key name holding '='", "GPS", "Po=rt"},
+        {"a key name that starts with ';'", "GPS", ";Port"},
+        {"a key name that starts with '#'", "GPS", "#Port"},
+        {"a key name that starts with '['", "GPS", "[Port"},
+        {"a key name that is a section line", "GPS", "[GPS] ;x"},
+    };
+    for (const Refused &r : refused) {
+        SCOPED_TRACE(r.what);
+        IniFile ini_file;
+        EXPECT_FALSE(ini_file.write(r.section, r.key, "1"));
+        ASSERT_TRUE(ini_file.write("Next", "After", "2"));
+        ASSERT_EQ(ini_file.save(file("refused.ini")), 0);
+        EXPECT_EQ(read_file("refused.ini"), "[Next]\nAfter=2\n\n");
+        RegistryStore registry;
+        ASSERT_EQ(registry.open_key(r.section, true), 0);
+        EXPECT_FALSE(registry.write_string(r.key, "1"));
+    }
 }
 
 // A person's file keeps every byte that the store does not write, and a file the store makes anew
@@ -416,40 +553,56 @@ TEST_F(SettingsTest, AStoreNeverLeavesAFileLargerThanALoadReads)
     }
 }
 
-namespace {
-
-std::vector<std::string> g_synced;   // the folders a store synced for the folders it made
-
-} // namespace
-
-// A first store makes the folders it needs and syncs the folder each is made in, so that the
-// stored file outlives a power cut with the folders that lead to it.
-TEST_F(SettingsTest, AFirstStoreSyncsWhereItMakesEachFolder)
+// A store that makes the settings file syncs every folder on the way to it, up to its file
+// system's root, so that the stored file outlives a power cut with the folders that lead to it:
+// those it makes, and those an earlier store made and failed (or was killed) before it synced
+// them. A store to a file that is there syncs only the folder it renames into.
+TEST_F(SettingsTest, AStoreThatMakesTheFileSyncsEveryFolderOnTheWayToIt)
 {
     struct Case {
         TStoreType type;
         const char *target;
-        std::vector<std::string> synced;   // below the configuration folder, "" for itself
+        const char *folder;        // the settings' folder, below the configuration folder
+        const char *made_before;   // by an earlier store that failed; "" for none
     };
     const Case cases[] = {
-        {stIniFile, "a/b/port.ini", {"", "/a"}},
-        {stRegistry, "HKEY_CURRENT_USER\\Software\\Efis", {""}},
+        {stIniFile, "a/b/port.ini", "a/b", ""},
+        {stRegistry, "HKEY_CURRENT_USER\\Software\\Efis", "efis-registry", ""},
+        {stIniFile, "cfg/a/b/port.ini", "cfg/a/b", "cfg/a"},
     };
-    g_store_folder_synced = [](const std::string &folder) { g_synced.push_back(folder); };
+    // The settings' folder and each one above it on its file system.
+    auto up_to_root = [](fs::path folder) {
+        std::vector<std::string> folders = {folder.string()};
+        struct stat at {}, above {};
+        stat(folder.c_str(), &at);
+        while (folder != folder.root_path()) {
+            folder = folder.parent_path();
+            if (stat(folder.c_str(), &above) != 0 || above.st_dev != at.st_dev)
+                break;
+            folders.push_back(folder.string());
+            at = above;
+        }
+        std::sort(folders.begin(), folders.end());
+        return folders;
+    };
+    std::vector<std::string> synced;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.target);
-        std::vector<std::string> expected;
-        for (const std::string &below : c.synced)
-            expected.push_back(dir_ + below);
-        for (const std::vector<std::string> &synced : {expected, std::vector<std::string>{}}) {
-            g_synced.clear();
+        if (c.made_before[0])
+            fs::create_directories(file(c.made_before));
+        const fs::path folder = fs::canonical(dir_) / c.folder;
+        for (const bool makes_file : {true, false}) {
+            synced.clear();
+            s_faults.synced = &synced;
             TComPort port;
             port.SetName("ComPort1");
             EXPECT_EQ(code_of([&] { port.StoreSettings(c.type, c.target); }), 0);
-            EXPECT_EQ(g_synced, synced) << "the first store makes the folders, the second none";
+            s_faults.synced = nullptr;
+            std::sort(synced.begin(), synced.end());
+            EXPECT_EQ(synced, makes_file ? up_to_root(folder) : std::vector<std::string>{folder.string()})
+                << (makes_file ? "the store that made the file" : "a store to the file that is there");
         }
     }
-    g_store_folder_synced = nullptr;
 }
 
 TEST_F(SettingsTest, AStoreFollowsNoPlantedLinkAndKeepsTheFilesLinkAndMode)
