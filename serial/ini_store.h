@@ -18,8 +18,9 @@ public:
     // Reads `path`; a missing file gives an empty store, 0. Lines that are neither a section,
     // a key=value pair, a comment nor blank are skipped, and so are keys under a damaged
     // section line. A byte-order mark before the first line is skipped. A section's name ends at
-    // its first ']', which only blanks and a comment may follow ("[GPS] ; the receiver"). Anything but a regular file of at most
-    // kMaxFileSize bytes is refused (errno: EISDIR for a folder, also one reached through a link).
+    // its first ']', which only blanks and a comment may follow ("[GPS] ; the receiver").
+    // Anything but a regular file of at most kMaxFileSize bytes is refused (errno: EISDIR for a
+    // folder, also one reached through a link).
     int load(const std::string &path);
     // Writes `path` through the programs' one output writer: a temporary of its own beside the
     // file, renamed over it once complete, so that two programs storing at once both succeed and
@@ -34,9 +35,9 @@ public:
     // name leads to, never wider than that file: a new lock takes the file's identity, or the mode
     // a new file gets, and is removed again where it cannot; an existing one that is wider or of
     // another owner is given the file's identity by a store that may), so that none of them loses
-    // what another stored meanwhile. The system drops the lock of a program that dies; one that holds it longer than
-    // kLockWaitMs makes the store fail with EWOULDBLOCK. Loads take no lock: the rename gives
-    // them one whole file. A name that leads to no regular file or nothing (a descriptor of a
+    // what another stored meanwhile. The system drops the lock of a program that dies; one that
+    // holds it longer than kLockWaitMs makes the store fail with EWOULDBLOCK. Loads take no lock:
+    // the rename gives them one whole file. A name that leads to no regular file or nothing (a descriptor of a
     // deleted file) is refused before a lock is made. 0 or errno; an exception from `change`
     // leaves the file as it was and passes on.
     static int update(const std::string &path, const std::function<void(IniFile &)> &change);
