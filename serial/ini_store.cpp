@@ -18,7 +18,6 @@
 #include "serial/ascii_case.h"
 
 int g_store_lock_wait_ms = IniFile::kLockWaitMs;
-void (*g_store_folder_synced)(const std::string &folder) = nullptr;
 
 namespace {
 
@@ -57,18 +56,15 @@ bool ends_blank(const std::string &text)
     return trim(text.substr(from, text.size() - 1 - from)).empty();
 }
 
-// Where the name on a section line ends, at its ']', or npos for a damaged line: the line's last
-// character, else a ']' that a comment follows ("[GPS] ; the receiver").
+// Where the name on a section line ends, at its first ']', or npos for a damaged line: after the
+// ']' come only blanks and perhaps a comment ("[GPS] ; the receiver [v2]").
 size_t header_close(const std::string &line)
 {
-    if (line.back() == ']')
-        return line.size() - 1;
-    for (size_t close = line.find(']'); close != std::string::npos; close = line.find(']', close + 1)) {
-        const size_t next = line.find_first_not_of(" \t", close + 1);
-        if (next != std::string::npos && (line[next] == ';' || line[next] == '#'))
-            return close;
-    }
-    return std::string::npos;
+    const size_t close = line.find(']');
+    if (close == std::string::npos)
+        return close;
+    const size_t next = line.find_first_not_of(" \t", close + 1);
+    return next == std::string::npos || line[next] == ';' || line[next] == '#' ? close : std::string::npos;
 }
 
 // A name or value the file can hold and give back unchanged: one line, no surrounding blanks.
@@ -146,19 +142,15 @@ int refusal_of(const struct stat &st)
     return st.st_size > IniFile::kMaxFileSize ? EFBIG : 0;
 }
 
-// Syncs the folder a new folder was made in, so that its name outlives a power cut.
-int sync_parent(const std::string &folder)
+// The folder of `path`.
+std::string folder_of(const std::string &path)
 {
-    if (!sync_folder(folder))
-        return errno;
-    if (g_store_folder_synced)
-        g_store_folder_synced(folder);
-    return 0;
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Makes `dir` and the folders above it that are missing. Each new folder's parent is synced: the
-// writer syncs only the folder it renames into, and a folder unknown after a power cut would
-// take every store below it along.
+// Makes `dir` and the folders above it that are missing. They are synced with the new file that
+// needs them (sync_folders_above).
 int make_dirs(const std::string &dir)
 {
     if (dir.empty())
@@ -170,9 +162,52 @@ int make_dirs(const std::string &dir)
     if (slash != std::string::npos && slash > 0)
         if (int err = make_dirs(dir.substr(0, slash)))
             return err;
-    if (mkdir(dir.c_str(), 0755) < 0)
-        return errno == EEXIST ? 0 : errno;
-    return sync_parent(slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash));
+    if (mkdir(dir.c_str(), 0755) < 0 && errno != EEXIST)
+        return errno;
+    return 0;
+}
+
+// Syncs each folder above `folder` up to the root of its file system, so that the name of every
+// folder on the way to a new file outlives a power cut: the writer syncs only the folder it
+// renames into, and a folder that a store made but did not sync (one that failed or was killed)
+// would take every later store below it along. Folders the program may not open are skipped.
+int sync_folders_above(const std::string &folder)
+{
+    constexpr int kWalk = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    int at = ::open(folder.c_str(), kWalk);
+    struct stat here {};
+    if (at < 0 || fstat(at, &here) < 0) {
+        const int err = at < 0 ? 0 : errno;   // no folder: the writer says why
+        if (at >= 0)
+            ::close(at);
+        return err;
+    }
+    int err = 0;
+    while (!err) {
+        const int up = ::openat(at, "..", kWalk);
+        struct stat above {};
+        if (up < 0 || fstat(up, &above) < 0) {
+            err = up < 0 ? 0 : errno;   // one the program may not pass: no further
+            if (up >= 0)
+                ::close(up);
+            break;
+        }
+        ::close(at);
+        at = up;
+        // Another file system above, or the root, whose ".." is itself.
+        if (above.st_dev != here.st_dev || above.st_ino == here.st_ino)
+            break;
+        here = above;
+        const int fd = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A file system that cannot sync a folder has nothing of it waiting to be written.
+        if (::fsync(fd) != 0 && errno != EINVAL)
+            err = errno;
+        ::close(fd);
+    }
+    ::close(at);
+    return err;
 }
 
 // The name `path` leads to through its symbolic links: the file a store replaces, so that two
@@ -201,15 +236,18 @@ public:
         // No link is followed and no FIFO waited for: whatever else is at the name is refused.
         const std::string name = settings + ".lock";
         constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-        // A new lock is as private as the settings, so that one who may not read them cannot
-        // hold up their stores; it is never wider than they are, not even before it takes their
-        // identity.
-        fd_ = ::open(name.c_str(), kFlags | O_CREAT | O_EXCL, old ? old->st_mode & 0777 : 0666);
-        if (fd_ >= 0 && old && take_file_identity(fd_, settings.c_str(), *old) < 0) {
+        // A lock is never wider than the settings, not even before it takes their identity, so
+        // that one who may not read them cannot hold up their stores. One that cannot take it is
+        // removed again: left root's, say, it would keep the settings' owner out for good.
+        fd_ = ::open(name.c_str(), kFlags | O_CREAT | O_EXCL, old ? old->st_mode & 0777 : 0600);
+        const bool made = fd_ >= 0;
+        if (made && (old ? take_file_identity(fd_, settings.c_str(), *old)
+                         : take_new_file_mode(fd_, folder_of(settings).c_str())) < 0) {
             error_ = errno;
+            remove_made(name);
             return;
         }
-        if (fd_ < 0 && errno == EEXIST)
+        if (!made && errno == EEXIST)
             fd_ = ::open(name.c_str(), kFlags);
         struct stat st {};
         if (fd_ < 0 || fstat(fd_, &st) < 0) {
@@ -218,6 +256,16 @@ public:
         }
         if (!S_ISREG(st.st_mode)) {
             error_ = EINVAL;
+            return;
+        }
+        // One left wider or another's (by an earlier version, say) is mended by a store that may:
+        // another user could hold it and keep every store out. A lock with a second name is a
+        // file of someone else's too, and stays as it is.
+        const uid_t user = geteuid();
+        if (!made && old && st.st_nlink == 1 && (user == 0 || user == st.st_uid) &&
+            ((st.st_mode & 0777 & ~old->st_mode) || st.st_uid != old->st_uid || st.st_gid != old->st_gid) &&
+            take_file_identity(fd_, settings.c_str(), *old) < 0) {
+            error_ = errno;
             return;
         }
         error_ = wait_for_lock();
@@ -233,6 +281,17 @@ public:
     int error() const { return error_; }
 
 private:
+    // Removes the lock this store made at `name`, if the name still holds it.
+    void remove_made(const std::string &name)
+    {
+        struct stat made {}, there {};
+        if (fstat(fd_, &made) == 0 && ::lstat(name.c_str(), &there) == 0 && made.st_dev == there.st_dev &&
+            made.st_ino == there.st_ino)
+            ::unlink(name.c_str());
+        ::close(fd_);
+        fd_ = -1;
+    }
+
     // A program stopped or stuck while it holds the lock must not stop every other one for good:
     // the lock is tried until the wait is over, at first often, since stores are short.
     int wait_for_lock()
@@ -410,10 +469,15 @@ int IniFile::save(const std::string &path) const
     // A file that no load would read again is not written at all.
     if (text.size() > size_t(kMaxFileSize))
         return EFBIG;
-    size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0)
-        if (int err = make_dirs(path.substr(0, slash)))
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            return errno;
+        if (int err = make_dirs(folder_of(path)))
             return err;
+        if (int err = sync_folders_above(folder_of(resolved_name(path))))
+            return err;
+    }
     if (write_outputs({file_output(path, text)}).empty())
         return 0;
     return errno ? errno : EIO;   // the writer leaves its reason in errno; a failure without one is EIO
@@ -443,10 +507,8 @@ int IniFile::update(const std::string &path, const std::function<void(IniFile &)
     } else if (exists) {
         return EINVAL;
     }
-    size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0)
-        if (int err = make_dirs(path.substr(0, slash)))
-            return err;
+    if (int err = make_dirs(folder_of(path)))
+        return err;
     StoreLock lock(resolved, exists ? &st : nullptr);
     if (int err = lock.error())
         return err;
@@ -491,8 +553,9 @@ std::string IniFile::read(const std::string &section, const std::string &key, co
 
 bool IniFile::write(const std::string &section, const std::string &key, const std::string &value)
 {
+    // A key line must not read as a comment or a section line, nor its name end before its '='.
     if (!storable(section) || section.find(']') != std::string::npos || !storable(key) || key.empty() ||
-        key.find('=') != std::string::npos)
+        key.find_first_of("=]") != std::string::npos || key[0] == ';' || key[0] == '#' || key[0] == '[')
         return false;
     std::string stored = plain(value) ? value : quote(value);
     auto [named, added] = by_name_.try_emplace(folded(section), sections_.size());

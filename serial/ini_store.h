@@ -17,23 +17,27 @@ class IniFile {
 public:
     // Reads `path`; a missing file gives an empty store, 0. Lines that are neither a section,
     // a key=value pair, a comment nor blank are skipped, and so are keys under a damaged
-    // section line. A byte-order mark before the first line is skipped, and a section line may
-    // end in a comment ("[GPS] ; the receiver"). Anything but a regular file of at most
-    // kMaxFileSize bytes is refused (errno: EISDIR for a folder, also one reached through a link).
+    // section line. A byte-order mark before the first line is skipped. A section's name ends at
+    // its first ']', which only blanks and a comment may follow ("[GPS] ; the receiver").
+    // Anything but a regular file of at most kMaxFileSize bytes is refused (errno: EISDIR for a
+    // folder, also one reached through a link).
     int load(const std::string &path);
     // Writes `path` through the programs' one output writer: a temporary of its own beside the
     // file, renamed over it once complete, so that two programs storing at once both succeed and
     // a load in between reads one whole file; a link at `path` is followed and stays a link.
     // The file is the text read with this program's writes, every other byte as it was; a file
     // that would be larger than a load reads is EFBIG, nothing written. Missing folders are
-    // created. 0 or errno.
+    // created; where the file is new, every folder above its own, up to its file system's root,
+    // is synced. 0 or errno.
     int save(const std::string &path) const;
     // A store: `change` makes this program's changes to the file as it is now, and the file is
     // saved, all under a lock that other storing programs wait for (NAME.lock beside the file the
-    // name leads to, as private as that file), so that none of them loses what another stored
-    // meanwhile. The system drops the lock of a program that dies; one that holds it longer than
-    // kLockWaitMs makes the store fail with EWOULDBLOCK. Loads take no lock: the rename gives
-    // them one whole file. A name that leads to no regular file or nothing (a descriptor of a
+    // name leads to, never wider than that file: a new lock takes the file's identity, or the mode
+    // a new file gets, and is removed again where it cannot; an existing one that is wider or of
+    // another owner is given the file's identity by a store that may), so that none of them loses
+    // what another stored meanwhile. The system drops the lock of a program that dies; one that
+    // holds it longer than kLockWaitMs makes the store fail with EWOULDBLOCK. Loads take no lock:
+    // the rename gives them one whole file. A name that leads to no regular file or nothing (a descriptor of a
     // deleted file) is refused before a lock is made. 0 or errno; an exception from `change`
     // leaves the file as it was and passes on.
     static int update(const std::string &path, const std::function<void(IniFile &)> &change);
@@ -46,7 +50,8 @@ public:
     // blanks, line breaks, a leading '"') is written in quotes with escapes. A key the section
     // holds is changed on its line (the first of its name, the one a load reads); a new one goes
     // after the section's last key line, a new section at the end of the file. False (nothing
-    // written) for section and key names that cannot live on their line.
+    // written) for section and key names that cannot live on their line, or that a load could not
+    // read back as a key (one that starts with ';', '#' or '[', or holds ']' or '=').
     bool write(const std::string &section, const std::string &key, const std::string &value);
 
     static constexpr long kMaxFileSize = 1 << 20;
@@ -81,10 +86,8 @@ private:
     std::unordered_map<std::string, size_t> by_name_;   // a section by its name in upper case
 };
 
-// For tests: how long a store waits for the lock (IniFile::kLockWaitMs), and, when set, a call
-// with each folder synced because a store made a folder in it.
+// For tests: how long a store waits for the lock (IniFile::kLockWaitMs).
 extern int g_store_lock_wait_ms;
-extern void (*g_store_folder_synced)(const std::string &folder);
 
 // The registry stand-in: a root file and one open key at a time.
 class RegistryStore {

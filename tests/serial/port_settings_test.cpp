@@ -1,5 +1,6 @@
 // Storing and loading port settings through ini files and the registry stand-in, including
-// damaged files.
+// damaged files and system calls that fail.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -23,6 +24,109 @@
 #include "serial/ini_store.h"
 #include "serial/serial_port.h"
 #include "tests/acl_bytes.h"
+#include "tests/host/child_process.h"
+
+// The system's calls that a store makes, failed or watched for tests: the test program's own
+// definitions below come before the C library's and hand every call on to it unless armed.
+namespace {
+
+struct SystemFaults {
+    int mode_and_owner = 0;            // errno of every fchmod and fchown, 0 for none
+    int lock_owner = 0;                // errno of every fchown of a lock (NAME.lock)
+    std::string status_of;             // the name whose next stat fails with status_error
+    int status_error = 0;
+    bool umask_unreadable = false;     // /proc/self/status, where the umask is read, cannot be opened
+    std::vector<std::string> *synced = nullptr;   // gets each folder that fsync syncs
+    // Called with a lock's name before the first change of its mode or owner ("made") and after
+    // each change of its mode ("taken").
+    void (*lock_identity)(const std::string &lock, const char *moment) = nullptr;
+};
+SystemFaults s_faults;
+std::string s_lock_seen;   // the lock whose identity lock_identity has seen begin
+
+template <typename Fn> Fn next_in_line(const char *name)
+{
+    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+std::string name_of(int fd)
+{
+    char name[4096];
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), name, sizeof name);
+    return n > 0 ? std::string(name, size_t(n)) : "";
+}
+
+bool is_lock(const std::string &name)
+{
+    return name.ends_with(".lock");
+}
+
+// A lock's identity about to change, for lock_identity.
+void lock_changing(int fd)
+{
+    const std::string name = name_of(fd);
+    if (s_faults.lock_identity && is_lock(name) && name != s_lock_seen) {
+        s_lock_seen = name;
+        s_faults.lock_identity(name, "made");
+    }
+}
+
+} // namespace
+
+extern "C" int fchmod(int fd, mode_t mode) noexcept
+{
+    static const auto real = next_in_line<int (*)(int, mode_t)>("fchmod");
+    if (s_faults.mode_and_owner) {
+        errno = s_faults.mode_and_owner;
+        return -1;
+    }
+    lock_changing(fd);
+    const int r = real(fd, mode);
+    if (s_faults.lock_identity && is_lock(name_of(fd)))
+        s_faults.lock_identity(name_of(fd), "taken");
+    return r;
+}
+
+extern "C" int fchown(int fd, uid_t owner, gid_t group) noexcept
+{
+    static const auto real = next_in_line<int (*)(int, uid_t, gid_t)>("fchown");
+    if (s_faults.mode_and_owner || (s_faults.lock_owner && is_lock(name_of(fd)))) {
+        errno = s_faults.mode_and_owner ? s_faults.mode_and_owner : s_faults.lock_owner;
+        return -1;
+    }
+    lock_changing(fd);
+    return real(fd, owner, group);
+}
+
+extern "C" int stat(const char *path, struct stat *st) noexcept
+{
+    static const auto real = next_in_line<int (*)(const char *, struct stat *)>("stat");
+    if (!s_faults.status_of.empty() && s_faults.status_of == path) {
+        s_faults.status_of.clear();
+        errno = s_faults.status_error;
+        return -1;
+    }
+    return real(path, st);
+}
+
+extern "C" int fsync(int fd)
+{
+    static const auto real = next_in_line<int (*)(int)>("fsync");
+    struct stat st {};
+    if (s_faults.synced && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+        s_faults.synced->push_back(name_of(fd));
+    return real(fd);
+}
+
+extern "C" FILE *fopen(const char *path, const char *mode)
+{
+    static const auto real = next_in_line<FILE *(*)(const char *, const char *)>("fopen");
+    if (s_faults.umask_unreadable && std::strcmp(path, "/proc/self/status") == 0) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    return real(path, mode);
+}
 
 namespace {
 
@@ -252,6 +356,10 @@ TEST_F(SettingsTest, DamagedIniFilesGiveDefaultsOrTheLoadError)
         {"a byte-order mark before the first section", "\xEF\xBB\xBF[ComPort1]\nBaudRate=2400\n", 0, br2400, 1024},
         {"a comment after a section's name", "[ComPort1] ; the receiver\nBaudRate=2400\n[Other]# x\nBaudRate=110\n", 0,
          br2400, 1024},
+        {"a ']' in a section name's comment", "[ComPort1] ; the receiver [v2]\nBaudRate=2400\n", 0, br2400, 1024},
+        {"a section line with more after its ']'", "[ComPort1]x\nBaudRate=19200\n", 0, br9600, 1024},
+        {"keys after a damaged section line", "[ComPort1]\nBuffer.InputSize=2048\n[Damaged\nBaudRate=19200\n", 0,
+         br9600, 2048},
         {"repeated key: the first wins", "[ComPort1]\nBaudRate=1200\nBaudRate=600\n", 0, br1200, 1024},
         {"no line end at the end", "[ComPort1]\nBuffer.InputSize=2048", 0, br9600, 2048},
         {"file larger than any settings file", std::string(IniFile::kMaxFileSize + 1, '\n'), 17, br9600, 1024},
@@ -310,6 +418,35 @@ TEST_F(SettingsTest, StoringKeepsOtherSectionsAndRefusesUnstorableNames)
     ASSERT_EQ(after.load(file("shared.ini")), 0);
     EXPECT_EQ(after.read("ComPort1", "Port", ""), "COM2\nBaudRate=110") << "a failed store leaves the file as it was";
     EXPECT_FALSE(after.has_section("Com]Port"));
+
+    // Names that a load could not read back are refused, in both stores, and leave no line that
+    // would change what the next keys read as.
+    struct Refused {
+        const char *what;
+        std::string section, key;
+    };
+    const Refused refused[] = {
+        {"a section name holding ']'", "Com]Port", "Port"},
+        {"a section name with a line break", "Com\nPort", "Port"},
+        {"a key name holding ']'", "GPS", "Po]rt"},
+        {"a key name with a line break", "GPS", "Po\nrt"},
+        {"a key name holding '='", "GPS", "Po=rt"},
+        {"a key name that starts with ';'", "GPS", ";Port"},
+        {"a key name that starts with '#'", "GPS", "#Port"},
+        {"a key name that starts with '['", "GPS", "[Port"},
+        {"a key name that is a section line", "GPS", "[GPS] ;x"},
+    };
+    for (const Refused &r : refused) {
+        SCOPED_TRACE(r.what);
+        IniFile ini_file;
+        EXPECT_FALSE(ini_file.write(r.section, r.key, "1"));
+        ASSERT_TRUE(ini_file.write("Next", "After", "2"));
+        ASSERT_EQ(ini_file.save(file("refused.ini")), 0);
+        EXPECT_EQ(read_file("refused.ini"), "[Next]\nAfter=2\n\n");
+        RegistryStore registry;
+        ASSERT_EQ(registry.open_key(r.section, true), 0);
+        EXPECT_FALSE(registry.write_string(r.key, "1"));
+    }
 }
 
 // A person's file keeps every byte that the store does not write, and a file the store makes anew
@@ -416,40 +553,56 @@ TEST_F(SettingsTest, AStoreNeverLeavesAFileLargerThanALoadReads)
     }
 }
 
-namespace {
-
-std::vector<std::string> g_synced;   // the folders a store synced for the folders it made
-
-} // namespace
-
-// A first store makes the folders it needs and syncs the folder each is made in, so that the
-// stored file outlives a power cut with the folders that lead to it.
-TEST_F(SettingsTest, AFirstStoreSyncsWhereItMakesEachFolder)
+// A store that makes the settings file syncs every folder on the way to it, up to its file
+// system's root, so that the stored file outlives a power cut with the folders that lead to it:
+// those it makes, and those an earlier store made and failed (or was killed) before it synced
+// them. A store to a file that is there syncs only the folder it renames into.
+TEST_F(SettingsTest, AStoreThatMakesTheFileSyncsEveryFolderOnTheWayToIt)
 {
     struct Case {
         TStoreType type;
         const char *target;
-        std::vector<std::string> synced;   // below the configuration folder, "" for itself
+        const char *folder;        // the settings' folder, below the configuration folder
+        const char *made_before;   // by an earlier store that failed; "" for none
     };
     const Case cases[] = {
-        {stIniFile, "a/b/port.ini", {"", "/a"}},
-        {stRegistry, "HKEY_CURRENT_USER\\Software\\Efis", {""}},
+        {stIniFile, "a/b/port.ini", "a/b", ""},
+        {stRegistry, "HKEY_CURRENT_USER\\Software\\Efis", "efis-registry", ""},
+        {stIniFile, "cfg/a/b/port.ini", "cfg/a/b", "cfg/a"},
     };
-    g_store_folder_synced = [](const std::string &folder) { g_synced.push_back(folder); };
+    // The settings' folder and each one above it on its file system.
+    auto up_to_root = [](fs::path folder) {
+        std::vector<std::string> folders = {folder.string()};
+        struct stat at {}, above {};
+        stat(folder.c_str(), &at);
+        while (folder != folder.root_path()) {
+            folder = folder.parent_path();
+            if (stat(folder.c_str(), &above) != 0 || above.st_dev != at.st_dev)
+                break;
+            folders.push_back(folder.string());
+            at = above;
+        }
+        std::sort(folders.begin(), folders.end());
+        return folders;
+    };
+    std::vector<std::string> synced;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.target);
-        std::vector<std::string> expected;
-        for (const std::string &below : c.synced)
-            expected.push_back(dir_ + below);
-        for (const std::vector<std::string> &synced : {expected, std::vector<std::string>{}}) {
-            g_synced.clear();
+        if (c.made_before[0])
+            fs::create_directories(file(c.made_before));
+        const fs::path folder = fs::canonical(dir_) / c.folder;
+        for (const bool makes_file : {true, false}) {
+            synced.clear();
+            s_faults.synced = &synced;
             TComPort port;
             port.SetName("ComPort1");
             EXPECT_EQ(code_of([&] { port.StoreSettings(c.type, c.target); }), 0);
-            EXPECT_EQ(g_synced, synced) << "the first store makes the folders, the second none";
+            s_faults.synced = nullptr;
+            std::sort(synced.begin(), synced.end());
+            EXPECT_EQ(synced, makes_file ? up_to_root(folder) : std::vector<std::string>{folder.string()})
+                << (makes_file ? "the store that made the file" : "a store to the file that is there");
         }
     }
-    g_store_folder_synced = nullptr;
 }
 
 TEST_F(SettingsTest, AStoreFollowsNoPlantedLinkAndKeepsTheFilesLinkAndMode)
@@ -464,6 +617,9 @@ TEST_F(SettingsTest, AStoreFollowsNoPlantedLinkAndKeepsTheFilesLinkAndMode)
         enum Owner { kUsers, kNobodys, kWithAcl } owner = kUsers;
                                // the file's and the test's, nobody's (only where the tests run as
                                // root), or the test's with kDaemonMayWrite and a user.note, kept
+        enum OldLock { kNoLock, kWideLock, kNobodysLock } old_lock = kNoLock;
+                               // none before the store, one left 0644 by an earlier version, or
+                               // one of nobody's (only where the tests run as root)
     };
     const Case cases[] = {
         {"a link planted at the old temporary's name", stIniFile, false, ".tmp", 0644},
@@ -477,12 +633,15 @@ TEST_F(SettingsTest, AStoreFollowsNoPlantedLinkAndKeepsTheFilesLinkAndMode)
         {"another user's private settings file", stIniFile, false, "", 0600, Case::kNobodys},
         {"another user's private registry file", stRegistry, false, "", 0600, Case::kNobodys},
         {"a settings file with an ACL and a note", stIniFile, false, "", 0660, Case::kWithAcl},
+        {"a private settings file with a lock left wider", stIniFile, false, "", 0600, Case::kUsers, Case::kWideLock},
+        {"a private settings file with another user's lock", stIniFile, false, "", 0600, Case::kUsers,
+         Case::kNobodysLock},
     };
     // A new file would be 0644: only a kept mode makes a private one stay private.
     const mode_t old_mask = umask(022);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.owner == Case::kNobodys && geteuid() != 0)
+        if ((c.owner == Case::kNobodys || c.old_lock == Case::kNobodysLock) && geteuid() != 0)
             continue;   // only root gives a file away
         for (const auto &entry : fs::directory_iterator(dir_))
             fs::remove_all(entry.path());
@@ -505,6 +664,14 @@ TEST_F(SettingsTest, AStoreFollowsNoPlantedLinkAndKeepsTheFilesLinkAndMode)
             ASSERT_EQ(setxattr(real.c_str(), kAccessAcl, kDaemonMayWrite.data(), kDaemonMayWrite.size(), 0), 0);
             ASSERT_EQ(setxattr(real.c_str(), "user.note", "kept", 4, 0), 0);
         }
+        if (c.old_lock != Case::kNoLock) {
+            const std::string lock = real.string() + ".lock";
+            std::ofstream{lock};
+            ASSERT_EQ(chmod(lock.c_str(), c.old_lock == Case::kWideLock ? 0644 : 0600), 0);
+            if (c.old_lock == Case::kNobodysLock) {
+                ASSERT_EQ(chown(lock.c_str(), 65534, 65534), 0);
+            }
+        }
         if (c.settings_link)
             fs::create_symlink("real.ini", settings);
         if (planted_link) {
@@ -524,12 +691,14 @@ TEST_F(SettingsTest, AStoreFollowsNoPlantedLinkAndKeepsTheFilesLinkAndMode)
         EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << "mode " << (st.st_mode & 07777);
         EXPECT_EQ(st.st_uid, c.owner == Case::kNobodys ? 65534 : geteuid());
         EXPECT_EQ(st.st_gid, c.owner == Case::kNobodys ? 65534 : getegid());
-        // Its lock is made as private as the file and the file's owner's, so that one who may not
-        // read the settings cannot hold up their stores, and their owner still may take it.
+        // Its lock, made now or left by an earlier version, is as private as the file and the
+        // file's owner's, so that one who may not read the settings cannot hold up their stores,
+        // and their owner still may take it.
         struct stat lock {};
         ASSERT_EQ(stat((real.string() + ".lock").c_str(), &lock), 0);
         EXPECT_EQ(lock.st_mode & 0777, c.mode) << std::oct << "mode " << (lock.st_mode & 0777);
         EXPECT_EQ(lock.st_uid, st.st_uid);
+        EXPECT_EQ(lock.st_gid, st.st_gid);
         if (c.owner == Case::kWithAcl) {
             char value[256];
             ssize_t size = lgetxattr(real.c_str(), kAccessAcl, value, sizeof value);
@@ -561,6 +730,166 @@ TEST_F(SettingsTest, AStoreFollowsNoPlantedLinkAndKeepsTheFilesLinkAndMode)
         EXPECT_EQ(names, expected);
     }
     umask(old_mask);
+}
+
+// A new settings file's lock gets the mode the file gets, 0666 less the umask: a narrower one
+// would keep out the later stores of those the file lets in, a wider one would let those it keeps
+// out hold up its stores. Where the umask cannot be read, both are owner-only.
+TEST_F(SettingsTest, ANewSettingsFilesLockGetsTheModeTheFileGets)
+{
+    struct Case {
+        const char *what;
+        mode_t umask;
+        bool umask_unreadable;
+        mode_t mode;   // of the file and its lock
+    };
+    const Case cases[] = {
+        {"under the umask 022", 022, false, 0644},
+        {"under the umask 002", 002, false, 0664},
+        {"under the umask 077", 077, false, 0600},
+        {"where the umask cannot be read (no /proc)", 022, true, 0600},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file("new.ini"));
+        fs::remove(file("new.ini.lock"));
+        const mode_t was = umask(c.umask);
+        s_faults.umask_unreadable = c.umask_unreadable;
+        TComPort port;
+        port.SetName("ComPort1");
+        EXPECT_EQ(code_of([&] { port.StoreSettings(stIniFile, "new.ini"); }), 0);
+        s_faults.umask_unreadable = false;
+        umask(was);
+        for (const char *name : {"new.ini", "new.ini.lock"}) {
+            struct stat st {};
+            ASSERT_EQ(stat(file(name).c_str(), &st), 0) << name;
+            EXPECT_EQ(st.st_mode & 07777, c.mode) << name << std::oct << " mode 0" << (st.st_mode & 07777);
+        }
+    }
+}
+
+// Another user who opens the lock as it is made and again once it has its identity is refused
+// where the settings file would refuse it: a descriptor opened in between would hold the lock.
+namespace {
+
+std::vector<std::string> s_lock_opened;   // the moments ("made", "taken") nobody opened the lock
+
+} // namespace
+
+
+TEST_F(SettingsTest, AnotherUserOpensNoLockBeforeItIsAsWideAsItsFile)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to open the lock as nobody";
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    struct Case {
+        const char *what;
+        bool existed;   // root's 0600 file, else a new one
+        std::vector<std::string> opened;
+    };
+    const Case cases[] = {
+        {"root's private file", true, {}},
+        {"a new file", false, {"taken"}},
+    };
+    const mode_t was = umask(022);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file("port.ini"));
+        fs::remove(file("port.ini.lock"));
+        if (c.existed) {
+            write_file("port.ini", "[Other]\nKey=Value\n");
+            ASSERT_EQ(chmod(file("port.ini").c_str(), 0600), 0);
+        }
+        s_lock_opened.clear();
+        s_lock_seen.clear();
+        s_faults.lock_identity = [](const std::string &lock, const char *moment) {
+            const ChildEnd end = in_child(true, [&]() -> std::string {
+                const int fd = open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0)
+                    return "refused";
+                close(fd);
+                return "";
+            });
+            if (end.status == 0)
+                s_lock_opened.push_back(moment);
+        };
+        TComPort port;
+        port.SetName("ComPort1");
+        EXPECT_EQ(code_of([&] { port.StoreSettings(stIniFile, "port.ini"); }), 0);
+        s_faults.lock_identity = nullptr;
+        EXPECT_EQ(s_lock_opened, c.opened);
+    }
+    umask(was);
+}
+
+// One failing system call at a time. A change of mode or owner that the file system refuses for a
+// file the store made itself (EPERM from exFAT mounted for everybody, ENOSYS from a FUSE driver
+// without chmod or chown) only means that the file system fixes them: the store succeeds. Any
+// other failure fails the store, with the file as it was and no lock left that the file's owner
+// could not take; a store never goes on without knowing what stands at the settings' name.
+TEST_F(SettingsTest, AStoreTakesAModeOrOwnerTheFileSystemFixesAndFailsOnAnyOtherFailedCall)
+{
+    struct Case {
+        const char *what;
+        int mode_and_owner;   // errno of every change of mode or owner
+        int lock_owner;       // errno of the lock's change of owner
+        int status;           // errno of the store's first look at the settings' name
+        int error;            // the store's
+    };
+    const Case cases[] = {
+        {"mode and owner refused (EPERM), as on exFAT mounted for everybody", EPERM, 0, 0, 0},
+        {"mode and owner refused (ENOSYS), as by a FUSE driver without them", ENOSYS, 0, 0, 0},
+        {"the lock's owner not set for an I/O error", 0, EIO, 0, EIO},
+        {"the first look at the settings' name fails with an I/O error", 0, 0, EIO, EIO},
+    };
+    // As root the settings are nobody's, who stores again after a failed store.
+    const bool root = geteuid() == 0;
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const std::string before = "[Other]\nKey=Value\n";
+    const std::string stored = before + "\n[ComPort1]\nPort=COM1\nBaudRate=9600\nStopBits=1\nDataBits=8\n"
+                                        "Parity=None\nFlowControl=None\n\n";
+    auto store = [](int *os_error) {
+        TComPort port;
+        port.SetName("ComPort1");
+        return code_of([&] { port.StoreSettings(stIniFile, "owner/port.ini"); }, os_error);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(file("owner"));
+        fs::create_directory(file("owner"));
+        write_file("owner/port.ini", before);
+        ASSERT_EQ(chmod(file("owner/port.ini").c_str(), 0600), 0);
+        if (root) {
+            ASSERT_EQ(chown(file("owner").c_str(), NOBODY, NOBODY), 0);
+            ASSERT_EQ(chown(file("owner/port.ini").c_str(), NOBODY, NOBODY), 0);
+        }
+        s_faults.mode_and_owner = c.mode_and_owner;
+        s_faults.lock_owner = c.lock_owner;
+        if (c.status) {
+            s_faults.status_of = file("owner/port.ini");
+            s_faults.status_error = c.status;
+        }
+        int os_error = 0;
+        const int code = store(&os_error);
+        s_faults = {};
+        EXPECT_EQ(code, c.error ? 16 : 0);
+        EXPECT_EQ(os_error, c.error);
+        EXPECT_EQ(read_file("owner/port.ini"), c.error ? before : stored);
+        if (!c.error)
+            continue;
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(file("owner")))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"port.ini"}) << "no lock left, no temporary";
+        if (root) {
+            const ChildEnd end = in_child(true, [&]() -> std::string {
+                int error = 0;
+                return store(&error) == 0 ? "" : std::string("the owner's store failed: ") + std::strerror(error);
+            });
+            EXPECT_EQ(end.status, 0) << end.wrong;
+            EXPECT_EQ(read_file("owner/port.ini"), stored);
+        }
+    }
 }
 
 namespace {
@@ -719,10 +1048,11 @@ TEST_F(SettingsTest, AStoreWaitsWhileAnotherProgramStoresButNotForOneThatDiedNor
         TStoreType type;
         const char *target;
         const char *file;
+        int wait_ms;   // for the lock: the test's shorter one, or 0 for the program's own
     };
     const Case cases[] = {
-        {stIniFile, "held.ini", "held.ini"},
-        {stRegistry, "HKEY_CURRENT_USER\\Software\\Efis", "efis-registry/HKEY_CURRENT_USER.ini"},
+        {stIniFile, "held.ini", "held.ini", 0},
+        {stRegistry, "HKEY_CURRENT_USER\\Software\\Efis", "efis-registry/HKEY_CURRENT_USER.ini", 100},
     };
     auto store = [](const Case &c, const char *name, int *os_error = nullptr) {
         TComPort port;
@@ -777,20 +1107,27 @@ TEST_F(SettingsTest, AStoreWaitsWhileAnotherProgramStoresButNotForOneThatDiedNor
         EXPECT_EQ(exit_status_of(storer), 0) << "the store failed, or waited for a program that died";
         EXPECT_EQ(loaded(c), "after");
 
-        // A program stopped while it holds the lock: the store gives up after its wait, which the
-        // test shortens, with the system's "try again" and the file as it was.
+        // A program stopped while it holds the lock: the store gives up after its wait, five
+        // seconds or the test's shorter one, with the system's "try again" and the file as it was.
         const std::string kept = read_file(c.file);
         const pid_t stuck = holder_of(c);
         ASSERT_GT(stuck, 0) << "the other program could not take the lock";
         kill(stuck, SIGSTOP);
+        const auto start = std::chrono::steady_clock::now();
         const pid_t gives_up = fork();
         ASSERT_GE(gives_up, 0);
         if (gives_up == 0) {
-            g_store_lock_wait_ms = 100;
+            if (c.wait_ms)
+                g_store_lock_wait_ms = c.wait_ms;
             int os_error = 0;
             _exit(store(c, "never", &os_error) == 16 ? os_error : 0);
         }
         EXPECT_EQ(exit_status_of(gives_up), EWOULDBLOCK) << "the store waited without end, or did not fail";
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        const int wait_ms = c.wait_ms ? c.wait_ms : 5000;
+        EXPECT_GE(waited, wait_ms);
+        EXPECT_LT(waited, wait_ms + 5000) << "a loaded machine takes some seconds more, never minutes";
         kill(stuck, SIGKILL);
         waitpid(stuck, &status, 0);
         EXPECT_EQ(read_file(c.file), kept);
