@@ -1412,7 +1412,7 @@ TEST_F(ToolInput, AnOutputWhoseNameCannotBeLookedAtKeepsItsFile)
     for (const Row &row : rows) {
         if (row.command[0].ends_with(".py") && !have_python)
             continue;
-        SCOPED_TRACE(row.command[0] + " " + row.error);
+        SCOPED_TRACE(row.command[0] + (row.link ? " through a link " : " ") + row.error);
         lay_out({});
         const fs::path old = scratch_ / "out" / row.output;
         std::ofstream(old) << kOldContents;
