@@ -461,6 +461,21 @@ DEFAULT_ACL = "system.posix_acl_default"
 ACL_USER_OBJ, ACL_GROUP_OBJ, ACL_MASK, ACL_OTHER = 0x01, 0x04, 0x10, 0x20
 
 
+# What a file system that fixes every file's mode and owner by itself answers a change of either
+# (FAT or exFAT mounted for everybody, a FUSE driver without chmod or chown): for a file the script
+# made itself that is no failure, and the file keeps what that file system gives every file.
+FIXED_BY_FILE_SYSTEM = (errno.EPERM, errno.ENOSYS, errno.ENOTSUP, errno.EOPNOTSUPP)
+
+
+def set_mode(fd, mode):
+    """os.fchmod of a file the script made, where a file system that fixes modes is no failure."""
+    try:
+        os.fchmod(fd, mode)
+    except OSError as e:
+        if e.errno not in FIXED_BY_FILE_SYSTEM:
+            raise
+
+
 def take_new_mode(fd, folder, umask):
     """Gives the temporary open at `fd`, made owner-only in `folder`, the permission bits a file
     made anew there gets, as the C++ tools' temporaries get them: those the folder's default ACL
@@ -471,27 +486,28 @@ def take_new_mode(fd, folder, umask):
     except OSError as e:
         if e.errno not in (errno.ENODATA, errno.ENOTSUP):
             raise
-        os.fchmod(fd, 0o666 & ~umask)
+        set_mode(fd, 0o666 & ~umask)
         return
     entries = {tag: perm & 7 for tag, perm, _ in struct.iter_unpack("<HHI", acl[4:4 + (len(acl) - 4) // 8 * 8])}
     group = entries.get(ACL_MASK, entries.get(ACL_GROUP_OBJ, 0))
-    os.fchmod(fd, 0o666 & (entries.get(ACL_USER_OBJ, 0) << 6 | group << 3 | entries.get(ACL_OTHER, 0)))
+    set_mode(fd, 0o666 & (entries.get(ACL_USER_OBJ, 0) << 6 | group << 3 | entries.get(ACL_OTHER, 0)))
 
 
 def take_over(fd, old_path, old):
     """Gives the temporary open at `fd` what the file `old_path` (whose os.stat result is `old`)
     holds besides its bytes, as the C++ tools' temporaries get it: its owner and group where this
     user may set them, its extended attributes with its ACL, and its permission bits, never the
-    set-id ones. The owner comes first, as a change of owner drops a file's capabilities."""
+    set-id ones, each where the file system does not fix it by itself. The owner comes first, as a
+    change of owner drops a file's capabilities."""
     try:
         os.fchown(fd, old.st_uid, old.st_gid)
     except OSError as e:
-        if e.errno != errno.EPERM:
+        if e.errno not in FIXED_BY_FILE_SYSTEM:
             raise
         try:
             os.fchown(fd, -1, old.st_gid)   # a user may still give it another group of their own
         except OSError as e:
-            if e.errno != errno.EPERM:
+            if e.errno not in FIXED_BY_FILE_SYSTEM:
                 raise
     try:
         names = os.listxattr(old_path, follow_symlinks=False)
@@ -513,7 +529,7 @@ def take_over(fd, old_path, old):
         except OSError as e:
             if e.errno not in (errno.ENODATA, errno.ENOTSUP):
                 raise
-    os.fchmod(fd, old.st_mode & 0o777)
+    set_mode(fd, old.st_mode & 0o777)
 
 
 def file_id(st):

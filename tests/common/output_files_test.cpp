@@ -1,8 +1,9 @@
 // The writer puts an output's bytes only into the file it created: a temporary that another
 // program swaps for a link between its creation and its writing leads them nowhere else, and one
 // swapped at the last moment is a failure. A temporary is never wider than its file, and a new file
-// gets what any file made in its folder gets. An output named as the program's own standard output
-// goes after what the program has printed before it.
+// gets what any file made in its folder gets; a file system that fixes modes and owners takes it.
+// An output named as the program's own standard output goes after what the program has printed
+// before it.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +27,38 @@
 #include "tests/host/child_process.h"
 
 namespace fs = std::filesystem;
+
+// When not 0, every fchmod and fchown of this program fails with it, as on a file system that
+// fixes every file's mode and owner by itself; each refusal is counted.
+static int s_refuse_mode_and_owner = 0;
+static int s_refusals = 0;
+
+template <typename Call> Call next_definition(const char *name)
+{
+    return reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name));
+}
+
+extern "C" int fchmod(int fd, mode_t mode) noexcept
+{
+    if (s_refuse_mode_and_owner) {
+        s_refusals++;
+        errno = s_refuse_mode_and_owner;
+        return -1;
+    }
+    static const auto next = next_definition<int (*)(int, mode_t)>("fchmod");
+    return next(fd, mode);
+}
+
+extern "C" int fchown(int fd, uid_t owner, gid_t group) noexcept
+{
+    if (s_refuse_mode_and_owner) {
+        s_refusals++;
+        errno = s_refuse_mode_and_owner;
+        return -1;
+    }
+    static const auto next = next_definition<int (*)(int, uid_t, gid_t)>("fchown");
+    return next(fd, owner, group);
+}
 
 namespace {
 
@@ -238,24 +272,28 @@ TEST_F(OutputFilesTest, AnotherUserOpensNoTemporaryBeforeItIsAsWideAsItsFile)
 // there, and the others get nothing the ACL does not give them).
 TEST_F(OutputFilesTest, ANewFileGetsWhatAnyFileMadeInItsFolderGets)
 {
+    // `setfacl -dm u::rwx,g::r-x,o::r-x`: what a folder hands down to a program it makes.
+    const std::string everybody_may_run =
+        acl_bytes({{acl::USER_OBJ, 7, acl::NONE}, {acl::GROUP_OBJ, 5, acl::NONE}, {acl::OTHER, 5, acl::NONE}});
     struct Case {
         const char *what;
         mode_t umask;
-        bool default_acl;
+        std::string default_acl;   // the folder's, "" for none
     };
     const Case cases[] = {
-        {"under the umask 022", 022, false},
-        {"under the umask 077", 077, false},
-        {"under the umask 002", 002, false},
-        {"in a folder with a default ACL", 022, true},
+        {"under the umask 022", 022, ""},
+        {"under the umask 077", 077, ""},
+        {"under the umask 002", 002, ""},
+        {"in a folder with a default ACL", 022, kDaemonMayWrite},
+        {"in a folder whose default ACL lets everybody run files", 022, everybody_may_run},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path folder = dir_ / "folder";
         fs::remove_all(folder);
         fs::create_directory(folder);
-        if (c.default_acl) {
-            ASSERT_EQ(::setxattr(folder.c_str(), kDefaultAcl, kDaemonMayWrite.data(), kDaemonMayWrite.size(), 0), 0)
+        if (!c.default_acl.empty()) {
+            ASSERT_EQ(::setxattr(folder.c_str(), kDefaultAcl, c.default_acl.data(), c.default_acl.size(), 0), 0)
                 << std::strerror(errno);
         }
         const mode_t was = ::umask(c.umask);
@@ -270,6 +308,47 @@ TEST_F(OutputFilesTest, ANewFileGetsWhatAnyFileMadeInItsFolderGets)
         ASSERT_EQ(::stat((folder / "out").c_str(), &made), 0);
         EXPECT_EQ(made.st_mode & 07777, any.st_mode & 07777) << std::oct << "mode 0" << (made.st_mode & 07777);
         EXPECT_EQ(file_attributes(folder / "out"), file_attributes(folder / "any"));
+    }
+}
+
+// On a file system that fixes every file's mode and owner by itself (exFAT mounted for everybody, a
+// FUSE driver without chmod or chown) each change of them fails, here in this program's own fchmod
+// and fchown, with EPERM or with ENOSYS: that is no failure. The output is written, over an old
+// file and as a new one, and the writer's file keeps the mode it was made with.
+TEST_F(OutputFilesTest, AFileSystemThatFixesModesAndOwnersTakesTheOutput)
+{
+    struct Case {
+        const char *what;
+        int error;
+        bool existed;   // an old 0644 file replaced, else a new one
+    };
+    const Case cases[] = {
+        {"exFAT, an old file", EPERM, true},
+        {"exFAT, a new file", EPERM, false},
+        {"FUSE without chmod, an old file", ENOSYS, true},
+        {"FUSE without chmod, a new file", ENOSYS, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path output = dir_ / "out";
+        fs::remove(output);
+        if (c.existed) {
+            std::ofstream(output) << "old";
+            fs::permissions(output, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                        fs::perms::others_read);
+        }
+        s_refusals = 0;
+        s_refuse_mode_and_owner = c.error;
+        const std::string error = write_outputs({file_output(output, "new bytes")});
+        s_refuse_mode_and_owner = 0;
+        EXPECT_EQ(error, "");
+        EXPECT_GT(s_refusals, 0);
+        EXPECT_EQ(read_text(output), "new bytes");
+        struct stat made;
+        ASSERT_EQ(::stat(output.c_str(), &made), 0);
+        EXPECT_EQ(made.st_mode & 07777, 0600u) << std::oct << "mode 0" << (made.st_mode & 07777);
+        for (const auto &entry : fs::directory_iterator(dir_))
+            EXPECT_NE(entry.path().extension(), ".part") << entry.path();
     }
 }
 

@@ -987,6 +987,7 @@ TEST(SimulatorArguments, HelpBadArgumentsAndAMissingDisplayAreAnsweredWithAMessa
         {{"--port", ""}, "xcb", 2, USAGE},
         {{"--card", missing}, "xcb", 2, not_a_folder.arg(missing)},
         {{"--card", file}, "xcb", 2, not_a_folder.arg(file)},
+        {{"--card", file + "/card"}, "xcb", 2, not_a_folder.arg(file + "/card")},
         {{"--card", "no\x1b[2J\x07" "card"}, "xcb", 2, not_a_folder.arg("no\\x1b[2J\\x07card")},
         {{"--card", " "}, "xcb", 2, not_a_folder.arg(" ")},
         // A card folder the system cannot look at is its error, with the reason, and no bad argument.

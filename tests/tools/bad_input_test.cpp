@@ -216,6 +216,8 @@ const Case kCases[] = {
      "efis-headless: --card 'nocard': not a folder"},
     {"the runner with a card that is a file", {"efis-headless", "--card", "damaged.mif", "-"}, 2,
      "efis-headless: --card 'damaged.mif': not a folder"},
+    {"the runner with a card below a file", {"efis-headless", "--card", "damaged.mif/card", "-"}, 2,
+     "efis-headless: --card 'damaged.mif/card': not a folder"},
     {"the runner quotes a card name's control bytes escaped",
      {"efis-headless", "--card", "no\x1b[2J\x07" "card", "-"}, 2,
      "efis-headless: --card 'no\\x1b[2J\\x07card': not a folder"},
@@ -1343,21 +1345,31 @@ TEST_F(ToolInput, AReplacedFileKeepsItsOwnerAclAndExtendedAttributes)
 
 // A new icon has the permission bits, and the ACL, that any file made in its folder gets: 0666
 // less the umask, or what the folder's default ACL grants (the others get nothing it does not
-// give them, whatever the umask).
+// give them, whatever the umask, and nobody the execute bits a folder's ACL hands down).
 TEST_F(ToolInput, ANewIconGetsWhatAnyFileMadeInItsFolderGets)
 {
     if (std::string(EFIS_PYTHON3).find("NOTFOUND") != std::string::npos)
         GTEST_SKIP() << "no python3";
-    const char *const folder_acls[] = {nullptr, "u:daemon:rw,o::---"};
-    for (const char *acl : folder_acls) {
-        SCOPED_TRACE(acl ? acl : "no default ACL");
+    struct Row {
+        const char *what;
+        const char *acl;   // setfacl -d -m on out/, or nullptr
+        mode_t umask;
+    };
+    const Row rows[] = {
+        {"under the umask 022", nullptr, 022},
+        {"in a folder whose default ACL shuts the others out", "u:daemon:rw,o::---", 022},
+        {"in a folder whose default ACL lets everybody run files", "u::rwx,g::r-x,o::r-x", 022},
+        {"under the umask 077", nullptr, 077},
+    };
+    for (const auto &[what, acl, mask] : rows) {
+        SCOPED_TRACE(what);
         lay_out({});
         if (acl) {
             const Outcome set =
                 run_tool({"/usr/bin/env", "setfacl", "-dm", acl, (scratch_ / "out").string()}, scratch_, logs_, fakes_);
             ASSERT_EQ(set.status, 0) << "setfacl (package acl, which tools/ensure-packages.sh installs): " << set.err;
         }
-        const mode_t was = umask(022);
+        const mode_t was = umask(mask);
         const int any = open((scratch_ / "out/any").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         const Outcome r = run_tool(command_of({"", {"menu_icons_gen.py", "out"}, 0, ""}), scratch_, logs_, fakes_);
         umask(was);
@@ -1369,16 +1381,18 @@ TEST_F(ToolInput, ANewIconGetsWhatAnyFileMadeInItsFolderGets)
 }
 
 // Only "no such file" means that an output is not there yet: where the system cannot say what
-// stands at its name (the status call fails, here by strace's hand), the program names the reason
-// and ends with 1, and the old file keeps its bytes, owner, mode, ACL and attributes, with nothing
-// made beside it; it is never taken for missing and replaced by a new file of root's.
+// stands at its name, or at the end of a link given as the output (the status call fails, here by
+// strace's hand), the program names the reason and ends with 1, and the old file keeps its bytes,
+// owner, mode, ACL and attributes, with nothing made beside it and the link as it was; it is never
+// taken for missing and replaced by a new file of root's.
 TEST_F(ToolInput, AnOutputWhoseNameCannotBeLookedAtKeepsItsFile)
 {
     struct Row {
         std::vector<std::string> command;
-        const char *output;   // in out/, there before the run
-        const char *error;    // what the status calls on its name fail with
-        const char *says;     // part of standard error
+        const char *output;           // in out/, there before the run
+        const char *error;            // what the status calls on its name fail with
+        const char *says;             // part of standard error
+        const char *link = nullptr;   // in out/, a link to the output, given in its place
     };
     const Row rows[] = {
         {{"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/old"}, "old", "EIO",
@@ -1386,6 +1400,8 @@ TEST_F(ToolInput, AnOutputWhoseNameCannotBeLookedAtKeepsItsFile)
         {{"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/old"}, "old", "EACCES",
          "mif-view: cannot write out/old: Permission denied\n"},
         {{"efis-headless", "shot-old.run"}, "old", "EIO", "shot-old.run:2: cannot write out/old: Input/output error\n"},
+        {{"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/link"}, "old", "EIO",
+         "mif-view: cannot write out/link: Input/output error\n", "link"},
         {{"menu_icons_gen.py", "out"}, "msg_icon.mif", "EIO",
          "menu_icons_gen.py: cannot write out/msg_icon.mif: Input/output error\n"},
         {{"menu_icons_gen.py", "out"}, "msg_icon.mif", "EACCES",
@@ -1396,7 +1412,7 @@ TEST_F(ToolInput, AnOutputWhoseNameCannotBeLookedAtKeepsItsFile)
     for (const Row &row : rows) {
         if (row.command[0].ends_with(".py") && !have_python)
             continue;
-        SCOPED_TRACE(row.command[0] + " " + row.error);
+        SCOPED_TRACE(row.command[0] + (row.link ? " through a link " : " ") + row.error);
         lay_out({});
         const fs::path old = scratch_ / "out" / row.output;
         std::ofstream(old) << kOldContents;
@@ -1405,6 +1421,8 @@ TEST_F(ToolInput, AnOutputWhoseNameCannotBeLookedAtKeepsItsFile)
         ASSERT_EQ(setxattr(old.c_str(), "user.note", "kept", 4, 0), 0) << std::strerror(errno);
         const Outcome set = run_tool({"/usr/bin/env", "setfacl", "-m", "u:daemon:r", old.string()}, scratch_, logs_, fakes_);
         ASSERT_EQ(set.status, 0) << "setfacl (package acl, which tools/ensure-packages.sh installs): " << set.err;
+        if (row.link)
+            fs::create_symlink(row.output, scratch_ / "out" / row.link);
         const std::string metadata = metadata_of(old);
         const auto before = tree_of(scratch_);
         std::vector<std::string> command = {"/usr/bin/env", "strace", "-f", "-qq", "-o", "/dev/null",
@@ -1418,6 +1436,62 @@ TEST_F(ToolInput, AnOutputWhoseNameCannotBeLookedAtKeepsItsFile)
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find(row.says), std::string::npos) << r.err;
         EXPECT_EQ(metadata_of(old), metadata);
+        EXPECT_EQ(changes(before, tree_of(scratch_)), std::vector<std::string>{});
+    }
+}
+
+// The icon script, too, takes only "no such file" for nothing there, at each of its looks at an
+// output (failing here by a hook in the script's process): the look at the icon's name, the one
+// through a link given in its place, and the last look at its temporary before the rename. Each
+// ends with 1 and the system's reason, the old icon (another user's private one) as it was and
+// nothing left beside it.
+TEST_F(ToolInput, AnIconWhoseNameCannotBeLookedAtKeepsItsFile)
+{
+    if (std::string(EFIS_PYTHON3).find("NOTFOUND") != std::string::npos)
+        GTEST_SKIP() << "no python3";
+    const char fail_one_look[] = R"(
+import errno, os, runpy, sys
+script, call, ending = sys.argv[1], sys.argv[2], os.fsencode(sys.argv[3])
+sys.argv = [script] + sys.argv[4:]
+look, failed = getattr(os, call), []
+def fail_first(path, *args, **kwargs):
+    if not failed and isinstance(path, (str, bytes)) and os.fsencode(path).endswith(ending):
+        failed.append(path)
+        raise OSError(errno.EIO, os.strerror(errno.EIO), path)
+    return look(path, *args, **kwargs)
+setattr(os, call, fail_first)
+runpy.run_path(script, run_name="__main__")
+)";
+    struct Row {
+        const char *what;
+        const char *call;     // the os function whose first call on a name of that ending fails
+        const char *ending;
+        bool link;            // out/msg_icon.mif is a link to the icon out/icon
+    };
+    const Row rows[] = {
+        {"the look at its name", "lstat", "out/msg_icon.mif", false},
+        {"the look through a link", "stat", "out/msg_icon.mif", true},
+        {"the last look at its temporary", "lstat", ".part", false},
+    };
+    const uid_t owner = geteuid() == 0 ? kNobody : geteuid();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        lay_out({});
+        const fs::path icon = scratch_ / (row.link ? "out/icon" : "out/msg_icon.mif");
+        std::ofstream(icon) << kOldContents;
+        ASSERT_EQ(chown(icon.c_str(), owner, seed_group_), 0) << std::strerror(errno);
+        ASSERT_EQ(chmod(icon.c_str(), 0640), 0) << std::strerror(errno);
+        if (row.link)
+            fs::create_symlink("icon", scratch_ / "out/msg_icon.mif");
+        const std::string metadata = metadata_of(icon);
+        const auto before = tree_of(scratch_);
+        const Outcome r = run_tool({EFIS_PYTHON3, "-c", fail_one_look,
+                                    std::string(EFIS_SOURCE_DIR) + "/tools/menu_icons_gen.py", row.call, row.ending,
+                                    "out"},
+                                   scratch_, logs_, fakes_);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err, "menu_icons_gen.py: cannot write out/msg_icon.mif: Input/output error\n");
+        EXPECT_EQ(metadata_of(icon), metadata);
         EXPECT_EQ(changes(before, tree_of(scratch_)), std::vector<std::string>{});
     }
 }
@@ -1456,6 +1530,59 @@ TEST_F(ToolInput, AFileSystemWithoutExtendedAttributesTakesAReplacedFile)
         EXPECT_EQ(r.out, "640\n0\n") << r.err;
         const std::string made = read_text(scratch_ / "made");
         EXPECT_TRUE(made.starts_with(row.starts) && made.ends_with(row.ends)) << made.size() << " bytes";
+    }
+}
+
+// A file system that fixes every file's mode and owner by itself (exFAT mounted for everybody, a
+// FUSE driver without chmod or chown) refuses each change of them, here by strace's hand, with
+// EPERM or with ENOSYS: no program takes that for a failure. Each writes what it writes where modes
+// can be changed, byte for byte, over an old file (another user's, as root) and as a new one.
+TEST_F(ToolInput, AFileSystemThatFixesModesAndOwnersTakesEveryOutput)
+{
+    struct Row {
+        std::vector<std::string> command;
+        const char *error;   // what every fchmod and fchown fails with
+    };
+    const Row rows[] = {
+        {{"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/old"}, "EPERM"},
+        {{"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/new"}, "ENOSYS"},
+        {{"menu_icons_gen.py", "out"}, "EPERM"},
+        {{"menu_icons_gen.py", "out"}, "ENOSYS"},
+    };
+    const bool have_python = std::string(EFIS_PYTHON3).find("NOTFOUND") == std::string::npos;
+    const uid_t owner = geteuid() == 0 ? kNobody : geteuid();
+    for (const Row &row : rows) {
+        if (row.command[0].ends_with(".py") && !have_python)
+            continue;
+        SCOPED_TRACE(row.command[0] + " " + row.command.back() + " " + row.error);
+        const std::vector<std::string> program = command_of({"", row.command, 0, ""});
+        // The old files: out/old, and the icon script's first icon, which it replaces beside new ones.
+        auto lay_out_old_files = [&] {
+            lay_out({});
+            for (const char *name : {"old", "msg_icon.mif"}) {
+                const fs::path old = scratch_ / "out" / name;
+                std::ofstream(old) << kOldContents;
+                ASSERT_EQ(chown(old.c_str(), owner, seed_group_), 0) << std::strerror(errno);
+                ASSERT_EQ(chmod(old.c_str(), 0640), 0) << std::strerror(errno);
+            }
+        };
+        lay_out_old_files();
+        const Outcome plain = run_tool(program, scratch_, logs_, fakes_);
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        const auto written = tree_of(scratch_ / "out");
+        lay_out_old_files();
+        const fs::path trace = logs_ / "trace";
+        std::vector<std::string> command = {"/usr/bin/env", "strace", "-f", "-qq", "-o", trace.string(),
+                                            "-e", "trace=fchmod,fchown",
+                                            "-e", std::string("inject=fchmod:error=") + row.error,
+                                            "-e", std::string("inject=fchown:error=") + row.error};
+        command.insert(command.end(), program.begin(), program.end());
+        // The sanitizer build's leak check cannot run under the tracer.
+        const Outcome r = run_tool(command, scratch_, logs_, fakes_, {.env = {"ASAN_OPTIONS=detect_leaks=0"}});
+        EXPECT_EQ(r.status, 0) << "strace (which tools/ensure-packages.sh installs): " << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(read_text(trace).find("(INJECTED)"), std::string::npos) << read_text(trace);
+        EXPECT_EQ(changes(written, tree_of(scratch_ / "out")), std::vector<std::string>{});
     }
 }
 
