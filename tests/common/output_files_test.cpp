@@ -213,17 +213,6 @@ TEST_F(OutputFilesTest, ATemporaryThatCannotBeLookedAtNamesTheReason)
 // made and, before its bytes, what the new file will be (0644 under the umask 022).
 std::vector<std::string> s_opened;   // "made NAME" / "written NAME" for each temporary nobody opened
 
-bool opened_by_nobody(const std::string &temporary)
-{
-    return in_child(true, [&]() -> std::string {
-               const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-               if (fd < 0)
-                   return "refused";
-               ::close(fd);
-               return "";
-           }).status == 0;
-}
-
 TEST_F(OutputFilesTest, AnotherUserOpensNoTemporaryBeforeItIsAsWideAsItsFile)
 {
     if (::geteuid() != 0)

@@ -330,14 +330,7 @@ int s_made_seen, s_made_opened;
 void open_as_another_user(const std::string &made)
 {
     s_made_seen++;
-    const ChildEnd end = in_child(true, [&made] {
-        const int fd = ::open(made.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return std::string("refused");
-        close(fd);
-        return std::string();
-    });
-    s_made_opened += end.status == 0;
+    s_made_opened += opened_by_nobody(made);
 }
 
 // A file made anew where a file stands (CREATE REC FILE over an earlier recording, a file opened

@@ -3,6 +3,7 @@
 // the test program.
 #pragma once
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <string>
@@ -48,4 +49,17 @@ inline ChildEnd in_child(bool as_user, const std::function<std::string()> &body)
     int status = 0;
     waitpid(child, &status, 0);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), wrong};
+}
+
+// Whether nobody could open `path` for reading at this moment: a descriptor opened then would
+// read all that is written into the file later.
+inline bool opened_by_nobody(const std::string &path)
+{
+    return in_child(true, [&]() -> std::string {
+               const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+               if (fd < 0)
+                   return "refused";
+               close(fd);
+               return "";
+           }).status == 0;
 }

@@ -803,14 +803,7 @@ TEST_F(SettingsTest, AnotherUserOpensNoLockBeforeItIsAsWideAsItsFile)
         s_lock_opened.clear();
         s_lock_seen.clear();
         s_faults.lock_identity = [](const std::string &lock, const char *moment) {
-            const ChildEnd end = in_child(true, [&]() -> std::string {
-                const int fd = open(lock.c_str(), O_RDONLY | O_CLOEXEC);
-                if (fd < 0)
-                    return "refused";
-                close(fd);
-                return "";
-            });
-            if (end.status == 0)
+            if (opened_by_nobody(lock))
                 s_lock_opened.push_back(moment);
         };
         TComPort port;
