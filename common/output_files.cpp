@@ -32,12 +32,6 @@ std::string cannot_write(const std::string &path, int error, const char *why = n
     return message;
 }
 
-std::string folder_of(const std::string &path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Whether `link` lives in a folder of procfs, where a link (/proc/self/fd/N, reached as /dev/stdout
 // or /dev/fd/N) stands for an open descriptor: what it reads as ("pipe:[N]", "/x/log", "/x/img.png
 // (deleted)") is no path to make a file beside, and only opening the link itself reaches the pipe,
@@ -254,6 +248,12 @@ std::string write_through(const Output &o, const Destination &d)
 }
 
 } // namespace
+
+std::string folder_of(const std::string &path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
 
 std::string link_target(const std::string &link)
 {

@@ -22,6 +22,10 @@ Output file_output(std::string path, std::string bytes);
 // taken from the link's folder. Empty, with errno set, where `link` is no link.
 std::string link_target(const std::string &link);
 
+// The folder of `path`: what comes before its last '/', "/" for a name in the root, "." for a name
+// without one.
+std::string folder_of(const std::string &path);
+
 // Writes all `size` bytes to `fd` at its own offset; false with errno when the system refused.
 bool write_bytes(int fd, const void *bytes, size_t size);
 

@@ -142,13 +142,6 @@ int refusal_of(const struct stat &st)
     return st.st_size > IniFile::kMaxFileSize ? EFBIG : 0;
 }
 
-// The folder of `path`.
-std::string folder_of(const std::string &path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Makes `dir` and the folders above it that are missing. They are synced with the new file that
 // needs them (sync_folders_above).
 int make_dirs(const std::string &dir)

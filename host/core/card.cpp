@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "common/file_identity.h"
+#include "common/output_files.h"
 #include "serial/ascii_case.h"
 #include "unitdata/hal.h"
 
@@ -111,12 +112,6 @@ int sync_path(const std::string &path, int flags)
     ::close(fd);
     errno = error;
     return r;
-}
-
-std::string folder_of(const std::string &path)
-{
-    const fs::path folder = fs::path(path).parent_path();
-    return folder.empty() ? "." : folder.string();
 }
 
 int sync_folder_of(const std::string &path)

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,40 +24,9 @@
 #include "common/output_files.h"
 #include "tests/acl_bytes.h"
 #include "tests/host/child_process.h"
+#include "tests/mode_owner_calls.h"
 
 namespace fs = std::filesystem;
-
-// When not 0, every fchmod and fchown of this program fails with it, as on a file system that
-// fixes every file's mode and owner by itself; each refusal is counted.
-static int s_refuse_mode_and_owner = 0;
-static int s_refusals = 0;
-
-template <typename Call> Call next_definition(const char *name)
-{
-    return reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name));
-}
-
-extern "C" int fchmod(int fd, mode_t mode) noexcept
-{
-    if (s_refuse_mode_and_owner) {
-        s_refusals++;
-        errno = s_refuse_mode_and_owner;
-        return -1;
-    }
-    static const auto next = next_definition<int (*)(int, mode_t)>("fchmod");
-    return next(fd, mode);
-}
-
-extern "C" int fchown(int fd, uid_t owner, gid_t group) noexcept
-{
-    if (s_refuse_mode_and_owner) {
-        s_refusals++;
-        errno = s_refuse_mode_and_owner;
-        return -1;
-    }
-    static const auto next = next_definition<int (*)(int, uid_t, gid_t)>("fchown");
-    return next(fd, owner, group);
-}
 
 namespace {
 
@@ -326,12 +294,12 @@ TEST_F(OutputFilesTest, AFileSystemThatFixesModesAndOwnersTakesTheOutput)
             fs::permissions(output, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                         fs::perms::others_read);
         }
-        s_refusals = 0;
-        s_refuse_mode_and_owner = c.error;
+        g_mode_and_owner_refusals = 0;
+        g_refuse_mode_and_owner = c.error;
         const std::string error = write_outputs({file_output(output, "new bytes")});
-        s_refuse_mode_and_owner = 0;
+        g_refuse_mode_and_owner = 0;
         EXPECT_EQ(error, "");
-        EXPECT_GT(s_refusals, 0);
+        EXPECT_GT(g_mode_and_owner_refusals, 0);
         EXPECT_EQ(read_text(output), "new bytes");
         struct stat made;
         ASSERT_EQ(::stat(output.c_str(), &made), 0);

@@ -34,6 +34,7 @@
 #include "tests/firmware/menu_fixture.h"
 #include "tests/host/card_saves.h"
 #include "tests/host/child_process.h"
+#include "tests/mode_owner_calls.h"
 #include "unitdata/unit_state.h"
 
 namespace {
@@ -41,11 +42,6 @@ namespace {
 // What another program does to a file about to be renamed, the moment before the rename: once
 // set, at the next rename, which it is handed the file's name for.
 std::function<void(const std::filesystem::path &)> s_before_rename;
-
-// The error of a file system that fixes modes and owners by itself, for every change of them
-// (EPERM for exFAT mounted for everybody, ENOSYS for a FUSE driver without chmod or chown); 0:
-// the changes go through.
-int s_fixed_modes_error = 0;
 
 } // namespace
 
@@ -59,26 +55,6 @@ extern "C" int rename(const char *from, const char *to) noexcept
         other(from);
     }
     return real(from, to);
-}
-
-extern "C" int fchmod(int fd, mode_t mode) noexcept
-{
-    static const auto real = reinterpret_cast<int (*)(int, mode_t)>(dlsym(RTLD_NEXT, "fchmod"));
-    if (s_fixed_modes_error) {
-        errno = s_fixed_modes_error;
-        return -1;
-    }
-    return real(fd, mode);
-}
-
-extern "C" int fchown(int fd, uid_t owner, gid_t group) noexcept
-{
-    static const auto real = reinterpret_cast<int (*)(int, uid_t, gid_t)>(dlsym(RTLD_NEXT, "fchown"));
-    if (s_fixed_modes_error) {
-        errno = s_fixed_modes_error;
-        return -1;
-    }
-    return real(fd, owner, group);
 }
 
 namespace {
@@ -190,7 +166,7 @@ protected:
         s_plant_target.clear();
         s_swap_target.clear();
         s_before_rename = nullptr;
-        s_fixed_modes_error = 0;
+        g_refuse_mode_and_owner = 0;
         g_card_file_made = nullptr;
         nav_user_close();
         nav_route_close();
@@ -709,9 +685,9 @@ TEST_F(CardSavesTest, ASaveOnAFileSystemThatFixesModesAndOwnersIsDone)
         for (const int error : {EPERM, ENOSYS}) {
             SCOPED_TRACE(c.what + ", " + std::strerror(error));
             c.lay();
-            s_fixed_modes_error = error;
+            g_refuse_mode_and_owner = error;
             const bool done = c.run();
-            s_fixed_modes_error = 0;
+            g_refuse_mode_and_owner = 0;
             EXPECT_TRUE(done) << "DONE";
             EXPECT_EQ(file(c.file), saved);
             EXPECT_EQ(names(), on_card);

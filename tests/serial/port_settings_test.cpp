@@ -25,13 +25,14 @@
 #include "serial/serial_port.h"
 #include "tests/acl_bytes.h"
 #include "tests/host/child_process.h"
+#include "tests/mode_owner_calls.h"
 
 // The system's calls that a store makes, failed or watched for tests: the test program's own
-// definitions below come before the C library's and hand every call on to it unless armed.
+// definitions below, and fchmod and fchown of mode_owner_calls.h, come before the C library's and
+// hand every call on to it unless armed.
 namespace {
 
 struct SystemFaults {
-    int mode_and_owner = 0;            // errno of every fchmod and fchown, 0 for none
     int lock_owner = 0;                // errno of every fchown of a lock (NAME.lock)
     std::string status_of;             // the name whose next stat fails with status_error
     int status_error = 0;
@@ -61,42 +62,29 @@ bool is_lock(const std::string &name)
     return name.ends_with(".lock");
 }
 
-// A lock's identity about to change, for lock_identity.
-void lock_changing(int fd)
+// A change of a lock's mode or owner about to be made (mode_owner_calls.h): failed with
+// lock_owner, and shown to lock_identity.
+int lock_changing(int fd, bool owner)
 {
     const std::string name = name_of(fd);
-    if (s_faults.lock_identity && is_lock(name) && name != s_lock_seen) {
+    if (!is_lock(name))
+        return 0;
+    if (owner && s_faults.lock_owner)
+        return s_faults.lock_owner;
+    if (s_faults.lock_identity && name != s_lock_seen) {
         s_lock_seen = name;
         s_faults.lock_identity(name, "made");
     }
+    return 0;
+}
+
+void lock_mode_changed(int fd)
+{
+    if (s_faults.lock_identity && is_lock(name_of(fd)))
+        s_faults.lock_identity(name_of(fd), "taken");
 }
 
 } // namespace
-
-extern "C" int fchmod(int fd, mode_t mode) noexcept
-{
-    static const auto real = next_in_line<int (*)(int, mode_t)>("fchmod");
-    if (s_faults.mode_and_owner) {
-        errno = s_faults.mode_and_owner;
-        return -1;
-    }
-    lock_changing(fd);
-    const int r = real(fd, mode);
-    if (s_faults.lock_identity && is_lock(name_of(fd)))
-        s_faults.lock_identity(name_of(fd), "taken");
-    return r;
-}
-
-extern "C" int fchown(int fd, uid_t owner, gid_t group) noexcept
-{
-    static const auto real = next_in_line<int (*)(int, uid_t, gid_t)>("fchown");
-    if (s_faults.mode_and_owner || (s_faults.lock_owner && is_lock(name_of(fd)))) {
-        errno = s_faults.mode_and_owner ? s_faults.mode_and_owner : s_faults.lock_owner;
-        return -1;
-    }
-    lock_changing(fd);
-    return real(fd, owner, group);
-}
 
 extern "C" int stat(const char *path, struct stat *st) noexcept
 {
@@ -146,9 +134,13 @@ protected:
         if (old)
             old_ = old;
         setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+        g_mode_or_owner_changing = lock_changing;
+        g_mode_changed = lock_mode_changed;
     }
     void TearDown() override
     {
+        g_mode_or_owner_changing = nullptr;
+        g_mode_changed = nullptr;
         if (had_old_)
             setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
         else
@@ -856,7 +848,7 @@ TEST_F(SettingsTest, AStoreTakesAModeOrOwnerTheFileSystemFixesAndFailsOnAnyOther
             ASSERT_EQ(chown(file("owner").c_str(), NOBODY, NOBODY), 0);
             ASSERT_EQ(chown(file("owner/port.ini").c_str(), NOBODY, NOBODY), 0);
         }
-        s_faults.mode_and_owner = c.mode_and_owner;
+        g_refuse_mode_and_owner = c.mode_and_owner;
         s_faults.lock_owner = c.lock_owner;
         if (c.status) {
             s_faults.status_of = file("owner/port.ini");
@@ -865,6 +857,7 @@ TEST_F(SettingsTest, AStoreTakesAModeOrOwnerTheFileSystemFixesAndFailsOnAnyOther
         int os_error = 0;
         const int code = store(&os_error);
         s_faults = {};
+        g_refuse_mode_and_owner = 0;
         EXPECT_EQ(code, c.error ? 16 : 0);
         EXPECT_EQ(os_error, c.error);
         EXPECT_EQ(read_file("owner/port.ini"), c.error ? before : stored);
