@@ -107,12 +107,14 @@ void draw_overlays()
         ap_vertical_advisory();
 }
 
-// After a page change the engine graphs start afresh: lean-find and cruise end whichever key
-// turned the page, and the highlighted EGT and CHT channels go back to the first of each.
-void page_changed(uint8_t before)
+// The engine graphs of pages 1 and 4 start afresh when the page is reached from the side away from
+// the other graph page: lean-find and cruise end on key 5 landing on page 1 or 3 and on key 1 landing
+// on page 2 or 4, and carry over on every other step. The highlighted EGT and CHT channels always go
+// back to the first of each.
+void page_changed(uint8_t clears_a, uint8_t clears_b)
 {
     hal_idle_hook();
-    if (g_main_page_index != before) {
+    if (g_main_page_index == clears_a || g_main_page_index == clears_b) {
         g_cruise_mode = 0;
         g_lean_mode = 0;
         g_strip_shows_cht = 0;
@@ -123,18 +125,16 @@ void page_changed(uint8_t before)
 
 void page_back()
 {
-    uint8_t before = g_main_page_index;
     g_main_page_index = g_main_page_index == 0 ? MAIN_PAGES - 1 : uint8_t(g_main_page_index - 1);
     scr_page_prev_enabled();
-    page_changed(before);
+    page_changed(2, 4);
 }
 
 void page_forward()
 {
-    uint8_t before = g_main_page_index;
     g_main_page_index = g_main_page_index >= MAIN_PAGES - 1 ? 0 : uint8_t(g_main_page_index + 1);
     scr_page_next_enabled();
-    page_changed(before);
+    page_changed(1, 3);
 }
 
 void qnh_step(bool up)

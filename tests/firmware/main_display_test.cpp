@@ -56,13 +56,21 @@ protected:
     }
 };
 
-TEST_F(MainDisplayTest, LeanAndCruiseEndOnEveryPageChangeWhicheverKey)
+TEST_F(MainDisplayTest, LeanAndCruiseEndOnlyWhereTheKeyLandsAwayFromTheOtherGraphPage)
 {
+    // Key 5 ends them landing on page 1 or 3, key 1 landing on page 2 or 4; every other step keeps
+    // them. The scan always starts again at the first channel.
     struct Case { uint8_t from, key, to; bool reset; };
     const Case cases[] = {
-        {5, KEY_SOFT1, 4, true}, {5, KEY_SOFT5, 7, true}, {8, KEY_SOFT1, 7, true}, {0, KEY_SOFT1, 8, true},
-        {1, KEY_SOFT5, 2, true}, {4, KEY_SOFT5, 5, true},
+        {0, KEY_SOFT5, 1, true},  {1, KEY_SOFT5, 2, false}, {2, KEY_SOFT5, 3, true},
+        {3, KEY_SOFT5, 4, false}, {4, KEY_SOFT5, 5, false}, {5, KEY_SOFT5, 6, false},
+        {6, KEY_SOFT5, 7, false}, {7, KEY_SOFT5, 8, false}, {8, KEY_SOFT5, 0, false},
+        {0, KEY_SOFT1, 8, false}, {1, KEY_SOFT1, 0, false}, {2, KEY_SOFT1, 1, false},
+        {3, KEY_SOFT1, 2, true},  {4, KEY_SOFT1, 3, false}, {5, KEY_SOFT1, 4, true},
+        {6, KEY_SOFT1, 5, false}, {7, KEY_SOFT1, 6, false}, {8, KEY_SOFT1, 7, false},
     };
+    for (uint8_t &enabled : g_settings.page_enabled)
+        enabled = 1;
     for (auto c : cases) {
         g_main_page_index = c.from;
         g_lean_mode = 1;
@@ -71,11 +79,12 @@ TEST_F(MainDisplayTest, LeanAndCruiseEndOnEveryPageChangeWhicheverKey)
         g_egt_scan_index = 3;
         g_cht_scan_index = 9;
         press(c.key);
+        uint8_t kept = c.reset ? 0 : 1;
         EXPECT_EQ(g_main_page_index, c.to) << "from " << int(c.from) << " key " << int(c.key);
-        EXPECT_EQ(g_lean_mode, 0) << "from " << int(c.from) << " key " << int(c.key);
-        EXPECT_EQ(g_cruise_mode, 0) << "from " << int(c.from) << " key " << int(c.key);
-        EXPECT_EQ(g_strip_shows_cht, 0) << "from " << int(c.from);
-        EXPECT_EQ(g_egt_scan_index, 0);
+        EXPECT_EQ(g_lean_mode, kept) << "from " << int(c.from) << " key " << int(c.key);
+        EXPECT_EQ(g_cruise_mode, kept) << "from " << int(c.from) << " key " << int(c.key);
+        EXPECT_EQ(g_strip_shows_cht, kept) << "from " << int(c.from) << " key " << int(c.key);
+        EXPECT_EQ(g_egt_scan_index, 0) << "from " << int(c.from) << " key " << int(c.key);
         EXPECT_EQ(g_cht_scan_index, g_settings.egt_channels);
         EXPECT_EQ(g_key_event, 0);
     }
