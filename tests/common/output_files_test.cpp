@@ -269,9 +269,10 @@ TEST_F(OutputFilesTest, ANewFileGetsWhatAnyFileMadeInItsFolderGets)
 }
 
 // On a file system that fixes every file's mode and owner by itself (exFAT mounted for everybody, a
-// FUSE driver without chmod or chown) each change of them fails, here in this program's own fchmod
-// and fchown, with EPERM or with ENOSYS: that is no failure. The output is written, over an old
-// file and as a new one, and the writer's file keeps the mode it was made with.
+// FUSE driver without chmod or chown, one without them at all) each change of them fails, here in
+// this program's own fchmod and fchown, with EPERM, ENOSYS or EOPNOTSUPP: that is no failure. The
+// output is written, over an old file and as a new one, and the writer's file keeps the mode it was
+// made with.
 TEST_F(OutputFilesTest, AFileSystemThatFixesModesAndOwnersTakesTheOutput)
 {
     struct Case {
@@ -284,6 +285,8 @@ TEST_F(OutputFilesTest, AFileSystemThatFixesModesAndOwnersTakesTheOutput)
         {"exFAT, a new file", EPERM, false},
         {"FUSE without chmod, an old file", ENOSYS, true},
         {"FUSE without chmod, a new file", ENOSYS, false},
+        {"no modes at all, an old file", EOPNOTSUPP, true},
+        {"no modes at all, a new file", EOPNOTSUPP, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,9 +4,10 @@
 // its rename is no DONE, even where the other file takes the copy's inode number; the new file
 // keeps the old one's owner, group, mode and extended attributes (its access control list among
 // them), on a file system without them too, and a user who may not set the old group still saves;
-// on a file system that fixes modes and owners a save is done with the modes it gives. A file made
-// anew where one stands leaves the old one's other names their bytes, is private from its create
-// and is no other program's file put in its place.
+// on a file system that fixes modes and owners a save is done with the modes it gives, and a mode
+// change that fails otherwise is a FILE ERROR. A file made anew where one stands leaves the old
+// one's other names their bytes, is private from its create and is no other program's file put in
+// its place. No save leaves a descriptor open.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -72,6 +73,8 @@ enum class Link { symbolic, dangling, hard, copy };
 // stale copy is removed, the next one; once a copy is made, each. Empty: nothing is put there.
 fs::path s_plant_target, s_swap_target;
 Link s_plant_link = Link::symbolic, s_swap_link = Link::symbolic;
+// Where that program first moves each copy made, which keeps its one name there; empty: nowhere.
+fs::path s_swap_aside;
 
 void put_link(const fs::path &target, const fs::path &at, Link link = Link::symbolic)
 {
@@ -146,8 +149,12 @@ FILE *open_noting_copy_mode(const char *unit_path, const char *mode)
 FILE *open_then_swap_copy(const char *unit_path, const char *mode)
 {
     FILE *f = card_open(unit_path, mode);
-    if (f && std::strchr(mode, 'w') && !s_swap_target.empty())
-        put_link(s_swap_target, card_host_path(unit_path), s_swap_link);
+    if (f && std::strchr(mode, 'w') && !s_swap_target.empty()) {
+        const std::string copy = card_host_path(unit_path);
+        if (!s_swap_aside.empty())
+            fs::rename(copy, s_swap_aside);
+        put_link(s_swap_target, copy, s_swap_link);
+    }
     return f;
 }
 
@@ -165,6 +172,7 @@ protected:
     {
         s_plant_target.clear();
         s_swap_target.clear();
+        s_swap_aside.clear();
         s_before_rename = nullptr;
         g_refuse_mode_and_owner = 0;
         g_card_file_made = nullptr;
@@ -437,28 +445,41 @@ TEST_F(CardSavesTest, AFileMadeAnewThatAnotherProgramReplacesIsAFileError)
 // Another program that puts a link in place of the copy once it is made, symbolic or hard, or a
 // file of its own, takes neither the save's bytes (they go into the file the exclusive create
 // made) nor the old file's owner and mode: the save finds no copy of its own to put in place and
-// shows FILE ERROR; the old file stays, a file.
+// shows FILE ERROR; the old file stays, a file. So too where it first moves the copy aside, which
+// keeps its one name there, and puts its own file, or a link to the moved copy, at the copy's name.
 TEST_F(CardSavesTest, ALinkPutInPlaceOfAMadeCopyIsNeitherFollowedNorPutInTheFilesPlace)
 {
+    struct Case {
+        const char *what;
+        Link link;
+        bool aside;   // the copy moved out of the card first; a symbolic link then leads to it
+    };
+    const Case cases[] = {
+        {"a symbolic link", Link::symbolic, false},
+        {"a hard link", Link::hard, false},
+        {"a file of its own", Link::copy, false},
+        {"a file of its own, the copy moved aside", Link::copy, true},
+        {"a link to the copy moved aside", Link::symbolic, true},
+    };
     g_hal_host.card_open = open_then_swap_copy;
     for (const Save &s : kSaves) {
-        for (const Link link : {Link::symbolic, Link::hard, Link::copy}) {
-            SCOPED_TRACE(std::string(s.what) + (link == Link::hard   ? ", a hard link"
-                                                : link == Link::copy ? ", a file of its own"
-                                                                     : ", a symbolic link"));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(s.what) + ", " + c.what);
             lay_card();
             const Bytes old_file = file(s.file);
             fs::permissions(dir_ / s.file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-            s_swap_target = private_file();
-            s_swap_link = link;
+            const fs::path target = private_file();
+            s_swap_aside = c.aside ? outside_ / "aside" : fs::path();
+            s_swap_target = c.aside && c.link == Link::symbolic ? s_swap_aside : target;
+            s_swap_link = c.link;
 
             EXPECT_FALSE(s.run()) << "FILE ERROR";
             EXPECT_EQ(names(), files_) << "the link in the copy's place removed";
             EXPECT_EQ(fs::symlink_status(dir_ / s.file).type(), fs::file_type::regular);
             EXPECT_EQ(file(s.file), old_file);
-            EXPECT_EQ(outside(s_swap_target), kPrivate);
-            EXPECT_EQ(fs::status(s_swap_target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-            EXPECT_EQ(fs::hard_link_count(s_swap_target), 1u);
+            EXPECT_EQ(outside(target), kPrivate);
+            EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_EQ(fs::hard_link_count(target), 1u);
         }
     }
 }
@@ -467,7 +488,9 @@ TEST_F(CardSavesTest, ALinkPutInPlaceOfAMadeCopyIsNeitherFollowedNorPutInTheFile
 // rename puts that under the save's name, as it could at any time once the file is saved; what
 // the rename put there is not the copy the save finished, so the save shows FILE ERROR, never
 // DONE, and the file a link points at keeps its bytes and mode. So too where it removes the copy
-// first and what it makes would take the copy's inode number, if the card let go of the copy.
+// first and what it makes would take the copy's inode number, if the card let go of the copy, and
+// where it moves the copy aside and puts a link to it in its place: the name then holds a link,
+// not the copy, however much it leads to it.
 TEST_F(CardSavesTest, ACopySwappedJustBeforeItsRenameIsAFileError)
 {
     struct Case {
@@ -486,6 +509,12 @@ TEST_F(CardSavesTest, ACopySwappedJustBeforeItsRenameIsAFileError)
          [](const fs::path &copy, const fs::path &target) { make_in_its_place(copy, target, Link::symbolic); }},
         {"a file of its own made once the copy is removed",
          [](const fs::path &copy, const fs::path &target) { make_in_its_place(copy, target, Link::copy); }},
+        {"a link to the copy, moved out of the card",
+         [](const fs::path &copy, const fs::path &target) {
+             const fs::path aside = target.parent_path() / "aside";
+             fs::rename(copy, aside);
+             put_link(aside, copy);
+         }},
     };
     for (const Save &s : kSaves) {
         for (const Case &c : cases) {
@@ -595,9 +624,14 @@ TEST_F(CardSavesTest, ASaveOnAFileSystemWithoutExtendedAttributesReplacesTheFile
 
 // The copy a save writes is private until it takes the old file's place, so that a private
 // file's new contents are never readable by others on the way, and the new file then has the old
-// one's mode; a file the save makes new has 0666 less the umask, as any new file.
+// one's mode; a file the save makes new has 0666 less the umask, as any new file. The descriptor
+// the card held of the copy is closed once it is in place: a session of many saves never runs out.
 TEST_F(CardSavesTest, ACopyIsPrivateOnTheWayAndTheSavedFileHasTheModeItShould)
 {
+    const auto open_descriptors = [] {
+        const fs::directory_iterator listing("/proc/self/fd");
+        return std::distance(begin(listing), end(listing));
+    };
     g_hal_host.card_open = open_noting_copy_mode;
     for (const Save &s : kSaves) {
         SCOPED_TRACE(s.what);
@@ -605,7 +639,9 @@ TEST_F(CardSavesTest, ACopyIsPrivateOnTheWayAndTheSavedFileHasTheModeItShould)
         const std::string path = (dir_ / s.file).string();
         ASSERT_EQ(chmod(path.c_str(), 0644), 0);
         s_copy_mode = 0;
+        const auto open_before = open_descriptors();
         ASSERT_TRUE(s.run()) << "DONE";
+        EXPECT_EQ(open_descriptors(), open_before) << "descriptors left open";
         EXPECT_EQ(s_copy_mode, 0600u) << std::oct << "the copy was made " << s_copy_mode;
         struct stat after {};
         ASSERT_EQ(stat(path.c_str(), &after), 0);
@@ -647,10 +683,11 @@ TEST_F(CardSavesTest, ACopyIsPrivateOnTheWayAndTheSavedFileHasTheModeItShould)
 }
 
 // A card on a file system that fixes modes and owners by itself (exFAT mounted for everybody
-// refuses their change with EPERM, a FUSE driver without chmod or chown with ENOSYS) takes saves:
-// each is DONE with the bytes it gives where modes can be set, over a file there and for a file
-// made anew alike.
-TEST_F(CardSavesTest, ASaveOnAFileSystemThatFixesModesAndOwnersIsDone)
+// refuses their change with EPERM, a FUSE driver without chmod or chown with ENOSYS, one without
+// them at all with EOPNOTSUPP) takes saves: each is DONE with the bytes it gives where modes can be
+// set, over a file there and for a file made anew alike. A mode change that fails for any other
+// reason (EIO) is a FILE ERROR, the card as it was: no file is left owner-only in another's place.
+TEST_F(CardSavesTest, ASaveTakesAModeOrOwnerTheFileSystemFixesAndFailsWhereAModeChangeFails)
 {
     struct Case {
         std::string what;
@@ -677,20 +714,33 @@ TEST_F(CardSavesTest, ASaveOnAFileSystemThatFixesModesAndOwnersIsDone)
                          menu_data_rec_create();
                          return g_current_screen == scr_msg_done;
                      }});
+    struct Refusal {
+        int error;
+        bool mode_only;   // the mode's change fails (with EIO), the owner's goes through
+        bool done;
+    };
+    const Refusal refusals[] = {
+        {EPERM, false, true}, {ENOSYS, false, true}, {EOPNOTSUPP, false, true}, {EIO, true, false}};
     for (const Case &c : cases) {
         c.lay();
         ASSERT_TRUE(c.run()) << c.what << ", where modes can be set";
         const Bytes saved = file(c.file);
         const Names on_card = names();
-        for (const int error : {EPERM, ENOSYS}) {
-            SCOPED_TRACE(c.what + ", " + std::strerror(error));
+        for (const Refusal &r : refusals) {
+            SCOPED_TRACE(c.what + ", " + std::strerror(r.error) + (r.mode_only ? " of the mode only" : ""));
             c.lay();
-            g_refuse_mode_and_owner = error;
+            const Bytes laid = file(c.file);
+            const Names laid_names = names();
+            if (r.mode_only)
+                g_mode_or_owner_changing = [](int, bool owner) { return owner ? 0 : EIO; };
+            else
+                g_refuse_mode_and_owner = r.error;
             const bool done = c.run();
             g_refuse_mode_and_owner = 0;
-            EXPECT_TRUE(done) << "DONE";
-            EXPECT_EQ(file(c.file), saved);
-            EXPECT_EQ(names(), on_card);
+            g_mode_or_owner_changing = nullptr;
+            EXPECT_EQ(done, r.done) << "DONE";
+            EXPECT_EQ(file(c.file), r.done ? saved : laid);
+            EXPECT_EQ(names(), r.done ? on_card : laid_names);
         }
     }
 }

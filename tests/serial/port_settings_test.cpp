@@ -34,10 +34,12 @@ namespace {
 
 struct SystemFaults {
     int lock_owner = 0;                // errno of every fchown of a lock (NAME.lock)
+    int settings_mode = 0;             // errno of every fchmod of another file (the settings' temporary)
     std::string status_of;             // the name whose next stat fails with status_error
     int status_error = 0;
     bool umask_unreadable = false;     // /proc/self/status, where the umask is read, cannot be opened
     std::vector<std::string> *synced = nullptr;   // gets each folder that fsync syncs
+    std::string sync_fails;            // the folder whose syncs fail with EIO
     // Called with a lock's name before the first change of its mode or owner ("made") and after
     // each change of its mode ("taken").
     void (*lock_identity)(const std::string &lock, const char *moment) = nullptr;
@@ -63,12 +65,12 @@ bool is_lock(const std::string &name)
 }
 
 // A change of a lock's mode or owner about to be made (mode_owner_calls.h): failed with
-// lock_owner, and shown to lock_identity.
+// lock_owner, and shown to lock_identity. A change of another file's mode fails with settings_mode.
 int lock_changing(int fd, bool owner)
 {
     const std::string name = name_of(fd);
     if (!is_lock(name))
-        return 0;
+        return owner ? 0 : s_faults.settings_mode;
     if (owner && s_faults.lock_owner)
         return s_faults.lock_owner;
     if (s_faults.lock_identity && name != s_lock_seen) {
@@ -101,8 +103,13 @@ extern "C" int fsync(int fd)
 {
     static const auto real = next_in_line<int (*)(int)>("fsync");
     struct stat st {};
-    if (s_faults.synced && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+    const bool folder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    if (s_faults.synced && folder)
         s_faults.synced->push_back(name_of(fd));
+    if (folder && !s_faults.sync_fails.empty() && name_of(fd) == s_faults.sync_fails) {
+        errno = EIO;
+        return -1;
+    }
     return real(fd);
 }
 
@@ -548,7 +555,8 @@ TEST_F(SettingsTest, AStoreNeverLeavesAFileLargerThanALoadReads)
 // A store that makes the settings file syncs every folder on the way to it, up to its file
 // system's root, so that the stored file outlives a power cut with the folders that lead to it:
 // those it makes, and those an earlier store made and failed (or was killed) before it synced
-// them. A store to a file that is there syncs only the folder it renames into.
+// them; for a name that is a link, those on the way to the file the link leads to. A store to a
+// file that is there syncs only the folder it renames into. A sync that fails fails the store.
 TEST_F(SettingsTest, AStoreThatMakesTheFileSyncsEveryFolderOnTheWayToIt)
 {
     struct Case {
@@ -556,11 +564,15 @@ TEST_F(SettingsTest, AStoreThatMakesTheFileSyncsEveryFolderOnTheWayToIt)
         const char *target;
         const char *folder;        // the settings' folder, below the configuration folder
         const char *made_before;   // by an earlier store that failed; "" for none
+        const char *link = "";     // where the settings' name is a link to; "" for no link
+        const char *failing = "";  // a folder whose sync fails with EIO; "" for none
     };
     const Case cases[] = {
         {stIniFile, "a/b/port.ini", "a/b", ""},
         {stRegistry, "HKEY_CURRENT_USER\\Software\\Efis", "efis-registry", ""},
         {stIniFile, "cfg/a/b/port.ini", "cfg/a/b", "cfg/a"},
+        {stIniFile, "link/port.ini", "real/a/b", "real/a/b", "../real/a/b/port.ini"},
+        {stIniFile, "made/c/port.ini", "made/c", "", "", "made"},
     };
     // The settings' folder and each one above it on its file system.
     auto up_to_root = [](fs::path folder) {
@@ -582,14 +594,28 @@ TEST_F(SettingsTest, AStoreThatMakesTheFileSyncsEveryFolderOnTheWayToIt)
         SCOPED_TRACE(c.target);
         if (c.made_before[0])
             fs::create_directories(file(c.made_before));
+        if (c.link[0]) {
+            fs::create_directories(fs::path(file(c.target)).parent_path());
+            fs::create_symlink(c.link, file(c.target));
+        }
         const fs::path folder = fs::canonical(dir_) / c.folder;
         for (const bool makes_file : {true, false}) {
             synced.clear();
             s_faults.synced = &synced;
+            if (c.failing[0])
+                s_faults.sync_fails = (fs::canonical(dir_) / c.failing).string();
             TComPort port;
             port.SetName("ComPort1");
-            EXPECT_EQ(code_of([&] { port.StoreSettings(c.type, c.target); }), 0);
+            int os_error = 0;
+            const int code = code_of([&] { port.StoreSettings(c.type, c.target); }, &os_error);
             s_faults.synced = nullptr;
+            s_faults.sync_fails.clear();
+            if (c.failing[0]) {
+                EXPECT_EQ(code, 16) << "the store that could not sync " << c.failing;
+                EXPECT_EQ(os_error, EIO);
+                break;
+            }
+            EXPECT_EQ(code, 0);
             std::sort(synced.begin(), synced.end());
             EXPECT_EQ(synced, makes_file ? up_to_root(folder) : std::vector<std::string>{folder.string()})
                 << (makes_file ? "the store that made the file" : "a store to the file that is there");
@@ -609,9 +635,10 @@ TEST_F(SettingsTest, AStoreFollowsNoPlantedLinkAndKeepsTheFilesLinkAndMode)
         enum Owner { kUsers, kNobodys, kWithAcl } owner = kUsers;
                                // the file's and the test's, nobody's (only where the tests run as
                                // root), or the test's with kDaemonMayWrite and a user.note, kept
-        enum OldLock { kNoLock, kWideLock, kNobodysLock } old_lock = kNoLock;
-                               // none before the store, one left 0644 by an earlier version, or
-                               // one of nobody's (only where the tests run as root)
+        enum OldLock { kNoLock, kWideLock, kNobodysLock, kNobodysInTheGroup } old_lock = kNoLock;
+                               // none before the store, one left 0644 by an earlier version, one
+                               // of nobody's, or nobody's in the file's group (only where the
+                               // tests run as root)
     };
     const Case cases[] = {
         {"a link planted at the old temporary's name", stIniFile, false, ".tmp", 0644},
@@ -628,12 +655,15 @@ TEST_F(SettingsTest, AStoreFollowsNoPlantedLinkAndKeepsTheFilesLinkAndMode)
         {"a private settings file with a lock left wider", stIniFile, false, "", 0600, Case::kUsers, Case::kWideLock},
         {"a private settings file with another user's lock", stIniFile, false, "", 0600, Case::kUsers,
          Case::kNobodysLock},
+        {"a private settings file with a lock of another owner alone", stIniFile, false, "", 0600, Case::kUsers,
+         Case::kNobodysInTheGroup},
     };
     // A new file would be 0644: only a kept mode makes a private one stay private.
     const mode_t old_mask = umask(022);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        if ((c.owner == Case::kNobodys || c.old_lock == Case::kNobodysLock) && geteuid() != 0)
+        if ((c.owner == Case::kNobodys || c.old_lock == Case::kNobodysLock || c.old_lock == Case::kNobodysInTheGroup) &&
+            geteuid() != 0)
             continue;   // only root gives a file away
         for (const auto &entry : fs::directory_iterator(dir_))
             fs::remove_all(entry.path());
@@ -662,6 +692,9 @@ TEST_F(SettingsTest, AStoreFollowsNoPlantedLinkAndKeepsTheFilesLinkAndMode)
             ASSERT_EQ(chmod(lock.c_str(), c.old_lock == Case::kWideLock ? 0644 : 0600), 0);
             if (c.old_lock == Case::kNobodysLock) {
                 ASSERT_EQ(chown(lock.c_str(), 65534, 65534), 0);
+            }
+            if (c.old_lock == Case::kNobodysInTheGroup) {
+                ASSERT_EQ(chown(lock.c_str(), 65534, getegid()), 0);
             }
         }
         if (c.settings_link)
@@ -809,9 +842,10 @@ TEST_F(SettingsTest, AnotherUserOpensNoLockBeforeItIsAsWideAsItsFile)
 
 // One failing system call at a time. A change of mode or owner that the file system refuses for a
 // file the store made itself (EPERM from exFAT mounted for everybody, ENOSYS from a FUSE driver
-// without chmod or chown) only means that the file system fixes them: the store succeeds. Any
-// other failure fails the store, with the file as it was and no lock left that the file's owner
-// could not take; a store never goes on without knowing what stands at the settings' name.
+// without chmod or chown, EOPNOTSUPP from one without them at all) only means that the file system
+// fixes them: the store succeeds. Any other failure fails the store, with the file as it was and no
+// lock left that the file's owner could not take; a store never goes on without knowing what
+// stands at the settings' name.
 TEST_F(SettingsTest, AStoreTakesAModeOrOwnerTheFileSystemFixesAndFailsOnAnyOtherFailedCall)
 {
     struct Case {
@@ -820,10 +854,13 @@ TEST_F(SettingsTest, AStoreTakesAModeOrOwnerTheFileSystemFixesAndFailsOnAnyOther
         int lock_owner;       // errno of the lock's change of owner
         int status;           // errno of the store's first look at the settings' name
         int error;            // the store's
+        int settings_mode = 0;   // errno of the settings' change of mode (the lock's goes through)
     };
     const Case cases[] = {
         {"mode and owner refused (EPERM), as on exFAT mounted for everybody", EPERM, 0, 0, 0},
         {"mode and owner refused (ENOSYS), as by a FUSE driver without them", ENOSYS, 0, 0, 0},
+        {"mode and owner refused (EOPNOTSUPP), as by a file system without them", EOPNOTSUPP, 0, 0, 0},
+        {"the settings' mode not set for an I/O error", 0, 0, 0, EIO, EIO},
         {"the lock's owner not set for an I/O error", 0, EIO, 0, EIO},
         {"the first look at the settings' name fails with an I/O error", 0, 0, EIO, EIO},
     };
@@ -850,6 +887,7 @@ TEST_F(SettingsTest, AStoreTakesAModeOrOwnerTheFileSystemFixesAndFailsOnAnyOther
         }
         g_refuse_mode_and_owner = c.mode_and_owner;
         s_faults.lock_owner = c.lock_owner;
+        s_faults.settings_mode = c.settings_mode;
         if (c.status) {
             s_faults.status_of = file("owner/port.ini");
             s_faults.status_error = c.status;
@@ -863,10 +901,13 @@ TEST_F(SettingsTest, AStoreTakesAModeOrOwnerTheFileSystemFixesAndFailsOnAnyOther
         EXPECT_EQ(read_file("owner/port.ini"), c.error ? before : stored);
         if (!c.error)
             continue;
-        std::vector<std::string> names;
+        std::vector<std::string> names, left = {"port.ini"};
         for (const auto &entry : fs::directory_iterator(file("owner")))
             names.push_back(entry.path().filename().string());
-        EXPECT_EQ(names, std::vector<std::string>{"port.ini"}) << "no lock left, no temporary";
+        std::sort(names.begin(), names.end());
+        if (c.settings_mode)
+            left.push_back("port.ini.lock");   // made whole before the failure, the file's owner's
+        EXPECT_EQ(names, left) << "no lock left but one the file's owner may take, no temporary";
         if (root) {
             const ChildEnd end = in_child(true, [&]() -> std::string {
                 int error = 0;

@@ -1381,10 +1381,11 @@ TEST_F(ToolInput, ANewIconGetsWhatAnyFileMadeInItsFolderGets)
 }
 
 // Only "no such file" means that an output is not there yet: where the system cannot say what
-// stands at its name, or at the end of a link given as the output (the status call fails, here by
-// strace's hand), the program names the reason and ends with 1, and the old file keeps its bytes,
-// owner, mode, ACL and attributes, with nothing made beside it and the link as it was; it is never
-// taken for missing and replaced by a new file of root's.
+// stands at its name, or at the end of a link given as the output, or at the name given once the
+// link's end is found (the status call fails, here by strace's hand), the program names the reason
+// and ends with 1, and the old file keeps its bytes, owner, mode, ACL and attributes, with nothing
+// made beside it and the link as it was; it is never taken for missing and replaced by a new file
+// of root's, nor written through.
 TEST_F(ToolInput, AnOutputWhoseNameCannotBeLookedAtKeepsItsFile)
 {
     struct Row {
@@ -1393,6 +1394,9 @@ TEST_F(ToolInput, AnOutputWhoseNameCannotBeLookedAtKeepsItsFile)
         const char *error;            // what the status calls on its name fail with
         const char *says;             // part of standard error
         const char *link = nullptr;   // in out/, a link to the output, given in its place
+        const char *when = nullptr;   // of the status calls on the link's own name (strace's -P
+                                      // resolves a link, so they are told by their order), the one
+                                      // that fails; null: each call on the output's name fails
     };
     const Row rows[] = {
         {{"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/old"}, "old", "EIO",
@@ -1402,6 +1406,9 @@ TEST_F(ToolInput, AnOutputWhoseNameCannotBeLookedAtKeepsItsFile)
         {{"efis-headless", "shot-old.run"}, "old", "EIO", "shot-old.run:2: cannot write out/old: Input/output error\n"},
         {{"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/link"}, "old", "EIO",
          "mif-view: cannot write out/link: Input/output error\n", "link"},
+        // The second: the look through the link, after the first found the link.
+        {{"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/link"}, "old", "EIO",
+         "mif-view: cannot write out/link: Input/output error\n", "link", "2"},
         {{"menu_icons_gen.py", "out"}, "msg_icon.mif", "EIO",
          "menu_icons_gen.py: cannot write out/msg_icon.mif: Input/output error\n"},
         {{"menu_icons_gen.py", "out"}, "msg_icon.mif", "EACCES",
@@ -1412,7 +1419,8 @@ TEST_F(ToolInput, AnOutputWhoseNameCannotBeLookedAtKeepsItsFile)
     for (const Row &row : rows) {
         if (row.command[0].ends_with(".py") && !have_python)
             continue;
-        SCOPED_TRACE(row.command[0] + (row.link ? " through a link " : " ") + row.error);
+        SCOPED_TRACE(row.command[0] + (row.link ? " through a link " : " ") + row.error +
+                     (row.when ? std::string(" at call ") + row.when : ""));
         lay_out({});
         const fs::path old = scratch_ / "out" / row.output;
         std::ofstream(old) << kOldContents;
@@ -1425,10 +1433,10 @@ TEST_F(ToolInput, AnOutputWhoseNameCannotBeLookedAtKeepsItsFile)
             fs::create_symlink(row.output, scratch_ / "out" / row.link);
         const std::string metadata = metadata_of(old);
         const auto before = tree_of(scratch_);
-        std::vector<std::string> command = {"/usr/bin/env", "strace", "-f", "-qq", "-o", "/dev/null",
-                                            "-e", "trace=newfstatat", "-e",
-                                            std::string("inject=newfstatat:error=") + row.error,
-                                            "-P", "out/" + std::string(row.output)};
+        std::vector<std::string> command = {
+            "/usr/bin/env", "strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=newfstatat", "-e",
+            std::string("inject=newfstatat:error=") + row.error + (row.when ? std::string(":when=") + row.when : ""),
+            "-P", "out/" + std::string(row.when ? row.link : row.output)};
         const std::vector<std::string> program = command_of({"", row.command, 0, ""});
         command.insert(command.end(), program.begin(), program.end());
         // The sanitizer build's leak check cannot run under the tracer.
@@ -1536,18 +1544,24 @@ TEST_F(ToolInput, AFileSystemWithoutExtendedAttributesTakesAReplacedFile)
 // A file system that fixes every file's mode and owner by itself (exFAT mounted for everybody, a
 // FUSE driver without chmod or chown) refuses each change of them, here by strace's hand, with
 // EPERM or with ENOSYS: no program takes that for a failure. Each writes what it writes where modes
-// can be changed, byte for byte, over an old file (another user's, as root) and as a new one.
-TEST_F(ToolInput, AFileSystemThatFixesModesAndOwnersTakesEveryOutput)
+// can be changed, byte for byte, over an old file (another user's, as root) and as a new one. A
+// mode change that fails for another reason (EIO) is a failure: the program names it and ends with
+// 1, the old files as they were, never replaced by an owner-only file.
+TEST_F(ToolInput, AFileSystemThatFixesModesAndOwnersTakesEveryOutputAndAFailedModeChangeFailsIt)
 {
     struct Row {
         std::vector<std::string> command;
-        const char *error;   // what every fchmod and fchown fails with
+        const char *error;            // what every fchmod and fchown fails with
+        const char *says = nullptr;   // where set, only fchmod fails, and standard error says this
     };
     const Row rows[] = {
         {{"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/old"}, "EPERM"},
         {{"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/new"}, "ENOSYS"},
         {{"menu_icons_gen.py", "out"}, "EPERM"},
         {{"menu_icons_gen.py", "out"}, "ENOSYS"},
+        {{"mif-view", "{src}/card/SDCARD/SPLASH.MIF", "out/old"}, "EIO",
+         "mif-view: cannot write out/old: Input/output error\n"},
+        {{"menu_icons_gen.py", "out"}, "EIO", "menu_icons_gen.py: cannot write out/msg_icon.mif: Input/output error\n"},
     };
     const bool have_python = std::string(EFIS_PYTHON3).find("NOTFOUND") == std::string::npos;
     const uid_t owner = geteuid() == 0 ? kNobody : geteuid();
@@ -1571,17 +1585,30 @@ TEST_F(ToolInput, AFileSystemThatFixesModesAndOwnersTakesEveryOutput)
         ASSERT_EQ(plain.status, 0) << plain.err;
         const auto written = tree_of(scratch_ / "out");
         lay_out_old_files();
+        const auto laid = tree_of(scratch_ / "out");
+        const auto old_metadata = [this] {
+            return metadata_of(scratch_ / "out/old") + ", " + metadata_of(scratch_ / "out/msg_icon.mif");
+        };
+        const std::string laid_metadata = old_metadata();
         const fs::path trace = logs_ / "trace";
         std::vector<std::string> command = {"/usr/bin/env", "strace", "-f", "-qq", "-o", trace.string(),
                                             "-e", "trace=fchmod,fchown",
-                                            "-e", std::string("inject=fchmod:error=") + row.error,
-                                            "-e", std::string("inject=fchown:error=") + row.error};
+                                            "-e", std::string("inject=fchmod:error=") + row.error};
+        if (!row.says)
+            command.insert(command.end(), {"-e", std::string("inject=fchown:error=") + row.error});
         command.insert(command.end(), program.begin(), program.end());
         // The sanitizer build's leak check cannot run under the tracer.
         const Outcome r = run_tool(command, scratch_, logs_, fakes_, {.env = {"ASAN_OPTIONS=detect_leaks=0"}});
+        EXPECT_NE(read_text(trace).find("(INJECTED)"), std::string::npos) << read_text(trace);
+        if (row.says) {
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_NE(r.err.find(row.says), std::string::npos) << r.err;
+            EXPECT_EQ(changes(laid, tree_of(scratch_ / "out")), std::vector<std::string>{});
+            EXPECT_EQ(old_metadata(), laid_metadata);
+            continue;
+        }
         EXPECT_EQ(r.status, 0) << "strace (which tools/ensure-packages.sh installs): " << r.err;
         EXPECT_EQ(r.err, "");
-        EXPECT_NE(read_text(trace).find("(INJECTED)"), std::string::npos) << read_text(trace);
         EXPECT_EQ(changes(written, tree_of(scratch_ / "out")), std::vector<std::string>{});
     }
 }
