@@ -1295,7 +1295,7 @@ std::vector<std::string> names_in(const std::string &folder)
     return names;
 }
 
-// The first lstat of `s_missed` fails with ENOENT, s_misses times, as the name of a file that
+// The next s_misses looks at `s_missed` by lstat fail with ENOENT, as the name of a file that
 // another program's store renames over on ntfs-3g reads for a moment.
 std::string s_missed;
 int s_misses = 0;
