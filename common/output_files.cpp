@@ -299,7 +299,7 @@ Output file_output(std::string path, std::string bytes)
             [bytes = std::move(bytes)](int fd) { return write_bytes(fd, bytes.data(), bytes.size()); }};
 }
 
-std::string write_outputs(const std::vector<Output> &outputs)
+std::string write_outputs(const std::vector<Output> &outputs, const std::function<bool()> &before_rename)
 {
     std::vector<Temporary> made;
     struct Closing {
@@ -335,6 +335,14 @@ std::string write_outputs(const std::vector<Output> &outputs)
             discard(0);
             return cannot_write(t.given, reason, reason ? nullptr : kReplaced);
         }
+    if (!made.empty() && before_rename) {
+        errno = 0;
+        if (!before_rename()) {
+            const int reason = errno;
+            discard(0);
+            return cannot_write(made.front().given, reason);
+        }
+    }
     for (size_t i = 0; i < made.size(); i++) {
         const Temporary &t = made[i];
         if (g_output_renaming)

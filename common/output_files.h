@@ -59,7 +59,11 @@ bool sync_folder(const std::string &folder);
 // not the very file the name given opens: as cp does, the name given is opened and truncated.
 // Returns "" on success, else "cannot write PATH[: reason]" with the path as given and errno the
 // reason (0 where the system gave none).
-std::string write_outputs(const std::vector<Output> &outputs);
+//
+// `before_rename`, where given, is asked once every temporary is complete and checked, just before
+// the first rename, whether the run may still put them in place (a caller's lock still held, say):
+// false removes them and fails the run with its errno, nothing replaced.
+std::string write_outputs(const std::vector<Output> &outputs, const std::function<bool()> &before_rename = {});
 
 // For tests: when set, called with each temporary's name just after its creation, before anything
 // goes into it, where another program that may write to the folder could swap it for a link.

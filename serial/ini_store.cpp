@@ -18,6 +18,7 @@
 #include "serial/ascii_case.h"
 
 int g_store_lock_wait_ms = IniFile::kLockWaitMs;
+void (*g_store_lock_opened)(const std::string &lock) = nullptr;
 
 namespace {
 
@@ -217,31 +218,36 @@ std::string resolved_name(const std::string &path)
     return at;
 }
 
+using Clock = std::chrono::steady_clock;
+
 // The lock of a store, held for as long as it lives. It is taken on a file of its own and not on
 // the settings file, which the rename replaces: a program that waited for the old file would go on
 // with one that nobody reads any more.
 class StoreLock {
 public:
+    // error() of a lock whose name was removed or given to another file before the store held it,
+    // or name_lost() once that happened since: whoever comes next makes a lock anew there and goes
+    // in, so this store starts over.
+    static constexpr int kNameLost = -1;
+
     // `settings` is the name the settings' name resolves to, and `old` that file's status, or
-    // null where there is none yet.
-    StoreLock(const std::string &settings, const struct stat *old)
+    // null where there is none yet. The lock is waited for until `deadline`.
+    StoreLock(const std::string &settings, const struct stat *old, Clock::time_point deadline)
+        : name_(settings + ".lock")
     {
         // No link is followed and no FIFO waited for: whatever else is at the name is refused.
-        const std::string name = settings + ".lock";
         constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
         // A lock is never wider than the settings, not even before it takes their identity, so
-        // that one who may not read them cannot hold up their stores. One that cannot take it is
-        // removed again: left root's, say, it would keep the settings' owner out for good.
-        fd_ = ::open(name.c_str(), kFlags | O_CREAT | O_EXCL, old ? old->st_mode & 0777 : 0600);
+        // that one who may not read them cannot hold up their stores.
+        fd_ = ::open(name_.c_str(), kFlags | O_CREAT | O_EXCL, old ? old->st_mode & 0777 : 0600);
         const bool made = fd_ >= 0;
-        if (made && (old ? take_file_identity(fd_, settings.c_str(), *old)
-                         : take_new_file_mode(fd_, folder_of(settings).c_str())) < 0) {
-            error_ = errno;
-            remove_made(name);
-            return;
+        if (!made && errno == EEXIST) {
+            fd_ = ::open(name_.c_str(), kFlags);
+            if (fd_ < 0 && errno == ENOENT) {
+                error_ = kNameLost;   // removed between the two opens
+                return;
+            }
         }
-        if (!made && errno == EEXIST)
-            fd_ = ::open(name.c_str(), kFlags);
         struct stat st {};
         if (fd_ < 0 || fstat(fd_, &st) < 0) {
             error_ = errno;
@@ -261,7 +267,19 @@ public:
             error_ = errno;
             return;
         }
-        error_ = wait_for_lock();
+        if (g_store_lock_opened)
+            g_store_lock_opened(name_);
+        if ((error_ = wait_for_lock(deadline)) || (error_ = name_lost()))
+            return;
+        // Only now, held, does a new lock take its identity: one that cannot is removed again
+        // (left root's, say, it would keep the settings' owner out for good), and a store that
+        // had opened it meanwhile waits and then finds it gone, never inside a lock that is
+        // removed under it.
+        if (made && (old ? take_file_identity(fd_, settings.c_str(), *old)
+                         : take_new_file_mode(fd_, folder_of(settings).c_str())) < 0) {
+            error_ = errno;
+            remove_made();
+        }
     }
     ~StoreLock()
     {
@@ -273,39 +291,85 @@ public:
 
     int error() const { return error_; }
 
-private:
-    // Removes the lock this store made at `name`, if the name still holds it.
-    void remove_made(const std::string &name)
+    // 0 while the lock's name names the file locked, kNameLost once it names another file or
+    // none, else the system's reason why the name could not be looked at.
+    int name_lost() const
     {
-        struct stat made {}, there {};
-        if (fstat(fd_, &made) == 0 && ::lstat(name.c_str(), &there) == 0 && made.st_dev == there.st_dev &&
-            made.st_ino == there.st_ino)
-            ::unlink(name.c_str());
+        struct stat held {}, there {};
+        if (fstat(fd_, &held) < 0)
+            return errno;
+        if (::lstat(name_.c_str(), &there) < 0)
+            return errno == ENOENT ? kNameLost : errno;
+        return held.st_dev == there.st_dev && held.st_ino == there.st_ino ? 0 : kNameLost;
+    }
+
+private:
+    // Removes the lock this store made and holds, if its name still names it.
+    void remove_made()
+    {
+        if (name_lost() == 0)
+            ::unlink(name_.c_str());
         ::close(fd_);
         fd_ = -1;
     }
 
     // A program stopped or stuck while it holds the lock must not stop every other one for good:
     // the lock is tried until the wait is over, at first often, since stores are short.
-    int wait_for_lock()
+    int wait_for_lock(Clock::time_point deadline)
     {
-        using Clock = std::chrono::steady_clock;
-        const auto end = Clock::now() + std::chrono::milliseconds(g_store_lock_wait_ms);
         for (int pause_ms = 1;; pause_ms = std::min(2 * pause_ms, 20)) {
             if (flock(fd_, LOCK_EX | LOCK_NB) == 0)
                 return 0;
             if (errno != EWOULDBLOCK && errno != EINTR)
                 return errno;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0)
                 return EWOULDBLOCK;
             ::poll(nullptr, 0, int(std::min<long long>(pause_ms, left)));
         }
     }
 
+    std::string name_;
     int fd_ = -1;
     int error_ = 0;
 };
+
+// What a store finds at the settings' name before it locks.
+struct SettingsName {
+    bool exists = false;
+    struct stat st {};      // of the file, where it exists
+    std::string resolved;   // the name it resolves to, where the lock goes
+};
+
+// Looks at the settings' name. A name that is no settings file (a folder, a device) is refused
+// before a lock file is made beside it, and so is a name that leads where no settings file is or
+// can be: a descriptor's link to a deleted file reads as "NAME (deleted)", which names nothing of
+// it. A file found by the first look and missed by the second is looked for again, a few times,
+// before that is concluded: ntfs-3g's rename over an existing file is no single step, and a
+// store of another program's may be on its way.
+int look_at(const std::string &path, SettingsName &name)
+{
+    for (int pause_ms = 2;; pause_ms *= 2) {
+        name.exists = ::stat(path.c_str(), &name.st) == 0;
+        if (name.exists) {
+            if (int err = refusal_of(name.st))
+                return err;
+        } else if (errno != ENOENT) {
+            return errno;
+        }
+        name.resolved = resolved_name(path);
+        struct stat at {};
+        if (::lstat(name.resolved.c_str(), &at) == 0)
+            return S_ISREG(at.st_mode) ? 0 : EINVAL;
+        if (errno != ENOENT)
+            return errno;
+        if (!name.exists)
+            return 0;
+        if (pause_ms > 64)
+            return EINVAL;
+        ::poll(nullptr, 0, pause_ms);
+    }
+}
 
 const char kStringTag[] = "sz:";
 const char kIntegerTag[] = "dword:";
@@ -458,6 +522,11 @@ std::string IniFile::text() const
 
 int IniFile::save(const std::string &path) const
 {
+    return save(path, {});
+}
+
+int IniFile::save(const std::string &path, const std::function<bool()> &before_rename) const
+{
     const std::string text = this->text();
     // A file that no load would read again is not written at all.
     if (text.size() > size_t(kMaxFileSize))
@@ -471,46 +540,52 @@ int IniFile::save(const std::string &path) const
         if (int err = sync_folders_above(folder_of(resolved_name(path))))
             return err;
     }
-    if (write_outputs({file_output(path, text)}).empty())
+    if (write_outputs({file_output(path, text)}, before_rename).empty())
         return 0;
     return errno ? errno : EIO;   // the writer leaves its reason in errno; a failure without one is EIO
 }
 
 int IniFile::update(const std::string &path, const std::function<void(IniFile &)> &change)
 {
-    // A name that is no settings file (a folder, a device) is refused before a lock file is made
-    // beside it; the file itself is read once, under the lock.
-    struct stat st {};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists) {
-        if (int err = refusal_of(st))
+    // Another program may remove the lock (a person clearing what looks stale, a clean-up script)
+    // while a store waits for it or holds it; the next store then makes a new one and goes in. A
+    // store whose lock has lost its name starts over, within the one wait.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(g_store_lock_wait_ms);
+    for (;;) {
+        SettingsName name;
+        if (int err = look_at(path, name))
             return err;
-    } else if (errno != ENOENT) {
-        return errno;
+        if (int err = make_dirs(folder_of(path)))
+            return err;
+        StoreLock lock(name.resolved, name.exists ? &name.st : nullptr, deadline);
+        int err = lock.error();
+        if (!err) {
+            // As other programs left it, stores of theirs made while this one waited included; the
+            // file itself is read once a store, under the lock.
+            IniFile file;
+            if ((err = file.load(path)))
+                return err;
+            change(file);
+            bool lost = false;
+            err = file.save(path, [&lock, &lost] {
+                const int why = lock.name_lost();
+                lost = why == StoreLock::kNameLost;
+                errno = lost ? 0 : why;
+                return why == 0;
+            });
+            // A lock removed between that look and the rename lets another store read the file
+            // before this one's rename and replace it after, or while the writer checks it: this
+            // store's key would be gone, or its save failed for the other's. Only this store can
+            // tell, by its lock, nameless by then: it stores again.
+            const int held = lost ? StoreLock::kNameLost : lock.name_lost();
+            if (held == StoreLock::kNameLost || !err)
+                err = held;
+        }
+        if (err != StoreLock::kNameLost)
+            return err;
+        if (Clock::now() >= deadline)
+            return EWOULDBLOCK;
     }
-    // So is a name that leads where no settings file is or can be: a descriptor's link to a
-    // deleted file reads as "NAME (deleted)", which names nothing of it.
-    const std::string resolved = resolved_name(path);
-    struct stat at {};
-    if (::lstat(resolved.c_str(), &at) == 0) {
-        if (!S_ISREG(at.st_mode))
-            return EINVAL;
-    } else if (errno != ENOENT) {
-        return errno;
-    } else if (exists) {
-        return EINVAL;
-    }
-    if (int err = make_dirs(folder_of(path)))
-        return err;
-    StoreLock lock(resolved, exists ? &st : nullptr);
-    if (int err = lock.error())
-        return err;
-    // As other programs left it, stores of theirs made while this one waited included.
-    IniFile file;
-    if (int err = file.load(path))
-        return err;
-    change(file);
-    return file.save(path);
 }
 
 const IniFile::Section *IniFile::section(const std::string &name) const

@@ -33,13 +33,15 @@ public:
     // A store: `change` makes this program's changes to the file as it is now, and the file is
     // saved, all under a lock that other storing programs wait for (NAME.lock beside the file the
     // name leads to, never wider than that file: a new lock takes the file's identity, or the mode
-    // a new file gets, and is removed again where it cannot; an existing one that is wider or of
-    // another owner is given the file's identity by a store that may), so that none of them loses
-    // what another stored meanwhile. The system drops the lock of a program that dies; one that
-    // holds it longer than kLockWaitMs makes the store fail with EWOULDBLOCK. Loads take no lock:
-    // the rename gives them one whole file. A name that leads to no regular file or nothing (a descriptor of a
-    // deleted file) is refused before a lock is made. 0 or errno; an exception from `change`
-    // leaves the file as it was and passes on.
+    // a new file gets, once the store holds it, and is removed again where it cannot; an existing
+    // one that is wider or of another owner is given the file's identity by a store that may), so
+    // that none of them loses what another stored meanwhile. A store whose lock loses its name
+    // (removed or replaced by another program) before it holds it, or before its rename is done,
+    // starts over. The system drops the lock of a program that dies; one that holds it longer than
+    // kLockWaitMs, or a lock removed again and again for that long, makes the store fail with
+    // EWOULDBLOCK. Loads take no lock: the rename gives them one whole file. A name that leads to
+    // no regular file or nothing (a descriptor of a deleted file) is refused before a lock is
+    // made. 0 or errno; an exception from `change` leaves the file as it was and passes on.
     static int update(const std::string &path, const std::function<void(IniFile &)> &change);
 
     bool has_section(const std::string &section) const;
@@ -73,6 +75,9 @@ private:
     };
     const Section *section(const std::string &name) const;
     const Entry *find(const std::string &section, const std::string &key) const;
+    // save(), where `before_rename` is asked just before the rename whether the file may still
+    // go in place (write_outputs).
+    int save(const std::string &path, const std::function<bool()> &before_rename) const;
     // Line `n` of the file as it is now, with its end.
     std::string line(size_t n) const;
     // The file's text with this program's writes.
@@ -88,6 +93,9 @@ private:
 
 // For tests: how long a store waits for the lock (IniFile::kLockWaitMs).
 extern int g_store_lock_wait_ms;
+// For tests: when set, called with the lock's name each time a store has opened or made its lock,
+// before it locks it.
+extern void (*g_store_lock_opened)(const std::string &lock);
 
 // The registry stand-in: a root file and one open key at a time.
 class RegistryStore {

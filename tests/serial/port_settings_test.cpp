@@ -20,6 +20,7 @@
 #include <functional>
 #include <sstream>
 
+#include "common/output_files.h"
 #include "pty_fixture.h"
 #include "serial/ini_store.h"
 #include "serial/serial_port.h"
@@ -1158,6 +1159,398 @@ TEST_F(SettingsTest, AStoreWaitsWhileAnotherProgramStoresButNotForOneThatDiedNor
         kill(stuck, SIGKILL);
         waitpid(stuck, &status, 0);
         EXPECT_EQ(read_file(c.file), kept);
+    }
+}
+
+// Stores that race another program removing their lock. The other stores run in processes of
+// their own, as programs do, and tell through a pipe where they are, so that each removal and each
+// other store comes exactly where a row puts it.
+namespace {
+
+struct Race {
+    int news[2] = {-1, -1};   // from the other stores: 'h' the lock one opened is held, 'f' it is
+                              // free, 'i' one is inside its lock (its temporary made)
+    int go[2] = {-1, -1};     // a store paused inside its lock goes on at a byte here
+    bool pauses = false;      // this process's store pauses once inside its lock
+    bool paused = false;
+    int changes = 0;          // of this process's store, and the temporaries it made
+    int temporaries = 0;
+    // The parent's own store: where the lock is removed under it ("opened": between its open and
+    // its lock; "inside": between its lock and its rename; "renaming": between its last look at
+    // the lock and its rename), and whether that was done.
+    std::string lock;
+    const char *removed_at = nullptr;
+    bool removed = false;
+    pid_t other = -1;          // the other store that the parent's started, and whether it first
+    bool other_waited = false; // found the lock held
+};
+Race s_race;
+
+void tell(int fd, char c)
+{
+    if (write(fd, &c, 1) != 1)
+        std::abort();   // the pipe outlives every store of a row
+}
+
+// The next byte from `fd`, or 0 when none came within kEventMs.
+char next_byte(int fd)
+{
+    struct pollfd p {fd, POLLIN, 0};
+    char c = 0;
+    return poll(&p, 1, kEventMs) == 1 && read(fd, &c, 1) == 1 ? c : 0;
+}
+
+// The next news that is one of `wanted`, or 0.
+char next_news(const char *wanted)
+{
+    for (;;) {
+        const char c = next_byte(s_race.news[0]);
+        if (!c || std::strchr(wanted, c))
+            return c;
+    }
+}
+
+// Whether some store holds the lock at `lock` now.
+bool held(const std::string &lock)
+{
+    const int fd = open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool busy = flock(fd, LOCK_SH | LOCK_NB) != 0;
+    close(fd);
+    return busy;
+}
+
+// A store that has opened its lock says whether it is held, and, where it is, lets a store paused
+// inside it go on: this one waits for it now.
+void other_opened(const std::string &lock)
+{
+    const bool busy = held(lock);
+    tell(s_race.news[1], busy ? 'h' : 'f');
+    if (busy)
+        tell(s_race.go[1], 'g');
+}
+
+void count_temporary(const std::string &)
+{
+    s_race.temporaries++;
+    if (!s_race.pauses || s_race.paused)
+        return;
+    s_race.paused = true;
+    tell(s_race.news[1], 'i');
+    next_byte(s_race.go[0]);
+}
+
+int store_key(const std::string &path, const std::string &key)
+{
+    return IniFile::update(path, [&key](IniFile &ini) {
+        s_race.changes++;
+        ini.write("Keys", key, "v" + key);
+    });
+}
+
+// Stores `key` in another process; its status is the store's errno, else 0 where it made its
+// change once, 100 + the changes where it made it again (it worked under a lock that was removed).
+pid_t store_elsewhere(const std::string &path, const std::string &key, bool pauses)
+{
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    // Another program holds none of this one's descriptors: an inherited one of a lock held here
+    // would hold it for both.
+    for (int fd = 3; fd < 1024; fd++)
+        if (fd != s_race.news[1] && fd != s_race.go[0] && fd != s_race.go[1])
+            close(fd);
+    g_mode_or_owner_changing = nullptr;
+    g_store_lock_opened = other_opened;
+    g_output_temporary_created = count_temporary;
+    s_race.pauses = pauses;
+    s_race.paused = false;
+    s_race.changes = 0;
+    const int error = store_key(path, key);
+    _exit(error ? error : s_race.changes == 1 ? 0 : 100 + s_race.changes);
+}
+
+// Another program removes the parent's lock, and another store makes a new one and goes in, where
+// it waits until the parent's store waits for it or has ended.
+void remove_lock_under_store()
+{
+    s_race.removed = true;
+    ASSERT_EQ(unlink(s_race.lock.c_str()), 0);
+    s_race.other = store_elsewhere(folder_of(s_race.lock) + "/s.ini", "kc", true);
+    ASSERT_EQ(next_news("i"), 'i') << "the other store did not get in";
+}
+
+void parent_opened(const std::string &)
+{
+    if (s_race.removed)
+        tell(s_race.go[1], 'g');   // the parent's store started over and waits for the other's lock
+    else if (std::strcmp(s_race.removed_at, "opened") == 0)
+        remove_lock_under_store();
+}
+
+void parent_temporary(const std::string &)
+{
+    s_race.temporaries++;
+    if (!s_race.removed && std::strcmp(s_race.removed_at, "inside") == 0)
+        remove_lock_under_store();
+}
+
+void parent_renaming(const std::string &)
+{
+    if (!s_race.removed && std::strcmp(s_race.removed_at, "renaming") == 0)
+        remove_lock_under_store();
+}
+
+// The test's hooks, and the race's pipes, for one row.
+struct RaceRow {
+    RaceRow()
+    {
+        s_race = {};
+        if (pipe(s_race.news) != 0 || pipe(s_race.go) != 0)
+            std::abort();
+    }
+    ~RaceRow()
+    {
+        g_store_lock_opened = nullptr;
+        g_output_temporary_created = nullptr;
+        g_output_renaming = nullptr;
+        for (int fd : {s_race.news[0], s_race.news[1], s_race.go[0], s_race.go[1]})
+            close(fd);
+    }
+};
+
+std::string stored_value(const std::string &path, const std::string &section, const std::string &key)
+{
+    IniFile ini;
+    return ini.load(path) == 0 ? ini.read(section, key, "(missing)") : "(load failed)";
+}
+
+std::vector<std::string> names_in(const std::string &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The next s_misses looks at `s_missed` by lstat fail with ENOENT, as the name of a file that
+// another program's store renames over on ntfs-3g reads for a moment.
+std::string s_missed;
+int s_misses = 0;
+
+} // namespace
+
+extern "C" int lstat(const char *path, struct stat *st) noexcept
+{
+    static const auto real = next_in_line<int (*)(const char *, struct stat *)>("lstat");
+    if (s_misses > 0 && s_missed == path) {
+        s_misses--;
+        errno = ENOENT;
+        return -1;
+    }
+    return real(path, st);
+}
+
+// A lock removed while a store waits for it or holds it (a person clearing what looks stale, a
+// clean-up script): another store makes a new one and goes in. The store whose lock lost its name
+// starts over, even once its rename is done, so that each keeps its key; one whose lock is removed
+// before it holds it does nothing under it.
+TEST_F(SettingsTest, AStoreWhoseLockIsRemovedStartsOverAndEveryStoreKeepsItsKey)
+{
+    struct Case {
+        const char *what;
+        bool lock_there;        // from an earlier store, else the store makes it
+        const char *removed_at;
+        int changes;            // the store's, the one under the removed lock included
+    };
+    const Case cases[] = {
+        {"removed between the store's open and its lock", true, "opened", 1},
+        {"the lock the store made, removed before it locked it", false, "opened", 1},
+        {"removed between the store's lock and its rename", true, "inside", 2},
+        {"removed between the store's last look at it and its rename", true, "renaming", 2},
+    };
+    const std::string path = file("s.ini");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path + ".lock");
+        write_file("s.ini", "[Other]\nKey=Value\n");
+        if (c.lock_there) {
+            ASSERT_EQ(IniFile::update(path, [](IniFile &) {}), 0);
+        }
+        RaceRow row;
+        s_race.lock = path + ".lock";
+        s_race.removed_at = c.removed_at;
+        g_store_lock_opened = parent_opened;
+        g_output_temporary_created = parent_temporary;
+        g_output_renaming = parent_renaming;
+        EXPECT_EQ(store_key(path, "kb"), 0);
+        ASSERT_TRUE(s_race.removed);
+        tell(s_race.go[1], 'g');   // where the other store still waits
+        EXPECT_EQ(exit_status_of(s_race.other), 0) << "the other store failed or worked under a removed lock";
+        EXPECT_EQ(s_race.changes, c.changes);
+        EXPECT_EQ(s_race.temporaries, c.changes) << "a temporary made under a lock that had lost its name";
+        EXPECT_EQ(stored_value(path, "Keys", "kb"), "vkb");
+        EXPECT_EQ(stored_value(path, "Keys", "kc"), "vkc");
+        EXPECT_EQ(stored_value(path, "Other", "Key"), "Value");
+        EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"s.ini", "s.ini.lock"})) << "a temporary left";
+    }
+}
+
+// A store whose new lock cannot take the settings' identity (an I/O error of fchown) removes it
+// again, but only once it holds it: a store that opened it meanwhile waits, then finds it gone and
+// starts over; it never works inside a lock that is removed under it while a third store makes a
+// new one and stores.
+namespace {
+
+int refuse_lock_owner_while_another_store_comes(int fd, bool owner)
+{
+    if (!is_lock(name_of(fd)))
+        return 0;
+    if (!s_race.removed) {
+        s_race.removed = true;
+        s_race.other = store_elsewhere(folder_of(s_race.lock) + "/s.ini", "kb", true);
+        // Held: it waits for this store. Free: it goes in at once, and this store removes the
+        // lock only once it is inside.
+        s_race.other_waited = next_news("hi") == 'h';
+    }
+    return owner ? EIO : 0;
+}
+
+} // namespace
+
+TEST_F(SettingsTest, AStoreRemovesOnlyALockItHoldsAndNoStoreLosesItsKey)
+{
+    const std::string path = file("s.ini");
+    write_file("s.ini", "[Other]\nKey=Value\n");
+    RaceRow row;
+    s_race.lock = path + ".lock";
+    g_mode_or_owner_changing = refuse_lock_owner_while_another_store_comes;
+    EXPECT_EQ(store_key(path, "ka"), EIO);
+    g_mode_or_owner_changing = nullptr;
+    ASSERT_TRUE(s_race.removed);
+    if (s_race.other_waited) {
+        ASSERT_EQ(next_news("i"), 'i') << "the waiting store did not get in once the lock was removed";
+    }
+    EXPECT_EQ(exit_status_of(store_elsewhere(path, "kc", false)), 0) << "the third store";
+    tell(s_race.go[1], 'g');
+    EXPECT_EQ(exit_status_of(s_race.other), 0) << "the store that had opened the removed lock failed or worked under it";
+    EXPECT_EQ(stored_value(path, "Keys", "ka"), "(missing)");
+    EXPECT_EQ(stored_value(path, "Keys", "kb"), "vkb");
+    EXPECT_EQ(stored_value(path, "Keys", "kc"), "vkc");
+    EXPECT_EQ(stored_value(path, "Other", "Key"), "Value");
+    EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"s.ini", "s.ini.lock"})) << "a temporary left";
+}
+
+// Programs storing their own keys while another removes their lock every millisecond or so:
+// every store says ok and keeps its key.
+TEST_F(SettingsTest, ProgramsStoringWhileTheirLockIsRemovedAgainAndAgainKeepEveryKey)
+{
+    constexpr int kWriters = 3, kKeys = 15;
+    const std::string path = file("s.ini"), lock = path + ".lock";
+    write_file("s.ini", "[Other]\nKey=Value\n");
+    int stop[2], said[2];   // said: for each store, its key's number and its error
+    ASSERT_EQ(pipe(stop), 0);
+    ASSERT_EQ(pipe(said), 0);
+    std::fflush(nullptr);
+    const pid_t remover = fork();
+    ASSERT_GE(remover, 0);
+    if (remover == 0) {
+        // For a second at most: a store slower than that on a loaded machine, with every try of
+        // it thrown back, then still ends well within its wait.
+        close(stop[1]);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        struct pollfd p {stop[0], POLLIN, 0};
+        while (poll(&p, 1, 1) == 0 && std::chrono::steady_clock::now() < end)
+            unlink(lock.c_str());
+        _exit(0);
+    }
+    close(stop[0]);
+    std::vector<pid_t> writers;
+    for (int w = 0; w < kWriters; w++) {
+        writers.push_back(fork());
+        ASSERT_GE(writers.back(), 0);
+        if (writers.back() == 0) {
+            for (int k = 0; k < kKeys; k++) {
+                const int key = w * kKeys + k;
+                const char result[2] = {char(key), char(store_key(path, "k" + std::to_string(key)))};
+                if (write(said[1], result, 2) != 2)
+                    _exit(1);
+            }
+            _exit(0);
+        }
+    }
+    close(said[1]);
+    for (pid_t pid : writers)
+        EXPECT_EQ(exit_status_of(pid), 0);
+    close(stop[1]);
+    EXPECT_EQ(exit_status_of(remover), 0);
+    int stores = 0;
+    char result[2];
+    while (read(said[0], result, 2) == 2) {
+        const std::string key = "k" + std::to_string(int(result[0]));
+        stores++;
+        EXPECT_EQ(result[1], 0) << key << ": " << std::strerror(result[1]);
+        if (result[1] == 0) {
+            EXPECT_EQ(stored_value(path, "Keys", key), "v" + key) << "a store that said ok lost its key";
+        }
+    }
+    close(said[0]);
+    EXPECT_EQ(stores, kWriters * kKeys);
+    EXPECT_EQ(stored_value(path, "Other", "Key"), "Value");
+}
+
+// On ntfs-3g a rename over an existing file is no single step: a store that runs into another
+// program's finds the settings by one look and misses them by the next. It looks again and stores,
+// the file keeping its mode; a descriptor's link to a deleted file, missed at every look, is
+// refused with nothing made.
+TEST_F(SettingsTest, AStoreLooksAgainAtSettingsMissedForAMomentButRefusesALinkToADeletedFile)
+{
+    struct Case {
+        const char *what;
+        int misses;     // of the settings' name, by the store's look after it found them
+        bool deleted;   // the store's name is a descriptor's link to the settings, deleted
+        int error;
+    };
+    const Case cases[] = {
+        {"missed once", 1, false, 0},
+        {"missed three times in a row", 3, false, 0},
+        {"a descriptor's link to a deleted file", 0, true, EINVAL},
+    };
+    const std::string before = "[Other]\nKey=Value\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto &entry : fs::directory_iterator(dir_))
+            fs::remove_all(entry.path());
+        write_file("ntfs.ini", before);
+        ASSERT_EQ(chmod(file("ntfs.ini").c_str(), 0640), 0);
+        std::string target = file("ntfs.ini");
+        int gone = -1;
+        if (c.deleted) {
+            gone = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(gone, 0);
+            ASSERT_EQ(unlink(target.c_str()), 0);
+            target = "/proc/self/fd/" + std::to_string(gone);
+        }
+        s_missed = file("ntfs.ini");
+        s_misses = c.misses;
+        EXPECT_EQ(store_key(target, "k"), c.error);
+        EXPECT_EQ(s_misses, 0);
+        s_misses = 0;
+        if (gone >= 0)
+            close(gone);
+        if (c.error) {
+            EXPECT_EQ(names_in(dir_), std::vector<std::string>{}) << "no lock made beside no file";
+            continue;
+        }
+        EXPECT_EQ(read_file("ntfs.ini"), before + "\n[Keys]\nk=vk\n\n");
+        for (const char *name : {"ntfs.ini", "ntfs.ini.lock"}) {
+            struct stat st {};
+            ASSERT_EQ(stat(file(name).c_str(), &st), 0) << name;
+            EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
+        }
     }
 }
 
