@@ -16,6 +16,8 @@ namespace {
 
 const TSyncMethod kSyncMethods[] = {smThreadSync, smWindowSync, smNone};
 
+using HandlerQueues = PtyTest;
+
 // What the handlers did, in order, from whichever thread they ran on.
 class Log {
 public:
@@ -84,7 +86,7 @@ void read_into(TCustomComPort &port, Received &got, int32_t count)
 
 TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEndsWithoutTouchingIt)
 {
-    enum class Way { Close, SetConnectedFalse, CloseInOnErrorAfterHangUp, SetPort, CloseThenOpen };
+    enum class Way { Close, SetConnectedFalse, CloseInOnErrorAfterHangUp, LinkClosesOnArrival, SetPort, CloseThenOpen };
     struct Case {
         TSyncMethod sync;
         Way way;
@@ -92,8 +94,8 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
     };
     std::vector<Case> cases;
     for (TSyncMethod sync : kSyncMethods) {
-        for (Way way : {Way::Close, Way::SetConnectedFalse, Way::CloseInOnErrorAfterHangUp, Way::SetPort,
-                        Way::CloseThenOpen})
+        for (Way way : {Way::Close, Way::SetConnectedFalse, Way::CloseInOnErrorAfterHangUp, Way::LinkClosesOnArrival,
+                        Way::SetPort, Way::CloseThenOpen})
             cases.push_back({sync, way});
         cases.push_back({sync, Way::Close, true});
     }
@@ -122,7 +124,8 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
         auto act = [&] {
             switch (c.way) {
             case Way::Close:
-            case Way::CloseInOnErrorAfterHangUp: p.Close(); break;
+            case Way::CloseInOnErrorAfterHangUp:
+            case Way::LinkClosesOnArrival: p.Close(); break;
             case Way::SetConnectedFalse: p.SetConnected(false); break;
             case Way::SetPort: p.SetPort(second.device); break;
             case Way::CloseThenOpen:
@@ -133,9 +136,19 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
             log.note(p.Connected() ? "returned connected" : "returned closed");
             returned = true;
         };
+        const bool port_acts = c.way != Way::CloseInOnErrorAfterHangUp && c.way != Way::LinkClosesOnArrival;
         p.OnRxChar = [&](TObject *, int32_t count) {
+            if (!p.Connected()) {
+                log.note("rx char on the closed port");
+                return;
+            }
             read_into(p, got, count);
-            if (c.way != Way::CloseInOnErrorAfterHangUp && acted++ == 0)
+            if (port_acts && acted++ == 0)
+                act();
+        };
+        // Told of the arrival before the port's OnRxChar.
+        link.OnRx = [&](TObject *, bool on) {
+            if (on && c.way == Way::LinkClosesOnArrival && acted++ == 0)
                 act();
         };
         p.OnError = [&](TObject *, TComErrors) {
@@ -158,6 +171,10 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
             expected.insert(expected.end(), {"link conn on", "after open", "returned connected"});
         else
             expected.push_back("returned closed");
+        // The owner's thread goes on with the rest of the event as it always did; the event thread
+        // leaves the port alone once it is closed under it.
+        if (c.way == Way::LinkClosesOnArrival && c.sync != smNone)
+            expected.push_back("rx char on the closed port");
         if (c.owner_frees) {
             port.reset();   // the event thread must not touch the port after its handler returned
         } else {
@@ -295,7 +312,7 @@ TEST(HandlerCalls, LinksChangedDuringAWalkAreToldOnceEachAndNewOnesFromTheNextEv
     }
 }
 
-TEST_F(PtyTest, AbortAllAsyncInAHandlerEndsTransfersButKeepsTheQueuedInputAndTheFinishedWrite)
+TEST_F(HandlerQueues, AbortAllAsyncInAHandlerEndsTransfersButKeepsTheQueuedInputAndTheFinishedWrite)
 {
     for (TSyncMethod sync : kSyncMethods) {
         SCOPED_TRACE(testing::Message() << "sync " << sync);
@@ -305,10 +322,17 @@ TEST_F(PtyTest, AbortAllAsyncInAHandlerEndsTransfersButKeepsTheQueuedInputAndThe
         port.SetSyncMethod(sync);
         std::atomic<int> calls{0};
         std::atomic<int32_t> queued_before{-1}, queued_after{-1}, written{-1};
-        std::atomic<bool> done{false};
+        std::atomic<bool> done{false}, closed{false};
         Received first, rest;
         port.OnRxChar = [&](TObject *, int32_t) {
-            if (calls++ != 0)
+            const int call = calls++;
+            if (call == 1) {
+                // The second arrival stays queued, and the handler closes the port.
+                wait_until([&] { return port.InputCount() >= 4; });
+                port.Close();
+                closed = true;
+            }
+            if (call != 0)
                 return;   // later arrivals stay queued
             // The six bytes may come in more than one piece on a busy machine.
             wait_until([&] { return port.InputCount() >= 6; });
@@ -330,13 +354,20 @@ TEST_F(PtyTest, AbortAllAsyncInAHandlerEndsTransfersButKeepsTheQueuedInputAndThe
         EXPECT_EQ(rest.text(), "BCDEF");
         EXPECT_EQ(receive(6), "OUTPUT") << "the abort dropped a finished write";
 
-        // Closing still leaves both queues empty.
+        // Closing still leaves the queues empty, from a handler and from the owner.
+        auto queued_at_device = [&] {
+            int input = -1;
+            EXPECT_EQ(ioctl(slave_, TIOCINQ, &input), 0);
+            return input;
+        };
         send("left");
-        ASSERT_TRUE(drain_until([&] { return port.InputCount() == 4; }));
+        ASSERT_TRUE(drain_until([&] { return closed.load(); }));
+        EXPECT_EQ(queued_at_device(), 0) << "input left queued after a handler closed the port";
+        port.Open();
+        send("more");
+        ASSERT_TRUE(drain_until([&] { return calls >= 3 && port.InputCount() == 4; }));
         port.Close();
-        int input = -1;
-        ASSERT_EQ(ioctl(slave_, TIOCINQ, &input), 0);
-        EXPECT_EQ(input, 0) << "input left queued after close";
+        EXPECT_EQ(queued_at_device(), 0) << "input left queued after close";
         EXPECT_EQ(catcher.reports, std::vector<std::string>{});
         tcflush(slave_, TCIOFLUSH);
         ComDispatchDrain();
