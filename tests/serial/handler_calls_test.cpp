@@ -210,9 +210,10 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
 
 TEST(HandlerCalls, LinksChangedDuringAWalkAreToldOnceEachAndNewOnesFromTheNextEventOn)
 {
-    enum class Change { RegisterTwo, UnregisterItself, FreeAnother };
+    enum class Change { RegisterTwo, UnregisterItself, PortFreesALink, LinkFreesTheNext };
     for (TSyncMethod sync : kSyncMethods) {
-        for (Change change : {Change::RegisterTwo, Change::UnregisterItself, Change::FreeAnother}) {
+        for (Change change :
+             {Change::RegisterTwo, Change::UnregisterItself, Change::PortFreesALink, Change::LinkFreesTheNext}) {
             SCOPED_TRACE(testing::Message() << "sync " << sync << ", change " << int(change));
             Receiver far;
             ASSERT_GE(far.far, 0) << "no pseudo-terminal";
@@ -222,7 +223,7 @@ TEST(HandlerCalls, LinksChangedDuringAWalkAreToldOnceEachAndNewOnesFromTheNextEv
             Received got_a;
             std::atomic<int> arrivals{0};
             TComLink a, b, c, added1, added2;
-            auto free_b = std::make_unique<TComLink>();   // the link the port's OnRxBuf frees
+            auto free_b = std::make_unique<TComLink>();   // the link a handler frees
             TComPort port;
             port.SetPort(far.device);
             port.SetSyncMethod(sync);
@@ -254,7 +255,21 @@ TEST(HandlerCalls, LinksChangedDuringAWalkAreToldOnceEachAndNewOnesFromTheNextEv
                 for (TComLink *l : {&a, &b, &c})
                     port.RegisterLink(l);
                 break;
-            case Change::FreeAnother:
+            case Change::LinkFreesTheNext:
+                a.OnRx = [&](TObject *, bool on) {
+                    if (on && told[0]++ == 0) {
+                        port.UnRegisterLink(free_b.get());
+                        free_b.reset();
+                    }
+                };
+                free_b->OnRx = [&told](TObject *, bool on) {
+                    if (on)
+                        told[1]++;
+                };
+                port.RegisterLink(&a);
+                port.RegisterLink(free_b.get());
+                break;
+            case Change::PortFreesALink:
                 a.OnRxBuf = [&](TObject *, const void *buf, int32_t n) {
                     told[0]++;
                     got_a.add(static_cast<const char *>(buf), n);
@@ -301,9 +316,11 @@ TEST(HandlerCalls, LinksChangedDuringAWalkAreToldOnceEachAndNewOnesFromTheNextEv
                 port.UnRegisterLink(&b);
                 port.UnRegisterLink(&c);
                 break;
-            case Change::FreeAnother:
-                EXPECT_EQ(counted(), (std::vector<int>{2, 0, 0, 0, 0})) << "the freed link was called";
+            case Change::PortFreesALink:
                 EXPECT_EQ(got_a.text(), "xy");
+                [[fallthrough]];
+            case Change::LinkFreesTheNext:
+                EXPECT_EQ(counted(), (std::vector<int>{2, 0, 0, 0, 0})) << "the freed link was called";
                 port.UnRegisterLink(&a);
                 break;
             }
