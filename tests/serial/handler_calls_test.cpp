@@ -5,9 +5,12 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <thread>
 
 #include "pty_fixture.h"
 #include "serial/serial_port.h"
@@ -475,7 +478,8 @@ TEST(HandlerCalls, AnExceptionFromAHandlerReachesTheReportAndLaterEventsStillArr
             switch (kind) {
             case Kind::Standard: EXPECT_EQ(catcher.reports[0], "handler failed"); break;
             case Kind::PortErrorFromAnotherPort: EXPECT_EQ(catcher.reports[0], other_error); break;
-            default: EXPECT_FALSE(catcher.reports[0].empty()); break;
+            case Kind::NoExceptionType: EXPECT_EQ(catcher.reports[0], "Unknown exception raised by an event handler"); break;
+            case Kind::OwnDeviceGone: break;
             }
             // Closed and opened again, the port receives.
             port.Close();
@@ -487,4 +491,23 @@ TEST(HandlerCalls, AnExceptionFromAHandlerReachesTheReportAndLaterEventsStillArr
             ComDispatchDrain();
         }
     }
+}
+
+TEST(HandlerCalls, AQueuedCallThatThrowsAnythingIsReportedAndReleasesItsCaller)
+{
+    ReportCatcher catcher;
+    const std::atomic<bool> stop{false};
+    std::atomic<int> returned{0};
+    int owner = 0;
+    std::thread caller([&] {
+        ComSyncCall(&owner, stop, [] { throw std::runtime_error("queued call failed"); }, srAfterRun);
+        returned++;
+        ComSyncCall(&owner, stop, [] { throw 42; }, srAfterRun);
+        returned++;
+    });
+    EXPECT_TRUE(drain_until([&] { return returned == 2; }));
+    caller.join();
+    ASSERT_EQ(catcher.reports.size(), 2u);
+    EXPECT_EQ(catcher.reports[0], "queued call failed");
+    EXPECT_EQ(catcher.reports[1], "Unknown exception raised by an event handler");
 }
