@@ -45,6 +45,7 @@ int32_t done_at_once(const TAsync &a)
 // event thread ends it: from there on the delivery only returns, touching the port no more.
 struct DispatchFrame {
     bool ended = false;
+    int handler_work = 0;   // port operations of a handler under way (HandlerWork)
 };
 thread_local DispatchFrame *t_delivery = nullptr;
 
@@ -65,15 +66,23 @@ private:
 // not the delivery around it: they tell the links in full, also after the delivery has ended.
 class HandlerWork {
 public:
-    HandlerWork() : saved_(t_delivery) { t_delivery = nullptr; }
-    ~HandlerWork() { t_delivery = saved_; }
+    HandlerWork() : frame_(t_delivery)
+    {
+        if (frame_)
+            frame_->handler_work++;
+    }
+    ~HandlerWork()
+    {
+        if (frame_)
+            frame_->handler_work--;
+    }
     HandlerWork(const HandlerWork &) = delete;
     HandlerWork &operator=(const HandlerWork &) = delete;
     // The delivery the handler runs in, if any.
-    DispatchFrame *delivery() const { return saved_; }
+    DispatchFrame *delivery() const { return frame_; }
 
 private:
-    DispatchFrame *saved_;
+    DispatchFrame *frame_;
 };
 
 } // namespace
@@ -1083,7 +1092,7 @@ void TCustomComPort::DoEvents(TComEvents Events)
 
 bool TCustomComPort::dispatch_ended() const
 {
-    return t_delivery && t_delivery->ended;
+    return t_delivery && t_delivery->ended && t_delivery->handler_work == 0;
 }
 
 bool TCustomComPort::own_device_lost(const EComPort &e)

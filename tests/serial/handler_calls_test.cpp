@@ -89,7 +89,15 @@ void read_into(TCustomComPort &port, Received &got, int32_t count)
 
 TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEndsWithoutTouchingIt)
 {
-    enum class Way { Close, SetConnectedFalse, CloseInOnErrorAfterHangUp, LinkClosesOnArrival, SetPort, CloseThenOpen };
+    enum class Way {
+        Close,
+        SetConnectedFalse,
+        CloseInOnErrorAfterHangUp,
+        LinkClosesOnArrival,
+        LinkClosesWhileThePortReadsForLinks,
+        SetPort,
+        CloseThenOpen
+    };
     struct Case {
         TSyncMethod sync;
         Way way;
@@ -98,7 +106,7 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
     std::vector<Case> cases;
     for (TSyncMethod sync : kSyncMethods) {
         for (Way way : {Way::Close, Way::SetConnectedFalse, Way::CloseInOnErrorAfterHangUp, Way::LinkClosesOnArrival,
-                        Way::SetPort, Way::CloseThenOpen})
+                        Way::LinkClosesWhileThePortReadsForLinks, Way::SetPort, Way::CloseThenOpen})
             cases.push_back({sync, way});
         cases.push_back({sync, Way::Close, true});
     }
@@ -114,13 +122,21 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
         Received got;
         std::atomic<int> acted{0};
         std::atomic<bool> returned{false};
-        TComLink link;   // outlives the port that refers to it
+        TComLink link, taker;   // outlive the port that refers to them
         link.OnConn = [&](TObject *, bool on) { log.note(on ? "link conn on" : "link conn off"); };
         auto port = std::make_unique<TComPort>();
         TComPort &p = *port;
         p.SetPort(first.device);
         p.SetSyncMethod(c.sync);
         p.RegisterLink(&link);
+        if (c.way == Way::LinkClosesWhileThePortReadsForLinks) {
+            // A link that takes the bytes: the port reads them itself, and the read's empty queue
+            // is what the other link closes the port on.
+            taker.OnRxBuf = [&](TObject *, const void *, int32_t) {
+                log.note(p.Connected() ? "taker got bytes" : "taker got bytes on the closed port");
+            };
+            p.RegisterLink(&taker);
+        }
         p.OnBeforeClose = [&](TObject *) { log.note("before close"); };
         p.OnAfterClose = [&](TObject *) { log.note("after close"); };
         p.OnAfterOpen = [&](TObject *) { log.note("after open"); };
@@ -128,7 +144,8 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
             switch (c.way) {
             case Way::Close:
             case Way::CloseInOnErrorAfterHangUp:
-            case Way::LinkClosesOnArrival: p.Close(); break;
+            case Way::LinkClosesOnArrival:
+            case Way::LinkClosesWhileThePortReadsForLinks: p.Close(); break;
             case Way::SetConnectedFalse: p.SetConnected(false); break;
             case Way::SetPort: p.SetPort(second.device); break;
             case Way::CloseThenOpen:
@@ -139,7 +156,8 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
             log.note(p.Connected() ? "returned connected" : "returned closed");
             returned = true;
         };
-        const bool port_acts = c.way != Way::CloseInOnErrorAfterHangUp && c.way != Way::LinkClosesOnArrival;
+        const bool port_acts = c.way != Way::CloseInOnErrorAfterHangUp && c.way != Way::LinkClosesOnArrival &&
+                               c.way != Way::LinkClosesWhileThePortReadsForLinks;
         p.OnRxChar = [&](TObject *, int32_t count) {
             if (!p.Connected()) {
                 log.note("rx char on the closed port");
@@ -151,7 +169,8 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
         };
         // Told of the arrival before the port's OnRxChar.
         link.OnRx = [&](TObject *, bool on) {
-            if (on && c.way == Way::LinkClosesOnArrival && acted++ == 0)
+            const Way closes_here = on ? Way::LinkClosesOnArrival : Way::LinkClosesWhileThePortReadsForLinks;
+            if (c.way == closes_here && acted++ == 0)
                 act();
         };
         p.OnError = [&](TObject *, TComErrors) {
@@ -178,6 +197,8 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
         // leaves the port alone once it is closed under it.
         if (c.way == Way::LinkClosesOnArrival && c.sync != smNone)
             expected.push_back("rx char on the closed port");
+        if (c.way == Way::LinkClosesWhileThePortReadsForLinks && c.sync != smNone)
+            expected.push_back("taker got bytes on the closed port");
         if (c.owner_frees) {
             port.reset();   // the event thread must not touch the port after its handler returned
         } else {
@@ -193,6 +214,8 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
         if (c.owner_frees)
             continue;
 
+        if (c.way == Way::LinkClosesWhileThePortReadsForLinks)
+            p.UnRegisterLink(&taker);
         // Opened again from the owner's thread where it was closed, the port receives.
         const Receiver &sender = c.way == Way::CloseThenOpen ? first : second;
         if (!reopened) {
