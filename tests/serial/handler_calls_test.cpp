@@ -167,7 +167,7 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
             if (port_acts && acted++ == 0)
                 act();
         };
-        // Told of the arrival before the port's OnRxChar.
+        // Told of an arrival before the port's OnRxChar, and of the queue a read has emptied.
         link.OnRx = [&](TObject *, bool on) {
             const Way closes_here = on ? Way::LinkClosesOnArrival : Way::LinkClosesWhileThePortReadsForLinks;
             if (c.way == closes_here && acted++ == 0)
@@ -181,7 +181,7 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
         log.clear();
         if (c.way == Way::CloseInOnErrorAfterHangUp) {
             first.unplug();
-            descriptors--;
+            descriptors--;   // the far end's own
         } else {
             first.send("bye");
         }
