@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
 namespace {
 
@@ -54,6 +55,17 @@ void ComReportException(const std::exception &e)
         report_to_stderr(e);
 }
 
+void ComReportCurrentException()
+{
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        ComReportException(e);
+    } catch (...) {
+        ComReportException(std::runtime_error("Unknown exception raised by an event handler"));
+    }
+}
+
 int ComDispatchDrain()
 {
     int ran = 0;
@@ -72,8 +84,9 @@ int ComDispatchDrain()
             s_changed.notify_all();
         try {
             job->call();
-        } catch (const std::exception &e) {
-            ComReportException(e);
+        } catch (...) {
+            // Whatever it was, the waiting event thread is released below and delivery goes on.
+            ComReportCurrentException();
         }
         {
             std::lock_guard lock(s_mutex);

@@ -21,6 +21,9 @@ void ComSetDispatcher(TComDispatcher *d);
 int ComDispatchDrain();
 // The installed dispatcher's report, or standard error without one.
 void ComReportException(const std::exception &e);
+// Reports the exception being handled, of whatever type: one that is no std::exception is told
+// with a fixed text. Call only inside a catch block.
+void ComReportCurrentException();
 
 enum TComSyncRelease {
     srAfterRun,   // the caller waits until the call has run (thread synchronisation)

@@ -10,6 +10,9 @@ namespace {
 constexpr int kCounterPollMs = 50;
 constexpr int kTxPollMs = 10;
 
+// The thread object whose Execute runs on this thread, if any.
+thread_local const TComThread *t_running = nullptr;
+
 } // namespace
 
 TComThread::TComThread(TCustomComPort *AComPort, TComEvents AEvents) : FComPort(AComPort), FMask(AEvents)
@@ -24,9 +27,10 @@ TComThread::TComThread(TCustomComPort *AComPort, TComEvents AEvents) : FComPort(
 
 TComThread::~TComThread()
 {
-    Stop();
-    if (FThread.joinable())
+    if (FThread.joinable()) {
+        Stop();
         FThread.join();
+    }
 }
 
 void TComThread::Stop()
@@ -35,6 +39,17 @@ void TComThread::Stop()
     FWaiter.wake();
     // A batch may be waiting for the main thread, which is here: let it go.
     ComDispatchCancel(FComPort);
+}
+
+bool TComThread::InThread() const
+{
+    return t_running == this;
+}
+
+void TComThread::Release()
+{
+    FStop = true;
+    FReleased = true;
 }
 
 void TComThread::Kick()
@@ -93,6 +108,7 @@ TComEvents TComThread::InputEvents()
 
 void TComThread::Execute()
 {
+    t_running = this;
     int fd = FComPort->FHandle;
     while (!FStop) {
         int timeout = -1;
@@ -121,6 +137,13 @@ void TComThread::Execute()
         if (!ev.Empty())
             DispatchComMsg(ev);
     }
+    if (FReleased) {
+        // The port closed under a handler has already cleared its queues and closed its device.
+        FThread.detach();
+        t_running = nullptr;
+        delete this;
+        return;
+    }
     // Leaving: the queues are cleared; a vanished device has none left to clear.
     serial_purge(fd, true, true);
 }
@@ -143,11 +166,7 @@ void TComThread::DispatchComMsg(TComEvents Events)
         }
         break;
     case smNone:
-        try {
-            port->DoEvents(Events);
-        } catch (const std::exception &e) {
-            ComReportException(e);
-        }
+        port->DoEvents(Events);
         break;
     }
 }

@@ -19,6 +19,11 @@ public:
 
     void Stop();
     void Kick();   // a write went out: look at the transmit queue again
+    bool InThread() const;   // true when called on this thread
+    // For a handler that closes the port on this very thread, which cannot wait for itself: the
+    // port gives up the object, and the thread ends as soon as the handler returns, touching
+    // neither the port nor its device again, and frees itself.
+    void Release();
 
 private:
     void Execute();
@@ -29,6 +34,7 @@ private:
     TCustomComPort *FComPort;
     TComEvents FMask;
     std::atomic<bool> FStop{false};
+    bool FReleased = false;   // set and read on the thread itself only
     SerialWaiter FWaiter;
     SerialCounters FLast;
     bool FCounters = false;

@@ -41,6 +41,50 @@ int32_t done_at_once(const TAsync &a)
     return a.Completed && !a.Error ? a.Transferred : 0;
 }
 
+// The delivery of one batch (DoEvents) on this thread. A handler that closes the port on its own
+// event thread ends it: from there on the delivery only returns, touching the port no more.
+struct DispatchFrame {
+    bool ended = false;
+    int handler_work = 0;   // port operations of a handler under way (HandlerWork)
+};
+thread_local DispatchFrame *t_delivery = nullptr;
+
+class Delivery {
+public:
+    Delivery() : saved_(t_delivery) { t_delivery = &frame_; }
+    ~Delivery() { t_delivery = saved_; }
+    Delivery(const Delivery &) = delete;
+    Delivery &operator=(const Delivery &) = delete;
+    bool ended() const { return frame_.ended; }
+
+private:
+    DispatchFrame frame_;
+    DispatchFrame *saved_;
+};
+
+// The port's own operations that a handler calls (open, close, transfers) are the handler's work,
+// not the delivery around it: they tell the links in full, also after the delivery has ended.
+class HandlerWork {
+public:
+    HandlerWork() : frame_(t_delivery)
+    {
+        if (frame_)
+            frame_->handler_work++;
+    }
+    ~HandlerWork()
+    {
+        if (frame_)
+            frame_->handler_work--;
+    }
+    HandlerWork(const HandlerWork &) = delete;
+    HandlerWork &operator=(const HandlerWork &) = delete;
+    // The delivery the handler runs in, if any.
+    DispatchFrame *delivery() const { return frame_; }
+
+private:
+    DispatchFrame *frame_;
+};
+
 } // namespace
 
 uint32_t ComEventsToMask(TComEvents Events)
@@ -248,6 +292,7 @@ void TCustomComPort::Open()
 {
     if (FConnected || Designing())
         return;
+    HandlerWork work;
     DoBeforeOpen();
     CreateHandle();
     FConnected = true;
@@ -283,24 +328,28 @@ void TCustomComPort::Close()
 {
     if (!FConnected || Designing())
         return;
+    HandlerWork work;
     CallBeforeClose();
-    try {
-        AbortAllAsync();
-    } catch (const EComPort &e) {
-        // A vanished device has nothing left to purge; closing it is all that is left to do.
-        if (!serial_vanished(e.OSErrorCode()))
-            throw;
+    AbortAllAsync();
+    if (!FEventThread) {
+        // No event thread clears the queues on its way out; a vanished device has none left.
+        if (int err = serial_purge(FHandle, true, true); err && !serial_vanished(err))
+            throw EComPort(CE_PURGE_FAILED, err);
     }
+    const bool from_event_thread = FEventThread && FEventThread->InThread();
     release_thread();
+    if (from_event_thread && work.delivery())
+        work.delivery()->ended = true;   // the rest of the batch is not this port's any more
     DestroyHandle();
     FConnected = false;
     CallAfterClose();
 }
 
-void TCustomComPort::device_lost()
+void TCustomComPort::device_lost(int err)
 {
     // A device that fails a read or its input count is as good as gone, whether or not its line
     // hung up: the event thread reports it as it reports a hang-up.
+    FLostError = err;
     FDeviceLost = true;
     if (FEventThread)
         FEventThread->Kick();
@@ -308,10 +357,15 @@ void TCustomComPort::device_lost()
 
 void TCustomComPort::release_thread()
 {
-    if (FThreadCreated || FEventThread) {
-        FEventThread.reset();
-        FThreadCreated = false;
+    if (FEventThread && FEventThread->InThread()) {
+        // A handler closes the port on the event thread, which cannot wait for itself: the thread
+        // ends by itself once the handler returns, and its leaving purge is done here, while the
+        // device is still open.
+        FEventThread.release()->Release();
+        serial_purge(FHandle, true, true);
     }
+    FEventThread.reset();
+    FThreadCreated = false;
 }
 
 void TCustomComPort::BeginUpdate()
@@ -582,7 +636,7 @@ void TCustomComPort::progress(TAsync &a, bool block)
             a.Error = err;
             a.Completed = true;
             if (a.Kind == okRead)
-                device_lost();
+                device_lost(err);
             return;
         }
         // Nothing moves now: the time-outs decide whether the operation is over.
@@ -634,6 +688,7 @@ int32_t TCustomComPort::WriteAsync(const void *Buffer, int32_t Count, PAsync &As
 {
     if (!AsyncPtr)
         throw EComPort(CE_INVALID_ASYNC);
+    HandlerWork work;
     TAsync &a = *AsyncPtr;
     a.Kind = okWrite;
     // Sent from the record's own copy, so the caller may reuse its buffer at once.
@@ -742,6 +797,7 @@ int32_t TCustomComPort::WaitForAsync(PAsync &AsyncPtr)
 {
     if (!AsyncPtr)
         throw EComPort(CE_INVALID_ASYNC);
+    HandlerWork work;
     TAsync &a = *AsyncPtr;
     progress(a, true);
     // The links hear of the bytes that went out, also of those before a failure, and of no others.
@@ -766,9 +822,10 @@ bool TCustomComPort::IsAsyncCompleted(PAsync AsyncPtr)
 
 void TCustomComPort::AbortAllAsync()
 {
+    // Ends the transfers in flight; the queues keep what they hold (emptying them is ClearBuffer's).
+    if (FHandle < 0)
+        throw EComPort(CE_PURGE_FAILED, EBADF);
     FAbortGeneration++;
-    if (int err = serial_purge(FHandle, true, true))
-        throw EComPort(CE_PURGE_FAILED, err);
 }
 
 void TCustomComPort::ClearBuffer(bool Input, bool Output)
@@ -786,7 +843,7 @@ int32_t TCustomComPort::InputCount()
         // A device that cannot count its input is gone as one that fails a read is: the event
         // thread reports it, also when the caller is its own receive event.
         if (serial_vanished(err))
-            device_lost();
+            device_lost(err);
         throw EComPort(CE_CLEAR_COMM, err);
     }
     return n;
@@ -886,15 +943,16 @@ void TCustomComPort::TransmitChar(char Ch)
 
 void TCustomComPort::RegisterLink(TComLink *Link)
 {
-    if (std::find(FLinks.begin(), FLinks.end(), Link) != FLinks.end())
+    auto registered = [Link](const RegisteredLink &r) { return r.link == Link; };
+    if (std::any_of(FLinks.begin(), FLinks.end(), registered))
         throw EComPort(CE_LINK_REGISTRATION);
-    FLinks.push_back(Link);
+    FLinks.push_back({Link, ++FLinkSerial});
     FHasLink = HasLink();
 }
 
 void TCustomComPort::UnRegisterLink(TComLink *Link)
 {
-    auto it = std::find(FLinks.begin(), FLinks.end(), Link);
+    auto it = std::find_if(FLinks.begin(), FLinks.end(), [Link](const RegisteredLink &r) { return r.link == Link; });
     if (it == FLinks.end())
         throw EComPort(CE_LINK_REGISTRATION);
     FLinks.erase(it);
@@ -903,47 +961,61 @@ void TCustomComPort::UnRegisterLink(TComLink *Link)
 
 bool TCustomComPort::HasLink() const
 {
-    return std::any_of(FLinks.begin(), FLinks.end(), [](TComLink *l) { return bool(l->OnRxBuf); });
+    return std::any_of(FLinks.begin(), FLinks.end(), [](const RegisteredLink &r) { return bool(r.link->OnRxBuf); });
+}
+
+template <typename F>
+void TCustomComPort::each_link(F call)
+{
+    const std::vector<RegisteredLink> walk = FLinks;
+    for (const RegisteredLink &r : walk) {
+        // Asked before the list is: the last handler may have closed the port under the walk.
+        if (dispatch_ended())
+            return;
+        if (std::find(FLinks.begin(), FLinks.end(), r) != FLinks.end())
+            call(*r.link);
+    }
 }
 
 void TCustomComPort::SendSignalToLink(TComLinkEvent Event, bool OnOff)
 {
-    for (TComLink *l : FLinks) {
+    each_link([&](TComLink &l) {
         const TComSignalEvent *h = nullptr;
         switch (Event) {
-        case leConn: h = &l->OnConn; break;
-        case leCTS: h = &l->OnCTSChange; break;
-        case leDSR: h = &l->OnDSRChange; break;
-        case leRLSD: h = &l->OnRLSDChange; break;
-        case leRx: h = &l->OnRx; break;
-        case leTx: h = &l->OnTx; break;
+        case leConn: h = &l.OnConn; break;
+        case leCTS: h = &l.OnCTSChange; break;
+        case leDSR: h = &l.OnDSRChange; break;
+        case leRLSD: h = &l.OnRLSDChange; break;
+        case leRx: h = &l.OnRx; break;
+        case leTx: h = &l.OnTx; break;
         default: break;
         }
         if (h && *h)
             (*h)(this, OnOff);
-    }
+    });
 }
 
 void TCustomComPort::NotifyLink(TComLinkEvent Event)
 {
-    for (TComLink *l : FLinks) {
+    each_link([&](TComLink &l) {
         const TNotifyEvent *h = nullptr;
         switch (Event) {
-        case leRing: h = &l->OnRing; break;
-        case leTxEmpty: h = &l->OnTxEmpty; break;
-        case leRxFlag: h = &l->OnRxFlag; break;
+        case leRing: h = &l.OnRing; break;
+        case leTxEmpty: h = &l.OnTxEmpty; break;
+        case leRxFlag: h = &l.OnRxFlag; break;
         default: break;
         }
         if (h && *h)
             (*h)(this);
-    }
+    });
 }
 
 void TCustomComPort::TxNotifyLink(const void *Buffer, int32_t Count)
 {
-    for (TComLink *l : FLinks)
-        if (l->OnTxBuf)
-            l->OnTxBuf(this, Buffer, Count);
+    each_link([&](TComLink &l) {
+        if (l.OnTxBuf)
+            l.OnTxBuf(this, Buffer, Count);
+    });
 }
 
 void TCustomComPort::CheckSignals(bool Open)
@@ -998,60 +1070,79 @@ void TCustomComPort::DoEvents(TComEvents Events)
         &TCustomComPort::CallRx80Full,
     };
     static_assert(std::size(calls) == std::size(kComEventOrder));
+    Delivery delivery;
     for (TComEvent event : kComEventOrder) {
+        if (delivery.ended())   // asked first: the port may be another thread's by now
+            break;
         if (!Events.Contains(event) || !FConnected)
             continue;
+        // Whatever a handler throws reaches the report, and the rest of the batch its handlers.
         try {
             (this->*calls[event])();
         } catch (const EComPort &e) {
-            // A device that vanished, or failed a read or a count, under a handler is the event
-            // thread's to report, as the lost connection (OnError with ceIO, the carrier off); it
-            // is nobody's exception.
-            if (!serial_vanished(e.OSErrorCode()) && !FDeviceLost)
-                throw;
+            // This port's own device gone under a handler is the event thread's to report, as the
+            // lost connection (OnError with ceIO, the carrier off); it is nobody's exception.
+            if (delivery.ended() || !own_device_lost(e))
+                ComReportException(e);
+        } catch (...) {
+            ComReportCurrentException();
         }
     }
+}
+
+bool TCustomComPort::dispatch_ended() const
+{
+    return t_delivery && t_delivery->ended && t_delivery->handler_work == 0;
+}
+
+bool TCustomComPort::own_device_lost(const EComPort &e)
+{
+    if (FDeviceLost && e.OSErrorCode() == FLostError)
+        return true;   // the failure that lost the device
+    if (!serial_vanished(e.OSErrorCode()))
+        return false;
+    // A vanished device's error may be another port's: it is this one's when this device is
+    // found gone too (its line may have hung up before the event thread saw it).
+    if (!FDeviceLost) {
+        int queued = 0;
+        if (!serial_vanished(serial_input_count(FHandle, queued)))
+            return false;
+        device_lost(e.OSErrorCode());
+    }
+    return true;
 }
 
 void TCustomComPort::WindowMethod(int32_t Code)
 {
     // A message carries one event code; anything else stands for no event.
-    if (!std::has_single_bit(uint32_t(Code)))
-        return;
-    try {
+    if (std::has_single_bit(uint32_t(Code)))
         DoEvents(MaskToComEvents(uint32_t(Code)));
-    } catch (const std::exception &e) {
-        ComReportException(e);
-    }
 }
+
+// After each step that runs handlers the delivery may have ended: the port is then left alone.
 
 void TCustomComPort::CallRxChar()
 {
     int32_t count = InputCount();
-    if (count > 0)
+    if (count > 0) {
         SendSignalToLink(leRx, true);
-    if (count > 0 && !TriggersOnRxChar()) {
-        std::vector<uint8_t> buf;
-        bool read = false;
-        for (TComLink *l : std::vector<TComLink *>(FLinks)) {
-            if (!l->OnRxBuf)
-                continue;
-            if (!read) {
-                buf.resize(size_t(count));
-                Read(buf.data(), count);
-                read = true;
-                DoRxBuf(buf.data(), count);
-            }
-            l->OnRxBuf(this, buf.data(), count);
-        }
-        if (!read && !FTriggersOnRxChar) {
-            buf.resize(size_t(count));
-            Read(buf.data(), count);
-            read = true;
-            DoRxBuf(buf.data(), count);
-        }
-        if (read)
-            count = 0;
+        if (dispatch_ended())
+            return;
+    }
+    // The bytes are read here when a link takes them or the port does not trigger OnRxChar. Read
+    // once, for the port's OnRxBuf and every link that takes them (the walk would read at its
+    // first such link, before calling anyone).
+    if (count > 0 && !TriggersOnRxChar() && (!FTriggersOnRxChar || HasLink())) {
+        std::vector<uint8_t> buf(static_cast<size_t>(count));
+        Read(buf.data(), count);
+        if (dispatch_ended())
+            return;
+        DoRxBuf(buf.data(), count);
+        each_link([&](TComLink &l) {
+            if (l.OnRxBuf)
+                l.OnRxBuf(this, buf.data(), count);
+        });
+        return;
     }
     if (count > 0)
         DoRxChar(count);
@@ -1060,20 +1151,26 @@ void TCustomComPort::CallRxChar()
 void TCustomComPort::CallTxEmpty()
 {
     SendSignalToLink(leTx, false);
+    if (dispatch_ended())
+        return;
     NotifyLink(leTxEmpty);
+    if (dispatch_ended())
+        return;
     DoTxEmpty();
 }
 
 void TCustomComPort::CallRxFlag()
 {
     NotifyLink(leRxFlag);
-    DoRxFlag();
+    if (!dispatch_ended())
+        DoRxFlag();
 }
 
 void TCustomComPort::CallRing()
 {
     NotifyLink(leRing);
-    DoRing();
+    if (!dispatch_ended())
+        DoRing();
 }
 
 void TCustomComPort::CallBreak()
@@ -1085,21 +1182,24 @@ void TCustomComPort::CallCTSChange()
 {
     bool state = Signals().Contains(csCTS);
     SendSignalToLink(leCTS, state);
-    DoCTSChange(state);
+    if (!dispatch_ended())
+        DoCTSChange(state);
 }
 
 void TCustomComPort::CallDSRChange()
 {
     bool state = Signals().Contains(csDSR);
     SendSignalToLink(leDSR, state);
-    DoDSRChange(state);
+    if (!dispatch_ended())
+        DoDSRChange(state);
 }
 
 void TCustomComPort::CallRLSDChange()
 {
     bool state = Signals().Contains(csRLSD);
     SendSignalToLink(leRLSD, state);
-    DoRLSDChange(state);
+    if (!dispatch_ended())
+        DoRLSDChange(state);
 }
 
 void TCustomComPort::CallError()

@@ -376,13 +376,30 @@ private:
     bool inert() const { return Designing() || Loading(); }
     void progress(TAsync &a, bool block);
     void release_thread();
-    void device_lost();
+    void device_lost(int err);   // the failure of this device's own that lost it
+    // A handler of the batch being delivered on this thread closed the port from its event
+    // thread: the rest of the delivery touches the port no more.
+    bool dispatch_ended() const;
+    // Whether a handler's port error is this port's own device gone (and then has the event
+    // thread report it as the lost connection).
+    bool own_device_lost(const EComPort &e);
+    // Calls `call` for each link registered when the walk begins and still registered when its
+    // turn comes, however the handlers change the list.
+    template <typename F>
+    void each_link(F call);
+
+    struct RegisteredLink {
+        TComLink *link;
+        uint64_t serial;   // tells a link registered again, or anew at a freed one's address, from the old
+        bool operator==(const RegisteredLink &) const = default;
+    };
 
     std::unique_ptr<TComThread> FEventThread;
     bool FThreadCreated = false;
     int FHandle = -1;
     int32_t FUpdateCount = 0;
-    std::vector<TComLink *> FLinks;
+    std::vector<RegisteredLink> FLinks;
+    uint64_t FLinkSerial = 0;
     bool FTriggersOnRxChar = true;
     TThreadPriority FEventThreadPriority = tpNormal;
     bool FHasLink = false;
@@ -406,6 +423,7 @@ private:
     std::atomic<uint64_t> FAbortGeneration{0};
     std::atomic<bool> FTxPending{false};   // a write went out; the thread watches for transmit-empty
     std::atomic<bool> FDeviceLost{false};   // hung up, or a read, count or wait failed: only closing is left
+    std::atomic<int> FLostError{0};         // the OS error of the read or count that lost it
     std::mutex FErrorLock;
     SerialCounters FErrorBase;
     bool FHasCounters = false;

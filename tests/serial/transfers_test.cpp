@@ -1,5 +1,6 @@
 // Reads, writes and line control through a pseudo-terminal.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 
 #include <cerrno>
 
@@ -214,6 +215,19 @@ TEST_F(TransferTest, PurgeAndCountsFollowTheQueues)
     EXPECT_EQ(port.InputCount(), 0);
     EXPECT_TRUE(port.LastErrors().Empty());
     EXPECT_EQ(port.StateFlags(), 0);
+}
+
+TEST_F(TransferTest, AbortKeepsTheQueuedInputAndCloseWithoutAnEventThreadEmptiesIt)
+{
+    send("queued");
+    ASSERT_TRUE(drain_until([&] { return port.InputCount() == 6; }));
+    port.AbortAllAsync();
+    EXPECT_EQ(port.InputCount(), 6);
+    port.Close();
+    int input = -1;
+    ASSERT_EQ(ioctl(slave_, TIOCINQ, &input), 0);
+    EXPECT_EQ(input, 0);
+    EXPECT_EQ(code_of([&] { port.AbortAllAsync(); }), 5) << "on the closed port";
 }
 
 TEST_F(TransferTest, ModemLinesOfAPseudoTerminalReadOffAndLineCallsAreAccepted)
