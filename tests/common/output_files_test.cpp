@@ -65,6 +65,18 @@ protected:
         fs::remove_all(dir_);
     }
 
+    // The output "out" afresh: an old file holding "old" with `mode` where `existed`, else no file.
+    fs::path lay_output(bool existed, fs::perms mode = fs::perms::owner_read | fs::perms::owner_write)
+    {
+        const fs::path output = dir_ / "out";
+        fs::remove(output);
+        if (existed) {
+            std::ofstream(output) << "old";
+            fs::permissions(output, mode);
+        }
+        return output;
+    }
+
     fs::path dir_;
 };
 
@@ -77,10 +89,8 @@ TEST_F(OutputFilesTest, ATemporarySwappedForALinkWritesNothingThroughIt)
     const Case cases[] = {{"an old file replaced", true}, {"a new file", false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path output = dir_ / "out";
-        fs::remove(output);
-        if (c.existed)
-            std::ofstream(output) << "old";
+        const fs::path output = lay_output(c.existed, fs::perms::owner_read | fs::perms::owner_write |
+                                                          fs::perms::group_read | fs::perms::others_read);
         g_output_temporary_created = swap_for_link;
         const std::string error = write_outputs({file_output(output, "new bytes")});
         g_output_temporary_created = nullptr;
@@ -198,12 +208,7 @@ TEST_F(OutputFilesTest, AnotherUserOpensNoTemporaryBeforeItIsAsWideAsItsFile)
     const mode_t was = ::umask(022);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path output = dir_ / "out";
-        fs::remove(output);
-        if (c.existed) {
-            std::ofstream(output) << "old";
-            fs::permissions(output, fs::perms::owner_read | fs::perms::owner_write);
-        }
+        const fs::path output = lay_output(c.existed);
         s_opened.clear();
         static std::string s_temporary;
         g_output_temporary_created = [](const std::string &temporary) {
@@ -290,13 +295,8 @@ TEST_F(OutputFilesTest, AFileSystemThatFixesModesAndOwnersTakesTheOutput)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path output = dir_ / "out";
-        fs::remove(output);
-        if (c.existed) {
-            std::ofstream(output) << "old";
-            fs::permissions(output, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                        fs::perms::others_read);
-        }
+        const fs::path output = lay_output(c.existed, fs::perms::owner_read | fs::perms::owner_write |
+                                                          fs::perms::group_read | fs::perms::others_read);
         g_mode_and_owner_refusals = 0;
         g_refuse_mode_and_owner = c.error;
         const std::string error = write_outputs({file_output(output, "new bytes")});
