@@ -1177,12 +1177,14 @@ struct Race {
     int temporaries = 0;
     // The parent's own store: where the lock is removed under it ("opened": between its open and
     // its lock; "inside": between its lock and its rename; "renaming": between its last look at
-    // the lock and its rename), and whether that was done.
+    // the lock and its rename; "inside, another done": there, and another store runs whole before
+    // the parent's goes on), and whether that was done.
     std::string lock;
     const char *removed_at = nullptr;
     bool removed = false;
     pid_t other = -1;          // the other store that the parent's started, and whether it first
     bool other_waited = false; // found the lock held
+    int other_status = -1;     // that store's exit status, once it has ended
 };
 Race s_race;
 
@@ -1273,13 +1275,17 @@ pid_t store_elsewhere(const std::string &path, const std::string &key, bool paus
 }
 
 // Another program removes the parent's lock, and another store makes a new one and goes in, where
-// it waits until the parent's store waits for it or has ended.
-void remove_lock_under_store()
+// it waits until the parent's store waits for it or has ended; or, `whole`, it stores and ends
+// before the parent's store goes on.
+void remove_lock_under_store(bool whole = false)
 {
     s_race.removed = true;
     ASSERT_EQ(unlink(s_race.lock.c_str()), 0);
-    s_race.other = store_elsewhere(folder_of(s_race.lock) + "/s.ini", "kc", true);
-    ASSERT_EQ(next_news("i"), 'i') << "the other store did not get in";
+    s_race.other = store_elsewhere(folder_of(s_race.lock) + "/s.ini", "kc", !whole);
+    if (whole)
+        s_race.other_status = exit_status_of(s_race.other);
+    else
+        ASSERT_EQ(next_news("i"), 'i') << "the other store did not get in";
 }
 
 void parent_opened(const std::string &)
@@ -1295,6 +1301,8 @@ void parent_temporary(const std::string &)
     s_race.temporaries++;
     if (!s_race.removed && std::strcmp(s_race.removed_at, "inside") == 0)
         remove_lock_under_store();
+    else if (!s_race.removed && std::strcmp(s_race.removed_at, "inside, another done") == 0)
+        remove_lock_under_store(true);
 }
 
 void parent_renaming(const std::string &)
@@ -1370,6 +1378,8 @@ TEST_F(SettingsTest, AStoreWhoseLockIsRemovedStartsOverAndEveryStoreKeepsItsKey)
         {"removed between the store's open and its lock", true, "opened", 1},
         {"the lock the store made, removed before it locked it", false, "opened", 1},
         {"removed between the store's lock and its rename", true, "inside", 2},
+        {"removed between the store's lock and its rename, another store done meanwhile", true,
+         "inside, another done", 2},
         {"removed between the store's last look at it and its rename", true, "renaming", 2},
     };
     const std::string path = file("s.ini");
@@ -1389,7 +1399,9 @@ TEST_F(SettingsTest, AStoreWhoseLockIsRemovedStartsOverAndEveryStoreKeepsItsKey)
         EXPECT_EQ(store_key(path, "kb"), 0);
         ASSERT_TRUE(s_race.removed);
         tell(s_race.go[1], 'g');   // where the other store still waits
-        EXPECT_EQ(exit_status_of(s_race.other), 0) << "the other store failed or worked under a removed lock";
+        if (s_race.other_status < 0)
+            s_race.other_status = exit_status_of(s_race.other);
+        EXPECT_EQ(s_race.other_status, 0) << "the other store failed or worked under a removed lock";
         EXPECT_EQ(s_race.changes, c.changes);
         EXPECT_EQ(s_race.temporaries, c.changes) << "a temporary made under a lock that had lost its name";
         EXPECT_EQ(stored_value(path, "Keys", "kb"), "vkb");
