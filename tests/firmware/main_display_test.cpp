@@ -59,32 +59,43 @@ protected:
 TEST_F(MainDisplayTest, LeanAndCruiseEndOnlyWhereTheKeyLandsAwayFromTheOtherGraphPage)
 {
     // Key 5 ends them landing on page 1 or 3, key 1 landing on page 2 or 4; every other step keeps
-    // them. The scan always starts again at the first channel.
-    struct Case { uint8_t from, key, to; bool reset; };
+    // them. The page landed on is the one after disabled pages are skipped, not the next one along.
+    // The scan always starts again at the first channel.
+    constexpr uint8_t ALL_ON = MAIN_PAGES;   // no page disabled
+    struct Case { uint8_t from, key, off, to; bool reset; };
     const Case cases[] = {
-        {0, KEY_SOFT5, 1, true},  {1, KEY_SOFT5, 2, false}, {2, KEY_SOFT5, 3, true},
-        {3, KEY_SOFT5, 4, false}, {4, KEY_SOFT5, 5, false}, {5, KEY_SOFT5, 6, false},
-        {6, KEY_SOFT5, 7, false}, {7, KEY_SOFT5, 8, false}, {8, KEY_SOFT5, 0, false},
-        {0, KEY_SOFT1, 8, false}, {1, KEY_SOFT1, 0, false}, {2, KEY_SOFT1, 1, false},
-        {3, KEY_SOFT1, 2, true},  {4, KEY_SOFT1, 3, false}, {5, KEY_SOFT1, 4, true},
-        {6, KEY_SOFT1, 5, false}, {7, KEY_SOFT1, 6, false}, {8, KEY_SOFT1, 7, false},
+        {0, KEY_SOFT5, ALL_ON, 1, true},  {1, KEY_SOFT5, ALL_ON, 2, false},
+        {2, KEY_SOFT5, ALL_ON, 3, true},  {3, KEY_SOFT5, ALL_ON, 4, false},
+        {4, KEY_SOFT5, ALL_ON, 5, false}, {5, KEY_SOFT5, ALL_ON, 6, false},
+        {6, KEY_SOFT5, ALL_ON, 7, false}, {7, KEY_SOFT5, ALL_ON, 8, false},
+        {8, KEY_SOFT5, ALL_ON, 0, false},
+        {0, KEY_SOFT1, ALL_ON, 8, false}, {1, KEY_SOFT1, ALL_ON, 0, false},
+        {2, KEY_SOFT1, ALL_ON, 1, false}, {3, KEY_SOFT1, ALL_ON, 2, true},
+        {4, KEY_SOFT1, ALL_ON, 3, false}, {5, KEY_SOFT1, ALL_ON, 4, true},
+        {6, KEY_SOFT1, ALL_ON, 5, false}, {7, KEY_SOFT1, ALL_ON, 6, false},
+        {8, KEY_SOFT1, ALL_ON, 7, false},
+        {0, KEY_SOFT5, 1, 2, false},      {4, KEY_SOFT1, 3, 2, true},
     };
-    for (uint8_t &enabled : g_settings.page_enabled)
-        enabled = 1;
     for (auto c : cases) {
+        for (uint8_t &enabled : g_settings.page_enabled)
+            enabled = 1;
+        if (c.off < MAIN_PAGES)
+            g_settings.page_enabled[c.off] = 0;
         g_main_page_index = c.from;
         g_lean_mode = 1;
         g_cruise_mode = 1;
         g_strip_shows_cht = 1;
         g_egt_scan_index = 3;
         g_cht_scan_index = 9;
+        SCOPED_TRACE(testing::Message() << "from " << int(c.from) << " key " << int(c.key)
+                                        << " page off " << int(c.off));
         press(c.key);
         uint8_t kept = c.reset ? 0 : 1;
-        EXPECT_EQ(g_main_page_index, c.to) << "from " << int(c.from) << " key " << int(c.key);
-        EXPECT_EQ(g_lean_mode, kept) << "from " << int(c.from) << " key " << int(c.key);
-        EXPECT_EQ(g_cruise_mode, kept) << "from " << int(c.from) << " key " << int(c.key);
-        EXPECT_EQ(g_strip_shows_cht, kept) << "from " << int(c.from) << " key " << int(c.key);
-        EXPECT_EQ(g_egt_scan_index, 0) << "from " << int(c.from) << " key " << int(c.key);
+        EXPECT_EQ(g_main_page_index, c.to);
+        EXPECT_EQ(g_lean_mode, kept);
+        EXPECT_EQ(g_cruise_mode, kept);
+        EXPECT_EQ(g_strip_shows_cht, kept);
+        EXPECT_EQ(g_egt_scan_index, 0);
         EXPECT_EQ(g_cht_scan_index, g_settings.egt_channels);
         EXPECT_EQ(g_key_event, 0);
     }
