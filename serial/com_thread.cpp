@@ -27,18 +27,35 @@ TComThread::TComThread(TCustomComPort *AComPort, TComEvents AEvents) : FComPort(
 
 TComThread::~TComThread()
 {
-    if (FThread.joinable()) {
-        Stop();
-        FThread.join();
-    }
+    Finish();
+}
+
+void TComThread::Resume()
+{
+    FResumed = true;
+    FResumed.notify_all();
 }
 
 void TComThread::Stop()
 {
     FStop = true;
     FWaiter.wake();
+    Resume();   // a thread stopped before it ever ran still has to end
     // A batch may be waiting for the main thread, which is here: let it go.
     ComDispatchCancel(FComPort);
+}
+
+void TComThread::Finish()
+{
+    if (FThread.joinable()) {
+        Stop();
+        FThread.join();
+    }
+}
+
+const TComThread *TComThread::Running()
+{
+    return t_running;
 }
 
 bool TComThread::InThread() const
@@ -109,6 +126,7 @@ TComEvents TComThread::InputEvents()
 void TComThread::Execute()
 {
     t_running = this;
+    FResumed.wait(false);
     int fd = FComPort->FHandle;
     while (!FStop) {
         int timeout = -1;

@@ -11,19 +11,28 @@ class TCustomComPort;
 
 class TComThread {
 public:
-    // Starts the thread; the waiter must already be attached to the port's device.
+    // Makes the thread suspended: it hands the port nothing before Resume, so that the port's Open
+    // has stored it and run its after-open steps first.
     TComThread(TCustomComPort *AComPort, TComEvents AEvents);
-    ~TComThread();   // Stop, then wait for Execute to end
+    ~TComThread();   // Finish
     TComThread(const TComThread &) = delete;
     TComThread &operator=(const TComThread &) = delete;
 
+    void Resume();
     void Stop();
+    void Finish();   // Stop, then wait for Execute to end
     void Kick();   // a write went out: look at the transmit queue again
     bool InThread() const;   // true when called on this thread
     // For a handler that closes the port on this very thread, which cannot wait for itself: the
     // port gives up the object, and the thread ends as soon as the handler returns, touching
     // neither the port nor its device again, and frees itself.
     void Release();
+
+    // The thread object whose Execute runs on the calling thread, if any, and what it asks of it.
+    static const TComThread *Running();
+    const TCustomComPort *Port() const { return FComPort; }
+    bool Released() const { return FReleased; }   // on the thread itself only
+    bool Stopping() const { return FStop; }
 
 private:
     void Execute();
@@ -34,6 +43,7 @@ private:
     TCustomComPort *FComPort;
     TComEvents FMask;
     std::atomic<bool> FStop{false};
+    std::atomic<bool> FResumed{false};
     bool FReleased = false;   // set and read on the thread itself only
     SerialWaiter FWaiter;
     SerialCounters FLast;

@@ -41,9 +41,14 @@ int32_t done_at_once(const TAsync &a)
     return a.Completed && !a.Error ? a.Transferred : 0;
 }
 
-// The delivery of one batch (DoEvents) on this thread. A handler that closes the port on its own
-// event thread ends it: from there on the delivery only returns, touching the port no more.
+// The port's own steps that call handlers, on this thread: a batch's delivery (DoEvents) or the
+// after-open steps of Open. A handler that closes the port ends the after-open steps, and the
+// delivery on the port's own event thread: from there on they only return, touching the port no
+// more. A delivery on the owner's thread goes on, as it always did.
 struct DispatchFrame {
+    const TCustomComPort *port;
+    bool ends_with_close;
+    DispatchFrame *outer;
     bool ended = false;
     int handler_work = 0;   // port operations of a handler under way (HandlerWork)
 };
@@ -51,16 +56,26 @@ thread_local DispatchFrame *t_delivery = nullptr;
 
 class Delivery {
 public:
-    Delivery() : saved_(t_delivery) { t_delivery = &frame_; }
-    ~Delivery() { t_delivery = saved_; }
+    Delivery(const TCustomComPort *port, bool ends_with_close) : frame_{port, ends_with_close, t_delivery}
+    {
+        t_delivery = &frame_;
+    }
+    ~Delivery() { t_delivery = frame_.outer; }
     Delivery(const Delivery &) = delete;
     Delivery &operator=(const Delivery &) = delete;
     bool ended() const { return frame_.ended; }
 
 private:
     DispatchFrame frame_;
-    DispatchFrame *saved_;
 };
+
+// Ends the steps of `port` on this thread that its close ends.
+void end_frames_of(const TCustomComPort *port)
+{
+    for (DispatchFrame *f = t_delivery; f; f = f->outer)
+        if (f->port == port && f->ends_with_close)
+            f->ended = true;
+}
 
 // The port's own operations that a handler calls (open, close, transfers) are the handler's work,
 // not the delivery around it: they tell the links in full, also after the delivery has ended.
@@ -78,14 +93,51 @@ public:
     }
     HandlerWork(const HandlerWork &) = delete;
     HandlerWork &operator=(const HandlerWork &) = delete;
-    // The delivery the handler runs in, if any.
-    DispatchFrame *delivery() const { return frame_; }
 
 private:
     DispatchFrame *frame_;
 };
 
 } // namespace
+
+// Open and Close take turns when two threads call them at once (the owner, and a handler on the
+// event thread under smNone): the second waits for the first to end. Calls nested on the thread
+// under way go on (a handler of Open may close the port). The port's own event thread does not
+// wait for another thread's turn, which may be waiting for that very thread to end: it gives up.
+class TCustomComPort::Transition {
+public:
+    explicit Transition(TCustomComPort &port) : port_(port)
+    {
+        std::unique_lock lock(port.FTransitionLock);
+        const std::thread::id me = std::this_thread::get_id();
+        while (port.FTransitionDepth > 0 && port.FTransitionThread != me) {
+            if (port.on_own_event_thread())
+                return;
+            port.FTransitionDone.wait(lock);
+        }
+        port.FTransitionThread = me;
+        port.FTransitionDepth++;
+        entered_ = true;
+    }
+    ~Transition()
+    {
+        if (!entered_)
+            return;
+        // Told under the lock: a waiter that goes on may free the port at once.
+        std::lock_guard lock(port_.FTransitionLock);
+        if (--port_.FTransitionDepth == 0) {
+            port_.FTransitionThread = {};
+            port_.FTransitionDone.notify_all();
+        }
+    }
+    Transition(const Transition &) = delete;
+    Transition &operator=(const Transition &) = delete;
+    bool entered() const { return entered_; }
+
+private:
+    TCustomComPort &port_;
+    bool entered_ = false;
+};
 
 uint32_t ComEventsToMask(TComEvents Events)
 {
@@ -182,7 +234,10 @@ void TCustomComPort::Loaded()
 
 void TCustomComPort::Open()
 {
-    if (FConnected || Designing())
+    if (Designing())
+        return;
+    Transition turn(*this);
+    if (!turn.entered() || FConnected)
         return;
     HandlerWork work;
     DoBeforeOpen();
@@ -213,28 +268,64 @@ void TCustomComPort::Open()
         }
         FThreadCreated = true;
     }
-    CallAfterOpen();
+    // The event thread starts once the after-open steps are over, unless a handler closed the
+    // port meanwhile; a handler's exception leaves the port open with its thread running.
+    bool closed = false;
+    {
+        Delivery after_open(this, true);
+        try {
+            CallAfterOpen();
+        } catch (...) {
+            if (!after_open.ended())
+                start_thread();
+            throw;
+        }
+        closed = after_open.ended();
+    }
+    if (!closed)
+        start_thread();
+}
+
+void TCustomComPort::start_thread()
+{
+    if (FEventThread)
+        FEventThread->Resume();
 }
 
 void TCustomComPort::Close()
 {
-    if (!FConnected || Designing())
+    if (Designing())
+        return;
+    Transition turn(*this);
+    // A close under way on this thread (a handler of its own steps) finishes the job.
+    if (!turn.entered() || !FConnected || FClosing)
         return;
     HandlerWork work;
-    CallBeforeClose();
-    AbortAllAsync();
-    if (!FEventThread) {
-        // No event thread clears the queues on its way out; a vanished device has none left.
-        if (int err = serial_purge(FHandle, true, true); err && !serial_vanished(err))
-            throw EComPort(CE_PURGE_FAILED, err);
+    FClosing = true;
+    try {
+        CallBeforeClose();
+        AbortAllAsync();
+        if (!FEventThread) {
+            // No event thread clears the queues on its way out; a vanished device has none left.
+            if (int err = serial_purge(FHandle, true, true); err && !serial_vanished(err))
+                throw EComPort(CE_PURGE_FAILED, err);
+        }
+    } catch (...) {
+        FClosing = false;
+        throw;
     }
-    const bool from_event_thread = FEventThread && FEventThread->InThread();
     release_thread();
-    if (from_event_thread && work.delivery())
-        work.delivery()->ended = true;   // the rest of the batch is not this port's any more
+    end_frames_of(this);
     DestroyHandle();
     FConnected = false;
+    FClosing = false;
     CallAfterClose();
+}
+
+bool TCustomComPort::on_own_event_thread() const
+{
+    const TComThread *t = TComThread::Running();
+    return t && t->Port() == this && !t->Released();
 }
 
 void TCustomComPort::device_lost(int err)
@@ -255,6 +346,8 @@ void TCustomComPort::release_thread()
         // device is still open.
         FEventThread.release()->Release();
         serial_purge(FHandle, true, true);
+    } else if (FEventThread) {
+        FEventThread->Finish();   // ended before its pointer goes: a handler may still look at it
     }
     FEventThread.reset();
     FThreadCreated = false;
@@ -654,11 +747,17 @@ int32_t TCustomComPort::ReadAsync(void *Buffer, int32_t Count, PAsync &AsyncPtr)
 
 int32_t TCustomComPort::Read(void *Buffer, int32_t Count)
 {
+    HandlerWork work;
+    return read_blocking(Buffer, Count);
+}
+
+int32_t TCustomComPort::read_blocking(void *Buffer, int32_t Count)
+{
     PAsync a = nullptr;
     InitAsync(a);
     try {
         ReadAsync(Buffer, Count, a);
-        int32_t n = WaitForAsync(a);
+        int32_t n = complete_async(*a);
         DoneAsync(a);
         return n;
     } catch (...) {
@@ -690,7 +789,11 @@ int32_t TCustomComPort::WaitForAsync(PAsync &AsyncPtr)
     if (!AsyncPtr)
         throw EComPort(CE_INVALID_ASYNC);
     HandlerWork work;
-    TAsync &a = *AsyncPtr;
+    return complete_async(*AsyncPtr);
+}
+
+int32_t TCustomComPort::complete_async(TAsync &a)
+{
     progress(a, true);
     // The links hear of the bytes that went out, also of those before a failure, and of no others.
     if (a.Kind == okWrite && a.Transferred > 0)
@@ -913,8 +1016,13 @@ void TCustomComPort::TxNotifyLink(const void *Buffer, int32_t Count)
 void TCustomComPort::CheckSignals(bool Open)
 {
     if (Open) {
+        // A handler may close the port in any of these: the rest of the report is then not asked.
         CallCTSChange();
+        if (dispatch_ended())
+            return;
         CallDSRChange();
+        if (dispatch_ended())
+            return;
         CallRLSDChange();
     } else {
         SendSignalToLink(leCTS, false);
@@ -962,10 +1070,13 @@ void TCustomComPort::DoEvents(TComEvents Events)
         &TCustomComPort::CallRx80Full,
     };
     static_assert(std::size(calls) == std::size(kComEventOrder));
-    Delivery delivery;
+    const bool own_thread = on_own_event_thread();
+    Delivery delivery(this, own_thread);
     for (TComEvent event : kComEventOrder) {
         if (delivery.ended())   // asked first: the port may be another thread's by now
             break;
+        if (own_thread && TComThread::Running()->Stopping())
+            break;   // the owner is closing the port and waits for this thread to end
         if (!Events.Contains(event) || !FConnected)
             continue;
         // Whatever a handler throws reaches the report, and the rest of the batch its handlers.
@@ -1026,7 +1137,8 @@ void TCustomComPort::CallRxChar()
     // first such link, before calling anyone).
     if (count > 0 && !TriggersOnRxChar() && (!FTriggersOnRxChar || HasLink())) {
         std::vector<uint8_t> buf(static_cast<size_t>(count));
-        Read(buf.data(), count);
+        // The port's own read: a link that closes the port on the emptied queue ends the walk.
+        read_blocking(buf.data(), count);
         if (dispatch_ended())
             return;
         DoRxBuf(buf.data(), count);
@@ -1109,8 +1221,11 @@ void TCustomComPort::CallRx80Full()
 void TCustomComPort::CallAfterOpen()
 {
     SendSignalToLink(leConn, true);
+    if (dispatch_ended())
+        return;
     DoAfterOpen();
-    CheckSignals(true);
+    if (!dispatch_ended())
+        CheckSignals(true);
 }
 
 void TCustomComPort::CallBeforeClose()

@@ -4,10 +4,12 @@
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "serial/com_errors.h"
@@ -264,10 +266,16 @@ protected:
 private:
     friend class TComThread;
 
+    class Transition;
+
     bool applies() const;
     bool inert() const { return Designing() || Loading(); }
     void progress(TAsync &a, bool block);
+    int32_t complete_async(TAsync &a);   // WaitForAsync's work, for the port's own reads too
+    int32_t read_blocking(void *Buffer, int32_t Count);
+    void start_thread();
     void release_thread();
+    bool on_own_event_thread() const;
     void device_lost(int err);   // the failure of this device's own that lost it
     // A handler of the batch being delivered on this thread closed the port from its event
     // thread: the rest of the delivery touches the port no more.
@@ -295,7 +303,7 @@ private:
     bool FTriggersOnRxChar = true;
     TThreadPriority FEventThreadPriority = tpNormal;
     bool FHasLink = false;
-    bool FConnected = false;
+    std::atomic<bool> FConnected{false};
     TBaudRate FBaudRate = br9600;
     int32_t FCustomBaudRate = 9600;
     std::string FPort = "COM1";
@@ -316,6 +324,12 @@ private:
     std::atomic<bool> FTxPending{false};   // a write went out; the thread watches for transmit-empty
     std::atomic<bool> FDeviceLost{false};   // hung up, or a read, count or wait failed: only closing is left
     std::atomic<int> FLostError{0};         // the OS error of the read or count that lost it
+    // Opening and closing, one thread at a time (Transition); FClosing belongs to that thread.
+    std::mutex FTransitionLock;
+    std::condition_variable FTransitionDone;
+    std::thread::id FTransitionThread;
+    int FTransitionDepth = 0;
+    bool FClosing = false;
     std::mutex FErrorLock;
     SerialCounters FErrorBase;
     bool FHasCounters = false;

@@ -69,13 +69,44 @@ private:
     std::string text_;
 };
 
-size_t open_descriptors()
+size_t entries_of(const char *folder)
 {
     size_t n = 0;
-    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(folder))
         n++;
     return n;
 }
+
+size_t open_descriptors()
+{
+    return entries_of("/proc/self/fd");
+}
+
+size_t running_threads()
+{
+    return entries_of("/proc/self/task");
+}
+
+// What a port leaves behind: its descriptors and threads are gone once it is closed.
+struct Footprint {
+    // A runtime may start a thread of its own at the first thread made (the thread sanitizer's).
+    [[maybe_unused]] const bool warmed = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    size_t descriptors = open_descriptors();
+    size_t threads = running_threads();
+    // Waits until the process is back to this footprint, give or take what a row itself keeps.
+    ::testing::AssertionResult back(int more_descriptors = 0, int more_threads = 0) const
+    {
+        const size_t want_fds = size_t(int(descriptors) + more_descriptors);
+        const size_t want_threads = size_t(int(threads) + more_threads);
+        if (wait_until([&] { return open_descriptors() == want_fds && running_threads() == want_threads; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << open_descriptors() << " descriptors and " << running_threads()
+                                             << " threads, " << want_fds << " and " << want_threads << " expected";
+    }
+};
 
 // Reads what is queued, as the simulator's receive handler does.
 void read_into(TCustomComPort &port, Received &got, int32_t count)
@@ -101,28 +132,36 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
     struct Case {
         TSyncMethod sync;
         Way way;
-        bool owner_frees = false;   // the owner frees the port the moment the handler has returned
+        bool owner_frees = false;       // the owner frees the port the moment the handler has returned
+        bool sending_at_open = false;   // the far end sends while Open is under way; the handler writes, then acts
     };
     std::vector<Case> cases;
     for (TSyncMethod sync : kSyncMethods) {
         for (Way way : {Way::Close, Way::SetConnectedFalse, Way::CloseInOnErrorAfterHangUp, Way::LinkClosesOnArrival,
-                        Way::LinkClosesWhileThePortReadsForLinks, Way::SetPort, Way::CloseThenOpen})
+                        Way::LinkClosesWhileThePortReadsForLinks, Way::SetPort, Way::CloseThenOpen}) {
             cases.push_back({sync, way});
+            if (way != Way::CloseInOnErrorAfterHangUp)
+                cases.push_back({sync, way, false, true});
+        }
         cases.push_back({sync, Way::Close, true});
+        cases.push_back({sync, Way::LinkClosesWhileThePortReadsForLinks, true});
     }
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "sync " << c.sync << ", way " << int(c.way)
-                                        << (c.owner_frees ? ", freed by the owner" : ""));
+                                        << (c.owner_frees ? ", freed by the owner" : "")
+                                        << (c.sending_at_open ? ", sending at open" : ""));
         Receiver first, second;
         ASSERT_GE(first.far, 0) << "no pseudo-terminal";
         ASSERT_GE(second.far, 0) << "no pseudo-terminal";
         ReportCatcher catcher;
-        size_t descriptors = open_descriptors();
+        const Footprint footprint;
+        const int unplugged = c.way == Way::CloseInOnErrorAfterHangUp ? -1 : 0;   // the far end's own descriptor
         Log log;
         Received got;
         std::atomic<int> acted{0};
-        std::atomic<bool> returned{false};
-        TComLink link, taker;   // outlive the port that refers to them
+        std::atomic<bool> returned{false}, opening{false}, hold_input{false};
+        const bool link_closes = c.way == Way::LinkClosesOnArrival || c.way == Way::LinkClosesWhileThePortReadsForLinks;
+        TComLink link, taker, later;   // outlive the port that refers to them
         link.OnConn = [&](TObject *, bool on) { log.note(on ? "link conn on" : "link conn off"); };
         auto port = std::make_unique<TComPort>();
         TComPort &p = *port;
@@ -137,10 +176,29 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
             };
             p.RegisterLink(&taker);
         }
+        if (link_closes) {
+            // Registered after the link that closes the port: the walk the close ends does not reach it.
+            const bool on_arrival = c.way == Way::LinkClosesOnArrival;
+            later.OnRx = [&log, on_arrival](TObject *, bool on) {
+                if (on == on_arrival)
+                    log.note("later link told");
+            };
+            p.RegisterLink(&later);
+        }
         p.OnBeforeClose = [&](TObject *) { log.note("before close"); };
         p.OnAfterClose = [&](TObject *) { log.note("after close"); };
-        p.OnAfterOpen = [&](TObject *) { log.note("after open"); };
+        p.OnAfterOpen = [&](TObject *) {
+            log.note("after open");
+            if (!opening.exchange(false))
+                return;
+            first.send("bye");
+            // Without synchronisation a batch handed over now would run in the event thread, beside Open.
+            if (c.sync == smNone && wait_until([&] { return acted > 0; }, 200))
+                log.note("a handler ran before Open returned");
+        };
         auto act = [&] {
+            if (c.sending_at_open)
+                p.Write("w", 1);
             switch (c.way) {
             case Way::Close:
             case Way::CloseInOnErrorAfterHangUp:
@@ -151,18 +209,24 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
             case Way::CloseThenOpen:
                 p.Close();
                 p.Open();
+                // What comes before the handler returns is the reopened port's: the thread that the
+                // close released must not clear it on its way out.
+                hold_input = true;
+                first.send("kept");
+                wait_until([&] { return p.InputCount() >= 4; });
                 break;
             }
             log.note(p.Connected() ? "returned connected" : "returned closed");
             returned = true;
         };
-        const bool port_acts = c.way != Way::CloseInOnErrorAfterHangUp && c.way != Way::LinkClosesOnArrival &&
-                               c.way != Way::LinkClosesWhileThePortReadsForLinks;
+        const bool port_acts = c.way != Way::CloseInOnErrorAfterHangUp && !link_closes;
         p.OnRxChar = [&](TObject *, int32_t count) {
             if (!p.Connected()) {
                 log.note("rx char on the closed port");
                 return;
             }
+            if (hold_input)
+                return;   // left for the owner to read
             read_into(p, got, count);
             if (port_acts && acted++ == 0)
                 act();
@@ -177,43 +241,58 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
             if (c.way == Way::CloseInOnErrorAfterHangUp && acted++ == 0)
                 act();
         };
-        p.Open();
-        log.clear();
-        if (c.way == Way::CloseInOnErrorAfterHangUp) {
-            first.unplug();
-            descriptors--;   // the far end's own
-        } else {
-            first.send("bye");
+        opening = c.sending_at_open;
+        ASSERT_NO_THROW(p.Open());
+        if (!c.sending_at_open) {
+            log.clear();
+            if (c.way == Way::CloseInOnErrorAfterHangUp)
+                first.unplug();
+            else
+                first.send("bye");
         }
         ASSERT_TRUE(drain_until([&] { return returned.load(); }));
 
         const bool reopened = c.way == Way::SetPort || c.way == Way::CloseThenOpen;
-        std::vector<std::string> expected = {"before close", "link conn off", "after close"};
+        std::vector<std::string> expected;
+        if (c.sending_at_open)
+            expected = {"link conn on", "after open"};
+        expected.insert(expected.end(), {"before close", "link conn off", "after close"});
         if (reopened)
             expected.insert(expected.end(), {"link conn on", "after open", "returned connected"});
         else
             expected.push_back("returned closed");
         // The owner's thread goes on with the rest of the event as it always did; the event thread
         // leaves the port alone once it is closed under it.
-        if (c.way == Way::LinkClosesOnArrival && c.sync != smNone)
-            expected.push_back("rx char on the closed port");
-        if (c.way == Way::LinkClosesWhileThePortReadsForLinks && c.sync != smNone)
-            expected.push_back("taker got bytes on the closed port");
+        if (c.sync != smNone) {
+            if (link_closes)
+                expected.push_back("later link told");
+            if (c.way == Way::LinkClosesOnArrival)
+                expected.push_back("rx char on the closed port");
+            if (c.way == Way::LinkClosesWhileThePortReadsForLinks)
+                expected.push_back("taker got bytes on the closed port");
+        }
         if (c.owner_frees) {
             port.reset();   // the event thread must not touch the port after its handler returned
         } else {
             EXPECT_EQ(p.Connected(), reopened);
         }
-        // Every descriptor of the closed port goes once its event thread has ended.
+        // Every descriptor and thread of the closed port goes once its event thread has ended.
         if (!reopened) {
-            EXPECT_TRUE(wait_until([&] { return open_descriptors() == descriptors; }))
-                << open_descriptors() << " descriptors open, " << descriptors << " before";
+            EXPECT_TRUE(footprint.back(unplugged));
         }
         EXPECT_EQ(log.entries(), expected);
         EXPECT_EQ(catcher.reports, std::vector<std::string>{});
         if (c.owner_frees)
             continue;
 
+        if (c.way == Way::CloseThenOpen) {
+            // Once the released thread has ended, what came before the handler returned is there.
+            EXPECT_TRUE(wait_until([&] { return running_threads() == footprint.threads + 1; }));
+            std::string kept;
+            p.ReadStr(kept, 16);
+            EXPECT_EQ(kept, "kept") << "the input of the reopened port was cleared";
+            hold_input = false;
+        }
         if (c.way == Way::LinkClosesWhileThePortReadsForLinks)
             p.UnRegisterLink(&taker);
         // Opened again from the owner's thread where it was closed, the port receives.
@@ -227,10 +306,165 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
         EXPECT_TRUE(drain_until([&] { return got.text().size() >= before + 5; }));
         EXPECT_EQ(got.text().substr(before), "again");
         p.Close();
-        EXPECT_TRUE(wait_until([&] { return open_descriptors() == descriptors; }))
-            << open_descriptors() << " descriptors open, " << descriptors << " before";
+        EXPECT_TRUE(footprint.back(unplugged));
         ComDispatchDrain();
         p.UnRegisterLink(&link);
+        if (link_closes)
+            p.UnRegisterLink(&later);
+    }
+}
+
+// A handler on the event thread and the owner close the port at the same moment: the port closes
+// once, and whichever came second returns with it closed.
+TEST(HandlerCalls, AHandlerAndTheOwnerClosingAtOnceCloseThePortOnce)
+{
+    enum class First { Owner, Handler };
+    struct Case {
+        TSyncMethod sync;
+        First first;
+    };
+    // Where handlers run on the owner's thread, its close lets them run by processing messages.
+    const Case cases[] = {{smThreadSync, First::Owner}, {smWindowSync, First::Owner}, {smNone, First::Owner},
+                          {smNone, First::Handler}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "sync " << c.sync << (c.first == First::Owner ? ", owner" : ", handler")
+                                        << " first");
+        Receiver far;
+        ASSERT_GE(far.far, 0) << "no pseudo-terminal";
+        ReportCatcher catcher;
+        const Footprint footprint;
+        const std::thread::id owner = std::this_thread::get_id();
+        Log log;
+        std::atomic<bool> handler_closing{false}, owner_closing{false}, handler_returned{false};
+        std::atomic<int> arrivals{0};
+        TComLink link;
+        link.OnConn = [&](TObject *, bool on) { log.note(on ? "link conn on" : "link conn off"); };
+        TComPort p;
+        p.SetPort(far.device);
+        p.SetSyncMethod(c.sync);
+        p.RegisterLink(&link);
+        p.OnBeforeClose = [&](TObject *) {
+            log.note("before close");
+            const bool on_owner = std::this_thread::get_id() == owner;
+            if (c.first == First::Owner && on_owner && !handler_returned) {
+                // The handler's close comes while the owner's is under way.
+                far.send("x");
+                drain_until([&] { return handler_returned.load(); });
+            } else if (c.first == First::Handler && !on_owner) {
+                // The owner's close comes while the handler's is under way; a stretch to let it in.
+                handler_closing = true;
+                wait_until([&] { return owner_closing.load(); });
+                wait_until([] { return false; }, 100);
+            }
+        };
+        p.OnAfterClose = [&](TObject *) { log.note("after close"); };
+        p.OnRxChar = [&](TObject *, int32_t) {
+            if (arrivals++ != 0)
+                return;
+            p.Close();
+            log.note("handler's close returned");
+            handler_returned = true;
+        };
+        p.Open();
+        log.clear();
+        std::string error;
+        try {
+            if (c.first == First::Handler) {
+                far.send("x");
+                ASSERT_TRUE(wait_until([&] { return handler_closing.load(); }));
+                owner_closing = true;
+            }
+            p.Close();
+        } catch (const std::exception &e) {
+            error = e.what();
+        }
+        log.note("owner's close returned");
+        EXPECT_EQ(error, "");
+        EXPECT_FALSE(p.Connected());
+        ASSERT_TRUE(drain_until([&] { return handler_returned.load(); }));
+        for (const char *step : {"before close", "link conn off", "after close", "handler's close returned",
+                                 "owner's close returned"})
+            EXPECT_EQ(log.count(step), 1u) << step;
+        EXPECT_TRUE(footprint.back());
+        EXPECT_EQ(catcher.reports, std::vector<std::string>{});
+        ComDispatchDrain();
+        p.UnRegisterLink(&link);
+    }
+}
+
+// A handler that closes the port while Open tells of the open port (its OnAfterOpen, or the line
+// states reported then) ends Open there: nothing failed. A handler's own exception still leaves Open.
+TEST(HandlerCalls, AHandlerThatClosesThePortDuringOpenEndsOpenWhichReturnsNormally)
+{
+    enum class Handler { AfterOpenCloses, CTSChangeCloses, AfterOpenThrows };
+    for (TSyncMethod sync : kSyncMethods) {
+        for (Handler h : {Handler::AfterOpenCloses, Handler::CTSChangeCloses, Handler::AfterOpenThrows}) {
+            SCOPED_TRACE(testing::Message() << "sync " << sync << ", handler " << int(h));
+            Receiver far;
+            ASSERT_GE(far.far, 0) << "no pseudo-terminal";
+            ReportCatcher catcher;
+            const Footprint footprint;
+            Log log;
+            Received got;
+            std::atomic<int> cts_calls{0};
+            TComPort p;
+            p.SetPort(far.device);
+            p.SetSyncMethod(sync);
+            p.OnAfterOpen = [&](TObject *) {
+                log.note("after open");
+                if (h == Handler::AfterOpenCloses)
+                    p.Close();
+                if (h == Handler::AfterOpenThrows)
+                    throw std::runtime_error("after open failed");
+            };
+            // A pseudo-terminal's lines read off.
+            p.OnCTSChange = [&](TObject *, bool on) {
+                log.note(on ? "cts on" : "cts off");
+                if (h == Handler::CTSChangeCloses && cts_calls++ == 0)
+                    p.Close();
+            };
+            p.OnDSRChange = [&](TObject *, bool on) { log.note(on ? "dsr on" : "dsr off"); };
+            p.OnRLSDChange = [&](TObject *, bool on) { log.note(on ? "rlsd on" : "rlsd off"); };
+            p.OnBeforeClose = [&](TObject *) { log.note("before close"); };
+            p.OnAfterClose = [&](TObject *) { log.note("after close"); };
+            p.OnRxChar = [&](TObject *, int32_t count) { read_into(p, got, count); };
+            std::string error;
+            try {
+                p.Open();
+            } catch (const std::exception &e) {
+                error = e.what();
+            }
+            log.note("open returned");
+            const std::vector<std::string> closing = {"cts off",     "dsr off",     "rlsd off",
+                                                      "before close", "after close", "open returned"};
+            std::vector<std::string> expected = {"after open"};
+            switch (h) {
+            case Handler::AfterOpenCloses:
+                expected.insert(expected.end(), closing.begin(), closing.end());
+                break;
+            case Handler::CTSChangeCloses:
+                expected.push_back("cts off");   // the report at open, whose handler closes
+                expected.insert(expected.end(), closing.begin(), closing.end());
+                break;
+            case Handler::AfterOpenThrows: expected.push_back("open returned"); break;
+            }
+            EXPECT_EQ(log.entries(), expected);
+            if (h != Handler::AfterOpenThrows) {
+                EXPECT_EQ(error, "");
+                EXPECT_FALSE(p.Connected());
+                EXPECT_TRUE(footprint.back());
+            } else {
+                // Open fails with the handler's exception; the port stays open, and its events come.
+                EXPECT_EQ(error, "after open failed");
+                EXPECT_TRUE(p.Connected());
+                far.send("z");
+                EXPECT_TRUE(drain_until([&] { return got.text() == "z"; }));
+                p.Close();
+                EXPECT_TRUE(footprint.back());
+            }
+            EXPECT_EQ(catcher.reports, std::vector<std::string>{});
+            ComDispatchDrain();
+        }
     }
 }
 

@@ -262,6 +262,30 @@ TEST_F(PortTest, NoEventsMeansNoThreadButAfterOpenStillFires)
     EXPECT_EQ(after, 1);
 }
 
+// Without an event thread the close clears the queues itself, and a device that is gone has none.
+TEST(PortHangUp, WithoutAnEventThreadAPortWhoseFarEndHungUpClosesCleanlyAndOpensAgain)
+{
+    Receiver gone, next;
+    ASSERT_GE(gone.far, 0) << "no pseudo-terminal";
+    ASSERT_GE(next.far, 0) << "no pseudo-terminal";
+    TComPort port;
+    port.SetPort(gone.device);
+    port.SetEvents({});
+    port.Open();
+    gone.unplug();
+    EXPECT_EQ(code_of([&] { port.Close(); }), 0);
+    EXPECT_FALSE(port.Connected());
+    port.SetPort(next.device);
+    port.Open();
+    next.send("x");
+    TComEvents ev = {evRxChar};
+    port.WaitForEvent(ev, -1, kEventMs);
+    std::string got;
+    port.ReadStr(got, 8);
+    EXPECT_EQ(got, "x");
+    port.Close();
+}
+
 TEST_F(PortTest, ChangesInsideBeginUpdateApplyOnceAtTheOutermostEnd)
 {
     TComPort port;
