@@ -841,12 +841,46 @@ TEST_F(SettingsTest, AnotherUserOpensNoLockBeforeItIsAsWideAsItsFile)
     umask(was);
 }
 
+namespace {
+
+// Another program that opens the stores' lock `lock` and holds it until it is killed, or -1.
+pid_t holder_of(const std::string &lock)
+{
+    int held[2];
+    if (pipe(held) != 0)
+        return -1;
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const int fd = open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || flock(fd, LOCK_EX) < 0 || write(held[1], "h", 1) != 1)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    close(held[1]);
+    char byte;
+    const bool holds = holder > 0 && read(held[0], &byte, 1) == 1;
+    close(held[0]);
+    return holds ? holder : pid_t(-1);
+}
+
+pid_t s_holder = -1;   // another program that took the lock a store had just opened
+
+void another_program_locks_it_first(const std::string &lock)
+{
+    g_store_lock_opened = nullptr;
+    s_holder = holder_of(lock);
+}
+
+} // namespace
+
 // One failing system call at a time. A change of mode or owner that the file system refuses for a
 // file the store made itself (EPERM from exFAT mounted for everybody, ENOSYS from a FUSE driver
 // without chmod or chown, EOPNOTSUPP from one without them at all) only means that the file system
 // fixes them: the store succeeds. Any other failure fails the store, with the file as it was and no
-// lock left that the file's owner could not take; a store never goes on without knowing what
-// stands at the settings' name.
+// lock left that the file's owner could not take, also where another program locks the lock this
+// store made before it could and holds it past its wait; a store never goes on without knowing
+// what stands at the settings' name.
 TEST_F(SettingsTest, AStoreTakesAModeOrOwnerTheFileSystemFixesAndFailsOnAnyOtherFailedCall)
 {
     struct Case {
@@ -856,6 +890,8 @@ TEST_F(SettingsTest, AStoreTakesAModeOrOwnerTheFileSystemFixesAndFailsOnAnyOther
         int status;           // errno of the store's first look at the settings' name
         int error;            // the store's
         int settings_mode = 0;   // errno of the settings' change of mode (the lock's goes through)
+        bool held = false;       // another program opens and locks the lock the store has made
+                                 // before the store locks it, and holds it past the store's wait
     };
     const Case cases[] = {
         {"mode and owner refused (EPERM), as on exFAT mounted for everybody", EPERM, 0, 0, 0},
@@ -864,6 +900,8 @@ TEST_F(SettingsTest, AStoreTakesAModeOrOwnerTheFileSystemFixesAndFailsOnAnyOther
         {"the settings' mode not set for an I/O error", 0, 0, 0, EIO, EIO},
         {"the lock's owner not set for an I/O error", 0, EIO, 0, EIO},
         {"the first look at the settings' name fails with an I/O error", 0, 0, EIO, EIO},
+        {"the lock the store made, locked first by another program and held past the store's wait", 0, 0, 0,
+         EWOULDBLOCK, 0, true},
     };
     // As root the settings are nobody's, who stores again after a failed store.
     const bool root = geteuid() == 0;
@@ -893,10 +931,22 @@ TEST_F(SettingsTest, AStoreTakesAModeOrOwnerTheFileSystemFixesAndFailsOnAnyOther
             s_faults.status_of = file("owner/port.ini");
             s_faults.status_error = c.status;
         }
+        if (c.held) {
+            g_store_lock_opened = another_program_locks_it_first;
+            g_store_lock_wait_ms = 100;   // held until the store has given up
+        }
         int os_error = 0;
         const int code = store(&os_error);
         s_faults = {};
         g_refuse_mode_and_owner = 0;
+        g_store_lock_opened = nullptr;
+        g_store_lock_wait_ms = IniFile::kLockWaitMs;
+        if (c.held) {
+            ASSERT_GT(s_holder, 0) << "the other program could not take the lock";
+            kill(s_holder, SIGKILL);
+            waitpid(s_holder, nullptr, 0);
+            s_holder = -1;
+        }
         EXPECT_EQ(code, c.error ? 16 : 0);
         EXPECT_EQ(os_error, c.error);
         EXPECT_EQ(read_file("owner/port.ini"), c.error ? before : stored);
@@ -906,8 +956,16 @@ TEST_F(SettingsTest, AStoreTakesAModeOrOwnerTheFileSystemFixesAndFailsOnAnyOther
         for (const auto &entry : fs::directory_iterator(file("owner")))
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
-        if (c.settings_mode)
-            left.push_back("port.ini.lock");   // made whole before the failure, the file's owner's
+        if (c.settings_mode || c.held) {
+            // Made whole before the failure: the file's owner's, as private as the file.
+            left.push_back("port.ini.lock");
+            struct stat settings {}, lock {};
+            ASSERT_EQ(stat(file("owner/port.ini").c_str(), &settings), 0);
+            ASSERT_EQ(stat(file("owner/port.ini.lock").c_str(), &lock), 0);
+            EXPECT_EQ(lock.st_uid, settings.st_uid);
+            EXPECT_EQ(lock.st_gid, settings.st_gid);
+            EXPECT_EQ(lock.st_mode & 0777, 0600u) << std::oct << "mode " << (lock.st_mode & 0777);
+        }
         EXPECT_EQ(names, left) << "no lock left but one the file's owner may take, no temporary";
         if (root) {
             const ChildEnd end = in_child(true, [&]() -> std::string {
@@ -1093,30 +1151,13 @@ TEST_F(SettingsTest, AStoreWaitsWhileAnotherProgramStoresButNotForOneThatDiedNor
         port.SetName("ComPort1");
         return code_of([&] { port.LoadSettings(c.type, c.target); }) == 0 ? port.Port() : "(load failed)";
     };
-    // Another program in the middle of its store: it holds the stores' lock until it dies.
-    auto holder_of = [this](const Case &c) {
-        int held[2];
-        if (pipe(held) != 0)
-            return pid_t(-1);
-        const pid_t holder = fork();
-        if (holder == 0) {
-            const int fd = open(file(std::string(c.file) + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0 || flock(fd, LOCK_EX) < 0 || write(held[1], "h", 1) != 1)
-                _exit(1);
-            for (;;)
-                pause();
-        }
-        close(held[1]);
-        char byte;
-        const bool holds = holder > 0 && read(held[0], &byte, 1) == 1;
-        close(held[0]);
-        return holds ? holder : pid_t(-1);
-    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         ASSERT_EQ(store(c, "before"), 0);
 
-        const pid_t holder = holder_of(c);
+        // Another program in the middle of its store: it holds the stores' lock until it dies.
+        const std::string lock = file(std::string(c.file) + ".lock");
+        const pid_t holder = holder_of(lock);
         ASSERT_GT(holder, 0) << "the other program could not take the lock";
         const pid_t storer = fork();
         ASSERT_GE(storer, 0);
@@ -1138,7 +1179,7 @@ TEST_F(SettingsTest, AStoreWaitsWhileAnotherProgramStoresButNotForOneThatDiedNor
         // A program stopped while it holds the lock: the store gives up after its wait, five
         // seconds or the test's shorter one, with the system's "try again" and the file as it was.
         const std::string kept = read_file(c.file);
-        const pid_t stuck = holder_of(c);
+        const pid_t stuck = holder_of(lock);
         ASSERT_GT(stuck, 0) << "the other program could not take the lock";
         kill(stuck, SIGSTOP);
         const auto start = std::chrono::steady_clock::now();
@@ -1182,8 +1223,8 @@ struct Race {
     std::string lock;
     const char *removed_at = nullptr;
     bool removed = false;
-    pid_t other = -1;          // the other store that the parent's started, and whether it first
-    bool other_waited = false; // found the lock held
+    pid_t other = -1;          // the other store that the parent's started, and whether it got
+    bool other_inside = false; // inside its lock
     int other_status = -1;     // that store's exit status, once it has ended
 };
 Race s_race;
@@ -1412,9 +1453,9 @@ TEST_F(SettingsTest, AStoreWhoseLockIsRemovedStartsOverAndEveryStoreKeepsItsKey)
 }
 
 // A store whose new lock cannot take the settings' identity (an I/O error of fchown) removes it
-// again, but only once it holds it: a store that opened it meanwhile waits, then finds it gone and
-// starts over; it never works inside a lock that is removed under it while a third store makes a
-// new one and stores.
+// again, but only once it holds it: a store that went in before it could lock it ends its store
+// first, and never works inside a lock that is removed under it while a third store makes a new
+// one and stores.
 namespace {
 
 int refuse_lock_owner_while_another_store_comes(int fd, bool owner)
@@ -1423,12 +1464,17 @@ int refuse_lock_owner_while_another_store_comes(int fd, bool owner)
         return 0;
     if (!s_race.removed) {
         s_race.removed = true;
+        // It finds the lock free and goes in, and stays there until this store has opened the lock
+        // and goes on to wait for it.
         s_race.other = store_elsewhere(folder_of(s_race.lock) + "/s.ini", "kb", true);
-        // Held: it waits for this store. Free: it goes in at once, and this store removes the
-        // lock only once it is inside.
-        s_race.other_waited = next_news("hi") == 'h';
+        s_race.other_inside = next_news("i") == 'i';
     }
     return owner ? EIO : 0;
+}
+
+void let_the_other_store_go_on(const std::string &)
+{
+    tell(s_race.go[1], 'g');
 }
 
 } // namespace
@@ -1440,12 +1486,11 @@ TEST_F(SettingsTest, AStoreRemovesOnlyALockItHoldsAndNoStoreLosesItsKey)
     RaceRow row;
     s_race.lock = path + ".lock";
     g_mode_or_owner_changing = refuse_lock_owner_while_another_store_comes;
+    g_store_lock_opened = let_the_other_store_go_on;
     EXPECT_EQ(store_key(path, "ka"), EIO);
     g_mode_or_owner_changing = nullptr;
     ASSERT_TRUE(s_race.removed);
-    if (s_race.other_waited) {
-        ASSERT_EQ(next_news("i"), 'i') << "the waiting store did not get in once the lock was removed";
-    }
+    ASSERT_TRUE(s_race.other_inside) << "the other store did not get in";
     EXPECT_EQ(exit_status_of(store_elsewhere(path, "kc", false)), 0) << "the third store";
     tell(s_race.go[1], 'g');
     EXPECT_EQ(exit_status_of(s_race.other), 0) << "the store that had opened the removed lock failed or worked under it";
