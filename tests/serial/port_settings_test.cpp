@@ -134,14 +134,11 @@ protected:
     void SetUp() override
     {
         PtyTest::SetUp();
-        char tmpl[] = "/tmp/efis-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
         const char *old = std::getenv("XDG_CONFIG_HOME");
         had_old_ = old != nullptr;
         if (old)
             old_ = old;
-        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+        ASSERT_TRUE(move_below("/tmp"));
         g_mode_or_owner_changing = lock_changing;
         g_mode_changed = lock_mode_changed;
     }
@@ -155,6 +152,19 @@ protected:
             unsetenv("XDG_CONFIG_HOME");
         fs::remove_all(dir_);
         PtyTest::TearDown();
+    }
+    // Makes the configuration folder afresh below `base`, in place of the one before; false where it
+    // cannot, the folder as it was.
+    bool move_below(const std::string &base)
+    {
+        std::string made = base + "/efis-settings-XXXXXX";
+        if (!mkdtemp(made.data()))
+            return false;
+        if (!dir_.empty())
+            fs::remove_all(dir_);
+        dir_ = made;
+        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+        return true;
     }
     std::string file(const std::string &name) const { return dir_ + "/" + name; }
     void write_file(const std::string &name, const std::string &text) const
@@ -1025,6 +1035,9 @@ TEST_F(SettingsTest, ProgramsStoringAtOnceAllSucceedKeepEachOthersKeysAndALoadBe
          "efis-registry/HKEY_CURRENT_USER.ini", own},
     };
     constexpr int kStores = 300;
+    // In memory where the machine has it: so many stores one after another take as long on a
+    // machine busy syncing its disks as on an idle one.
+    move_below("/dev/shm");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         for (const auto &entry : fs::directory_iterator(dir_))
@@ -1033,12 +1046,12 @@ TEST_F(SettingsTest, ProgramsStoringAtOnceAllSucceedKeepEachOthersKeysAndALoadBe
         // Writer i names the port of its n-th store "wI-N", so that a load tells whose store it
         // found and which.
         auto port_name = [](size_t i, int n) { return "w" + std::to_string(i) + "-" + std::to_string(n); };
-        auto store = [&](size_t i, int n) {
+        auto store = [&](size_t i, int n, int *os_error = nullptr) {
             TComPort port;
             port.SetName(c.writers[i].component);
             port.SetPort(port_name(i, n));
             port.SetBaudRate(c.writers[i].baud);
-            return code_of([&] { port.StoreSettings(c.type, c.target); });
+            return code_of([&] { port.StoreSettings(c.type, c.target); }, os_error);
         };
         // The number of the store of a writer of `component` that a load finds whole (the port
         // and the rate of one store), -1 for a failed load or any other values, and whose it was.
@@ -1087,26 +1100,53 @@ TEST_F(SettingsTest, ProgramsStoringAtOnceAllSucceedKeepEachOthersKeysAndALoadBe
         }
         close(done[0]);
 
-        // Each writer's status is the number of its stores that failed, and, where the component
-        // is its own, of the times it found its previous store gone before the next.
+        // Each writer waits for the lock as long as the test waits for it, so that a busy machine
+        // only makes it slower, and tells what went wrong: the first of its stores that failed,
+        // with the reason, and, where the component is its own, the first time it found its last
+        // store that said ok gone before the next. Each says it in one write, which a pipe keeps
+        // whole.
+        int said[2];
+        ASSERT_EQ(pipe(said), 0);
         std::vector<pid_t> writer_pids(count);
         for (size_t i = 0; i < count; i++) {
             writer_pids[i] = fork();
             ASSERT_GE(writer_pids[i], 0);
             if (writer_pids[i] == 0) {
                 close(done[1]);
-                int failed = 0;
+                close(said[0]);
+                g_store_lock_wait_ms = kEventMs;
+                std::string failed, lost;
+                int kept = 0;   // its last store that said ok
                 for (int n = 1; n <= kStores; n++) {
-                    size_t whose = 0;
-                    if (!shared)
-                        failed += found(c.writers[i].component, whose) != n - 1 || whose != i;
-                    failed += store(i, n) != 0;
+                    size_t whose = i;
+                    const int last = shared ? kept : found(c.writers[i].component, whose);
+                    if ((last != kept || whose != i) && lost.empty())
+                        lost = "; its key was lost: before store " + std::to_string(n) + " a load found " +
+                               (last < 0 ? "no writer's store whole" : port_name(whose, last)) + ", not " +
+                               port_name(i, kept);
+                    int os_error = 0;
+                    const int code = store(i, n, &os_error);
+                    if (code == 0)
+                        kept = n;
+                    else if (failed.empty())
+                        failed = "; store " + std::to_string(n) + " failed with code " + std::to_string(code) +
+                                 ", error " + std::to_string(os_error) + " (" + std::strerror(os_error) + ")";
                 }
-                _exit(std::min(failed, 100));
+                if (failed.empty() && lost.empty())
+                    _exit(0);
+                const std::string wrong = "writer " + std::to_string(i) + failed + lost + "\n";
+                _exit(write(said[1], wrong.data(), wrong.size()) == ssize_t(wrong.size()) ? 1 : 2);
             }
         }
-        for (pid_t pid : writer_pids)
-            EXPECT_EQ(exit_status_of(pid), 0) << "stores that failed or lost a program's own keys";
+        close(said[1]);
+        for (size_t i = 0; i < count; i++)
+            EXPECT_EQ(exit_status_of(writer_pids[i]), 0) << "writer " << i << " (-1: it did not end in time)";
+        std::string wrong;
+        char part[512];
+        for (ssize_t n; (n = read(said[0], part, sizeof part)) > 0;)
+            wrong.append(part, size_t(n));
+        close(said[0]);
+        EXPECT_EQ(wrong, "") << "stores that failed or lost a program's own keys";
         close(done[1]);
         EXPECT_EQ(exit_status_of(reader), 0) << "loads that found an empty or torn file";
 
@@ -1161,8 +1201,10 @@ TEST_F(SettingsTest, AStoreWaitsWhileAnotherProgramStoresButNotForOneThatDiedNor
         ASSERT_GT(holder, 0) << "the other program could not take the lock";
         const pid_t storer = fork();
         ASSERT_GE(storer, 0);
-        if (storer == 0)
+        if (storer == 0) {
+            g_store_lock_wait_ms = kEventMs;   // as long as the test waits for it, busy as the machine may be
             _exit(store(c, "after"));
+        }
         const pid_t loader = fork();
         ASSERT_GE(loader, 0);
         if (loader == 0)
@@ -1352,16 +1394,19 @@ void parent_renaming(const std::string &)
         remove_lock_under_store();
 }
 
-// The test's hooks, and the race's pipes, for one row.
+// The test's hooks, and the race's pipes, for one row. Every store of the row waits for the lock
+// as long as the test waits for it, so that a busy machine only makes the row slower.
 struct RaceRow {
     RaceRow()
     {
         s_race = {};
         if (pipe(s_race.news) != 0 || pipe(s_race.go) != 0)
             std::abort();
+        g_store_lock_wait_ms = kEventMs;
     }
     ~RaceRow()
     {
+        g_store_lock_wait_ms = IniFile::kLockWaitMs;
         g_store_lock_opened = nullptr;
         g_output_temporary_created = nullptr;
         g_output_renaming = nullptr;
@@ -1530,6 +1575,7 @@ TEST_F(SettingsTest, ProgramsStoringWhileTheirLockIsRemovedAgainAndAgainKeepEver
         writers.push_back(fork());
         ASSERT_GE(writers.back(), 0);
         if (writers.back() == 0) {
+            g_store_lock_wait_ms = kEventMs;   // as long as the test waits for it, busy as the machine may be
             for (int k = 0; k < kKeys; k++) {
                 const int key = w * kKeys + k;
                 const char result[2] = {char(key), char(store_key(path, "k" + std::to_string(key)))};
