@@ -38,6 +38,9 @@ struct SystemFaults {
     int settings_mode = 0;             // errno of every fchmod of another file (the settings' temporary)
     std::string status_of;             // the name whose next stat fails with status_error
     int status_error = 0;
+    std::string look_at;               // the name whose next look_fails looks by lstat fail with look_error
+    int look_fails = 0;
+    int look_error = 0;
     bool umask_unreadable = false;     // /proc/self/status, where the umask is read, cannot be opened
     std::vector<std::string> *synced = nullptr;   // gets each folder that fsync syncs
     std::string sync_fails;            // the folder whose syncs fail with EIO
@@ -95,6 +98,17 @@ extern "C" int stat(const char *path, struct stat *st) noexcept
     if (!s_faults.status_of.empty() && s_faults.status_of == path) {
         s_faults.status_of.clear();
         errno = s_faults.status_error;
+        return -1;
+    }
+    return real(path, st);
+}
+
+extern "C" int lstat(const char *path, struct stat *st) noexcept
+{
+    static const auto real = next_in_line<int (*)(const char *, struct stat *)>("lstat");
+    if (s_faults.look_fails > 0 && s_faults.look_at == path) {
+        s_faults.look_fails--;
+        errno = s_faults.look_error;
         return -1;
     }
     return real(path, st);
@@ -890,7 +904,7 @@ void another_program_locks_it_first(const std::string &lock)
 // fixes them: the store succeeds. Any other failure fails the store, with the file as it was and no
 // lock left that the file's owner could not take, also where another program locks the lock this
 // store made before it could and holds it past its wait; a store never goes on without knowing
-// what stands at the settings' name.
+// what stands at the settings' name, nor renames without knowing that its lock is still there.
 TEST_F(SettingsTest, AStoreTakesAModeOrOwnerTheFileSystemFixesAndFailsOnAnyOtherFailedCall)
 {
     struct Case {
@@ -900,6 +914,7 @@ TEST_F(SettingsTest, AStoreTakesAModeOrOwnerTheFileSystemFixesAndFailsOnAnyOther
         int status;           // errno of the store's first look at the settings' name
         int error;            // the store's
         int settings_mode = 0;   // errno of the settings' change of mode (the lock's goes through)
+        int lock_look = 0;       // errno of the store's look at its lock just before its rename
         bool held = false;       // another program opens and locks the lock the store has made
                                  // before the store locks it, and holds it past the store's wait
     };
@@ -910,8 +925,9 @@ TEST_F(SettingsTest, AStoreTakesAModeOrOwnerTheFileSystemFixesAndFailsOnAnyOther
         {"the settings' mode not set for an I/O error", 0, 0, 0, EIO, EIO},
         {"the lock's owner not set for an I/O error", 0, EIO, 0, EIO},
         {"the first look at the settings' name fails with an I/O error", 0, 0, EIO, EIO},
+        {"the look at the lock just before the rename refused (EACCES)", 0, 0, 0, EACCES, 0, EACCES},
         {"the lock the store made, locked first by another program and held past the store's wait", 0, 0, 0,
-         EWOULDBLOCK, 0, true},
+         EWOULDBLOCK, 0, 0, true},
     };
     // As root the settings are nobody's, who stores again after a failed store.
     const bool root = geteuid() == 0;
@@ -941,6 +957,13 @@ TEST_F(SettingsTest, AStoreTakesAModeOrOwnerTheFileSystemFixesAndFailsOnAnyOther
             s_faults.status_of = file("owner/port.ini");
             s_faults.status_error = c.status;
         }
+        if (c.lock_look) {
+            s_faults.look_at = file("owner/port.ini.lock");
+            s_faults.look_error = c.lock_look;
+            // The store's next look at its lock once its temporary is made is the one just before
+            // the rename.
+            g_output_temporary_created = [](const std::string &) { s_faults.look_fails = 1; };
+        }
         if (c.held) {
             g_store_lock_opened = another_program_locks_it_first;
             g_store_lock_wait_ms = 100;   // held until the store has given up
@@ -949,6 +972,7 @@ TEST_F(SettingsTest, AStoreTakesAModeOrOwnerTheFileSystemFixesAndFailsOnAnyOther
         const int code = store(&os_error);
         s_faults = {};
         g_refuse_mode_and_owner = 0;
+        g_output_temporary_created = nullptr;
         g_store_lock_opened = nullptr;
         g_store_lock_wait_ms = IniFile::kLockWaitMs;
         if (c.held) {
@@ -966,7 +990,7 @@ TEST_F(SettingsTest, AStoreTakesAModeOrOwnerTheFileSystemFixesAndFailsOnAnyOther
         for (const auto &entry : fs::directory_iterator(file("owner")))
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
-        if (c.settings_mode || c.held) {
+        if (c.settings_mode || c.lock_look || c.held) {
             // Made whole before the failure: the file's owner's, as private as the file.
             left.push_back("port.ini.lock");
             struct stat settings {}, lock {};
@@ -1430,23 +1454,7 @@ std::vector<std::string> names_in(const std::string &folder)
     return names;
 }
 
-// The next s_misses looks at `s_missed` by lstat fail with ENOENT, as the name of a file that
-// another program's store renames over on ntfs-3g reads for a moment.
-std::string s_missed;
-int s_misses = 0;
-
 } // namespace
-
-extern "C" int lstat(const char *path, struct stat *st) noexcept
-{
-    static const auto real = next_in_line<int (*)(const char *, struct stat *)>("lstat");
-    if (s_misses > 0 && s_missed == path) {
-        s_misses--;
-        errno = ENOENT;
-        return -1;
-    }
-    return real(path, st);
-}
 
 // A lock removed while a store waits for it or holds it (a person clearing what looks stale, a
 // clean-up script): another store makes a new one and goes in. The store whose lock lost its name
@@ -1637,11 +1645,13 @@ TEST_F(SettingsTest, AStoreLooksAgainAtSettingsMissedForAMomentButRefusesALinkTo
             ASSERT_EQ(unlink(target.c_str()), 0);
             target = "/proc/self/fd/" + std::to_string(gone);
         }
-        s_missed = file("ntfs.ini");
-        s_misses = c.misses;
+        // Missed as the name of a file that another program's store renames over reads for a moment.
+        s_faults.look_at = file("ntfs.ini");
+        s_faults.look_fails = c.misses;
+        s_faults.look_error = ENOENT;
         EXPECT_EQ(store_key(target, "k"), c.error);
-        EXPECT_EQ(s_misses, 0);
-        s_misses = 0;
+        EXPECT_EQ(s_faults.look_fails, 0);
+        s_faults = {};
         if (gone >= 0)
             close(gone);
         if (c.error) {
