@@ -1192,6 +1192,20 @@ TEST_F(SettingsTest, ProgramsStoringAtOnceAllSucceedKeepEachOthersKeysAndALoadBe
     }
 }
 
+namespace {
+
+// Until then the lock a store has just opened is removed before the store locks it, as another
+// program that removes it over and over would at some moment of every try of the store's.
+std::chrono::steady_clock::time_point s_removed_until;
+
+void remove_lock_until_then(const std::string &lock)
+{
+    if (std::chrono::steady_clock::now() < s_removed_until)
+        unlink(lock.c_str());
+}
+
+} // namespace
+
 TEST_F(SettingsTest, AStoreWaitsWhileAnotherProgramStoresButNotForOneThatDiedNorLongForOneStuckAndLoadsNeverWait)
 {
     struct Case {
@@ -1242,30 +1256,41 @@ TEST_F(SettingsTest, AStoreWaitsWhileAnotherProgramStoresButNotForOneThatDiedNor
         EXPECT_EQ(exit_status_of(storer), 0) << "the store failed, or waited for a program that died";
         EXPECT_EQ(loaded(c), "after");
 
-        // A program stopped while it holds the lock: the store gives up after its wait, five
+        // A program stopped while it holds the lock, or another that removes the lock at every try
+        // of the store's for far longer than its wait: the store gives up after its wait, five
         // seconds or the test's shorter one, with the system's "try again" and the file as it was.
         const std::string kept = read_file(c.file);
-        const pid_t stuck = holder_of(lock);
-        ASSERT_GT(stuck, 0) << "the other program could not take the lock";
-        kill(stuck, SIGSTOP);
-        const auto start = std::chrono::steady_clock::now();
-        const pid_t gives_up = fork();
-        ASSERT_GE(gives_up, 0);
-        if (gives_up == 0) {
-            if (c.wait_ms)
-                g_store_lock_wait_ms = c.wait_ms;
-            int os_error = 0;
-            _exit(store(c, "never", &os_error) == 16 ? os_error : 0);
+        const int wait_ms = c.wait_ms ? c.wait_ms : IniFile::kLockWaitMs;
+        constexpr int kLateMs = 5000;   // a loaded machine takes some seconds more, never minutes
+        for (const bool removed : {false, true}) {
+            SCOPED_TRACE(removed ? "the lock removed at every try" : "the lock held by a stopped program");
+            const pid_t stuck = removed ? 0 : holder_of(lock);
+            ASSERT_GE(stuck, 0) << "the other program could not take the lock";
+            if (stuck)
+                kill(stuck, SIGSTOP);
+            const auto start = std::chrono::steady_clock::now();
+            const pid_t gives_up = fork();
+            ASSERT_GE(gives_up, 0);
+            if (gives_up == 0) {
+                g_store_lock_wait_ms = wait_ms;
+                if (removed) {
+                    s_removed_until = start + std::chrono::milliseconds(wait_ms + 2 * kLateMs);
+                    g_store_lock_opened = remove_lock_until_then;
+                }
+                int os_error = 0;
+                _exit(store(c, "never", &os_error) == 16 ? os_error : 0);
+            }
+            EXPECT_EQ(exit_status_of(gives_up), EWOULDBLOCK) << "the store waited without end, or did not fail";
+            const auto waited =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            EXPECT_GE(waited, wait_ms);
+            EXPECT_LT(waited, wait_ms + kLateMs) << "the store went on past its wait";
+            if (stuck) {
+                kill(stuck, SIGKILL);
+                waitpid(stuck, &status, 0);
+            }
+            EXPECT_EQ(read_file(c.file), kept);
         }
-        EXPECT_EQ(exit_status_of(gives_up), EWOULDBLOCK) << "the store waited without end, or did not fail";
-        const auto waited =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        const int wait_ms = c.wait_ms ? c.wait_ms : 5000;
-        EXPECT_GE(waited, wait_ms);
-        EXPECT_LT(waited, wait_ms + 5000) << "a loaded machine takes some seconds more, never minutes";
-        kill(stuck, SIGKILL);
-        waitpid(stuck, &status, 0);
-        EXPECT_EQ(read_file(c.file), kept);
     }
 }
 
