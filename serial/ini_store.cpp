@@ -248,6 +248,13 @@ public:
                 return;
             }
         }
+        // A new lock takes its identity at once, whether or not this store comes to hold it:
+        // another program may lock it first and outlast this store's wait, and a lock left as
+        // made (root's, say) would keep the settings' owner out for good.
+        const int identity = made && (old ? take_file_identity(fd_, settings.c_str(), *old)
+                                          : take_new_file_mode(fd_, folder_of(settings).c_str())) < 0
+                                 ? errno
+                                 : 0;
         struct stat st {};
         if (fd_ < 0 || fstat(fd_, &st) < 0) {
             error_ = errno;
@@ -271,13 +278,11 @@ public:
             g_store_lock_opened(name_);
         if ((error_ = wait_for_lock(deadline)) || (error_ = name_lost()))
             return;
-        // Only now, held, does a new lock take its identity: one that cannot is removed again
-        // (left root's, say, it would keep the settings' owner out for good), and a store that
-        // had opened it meanwhile waits and then finds it gone, never inside a lock that is
-        // removed under it.
-        if (made && (old ? take_file_identity(fd_, settings.c_str(), *old)
-                         : take_new_file_mode(fd_, folder_of(settings).c_str())) < 0) {
-            error_ = errno;
+        // One that could not take it is removed again, but only held: a store that went in first
+        // has ended by then, and one that opened it meanwhile waits and then finds it gone, never
+        // inside a lock that is removed under it.
+        if (identity) {
+            error_ = identity;
             remove_made();
         }
     }

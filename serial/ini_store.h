@@ -33,15 +33,16 @@ public:
     // A store: `change` makes this program's changes to the file as it is now, and the file is
     // saved, all under a lock that other storing programs wait for (NAME.lock beside the file the
     // name leads to, never wider than that file: a new lock takes the file's identity, or the mode
-    // a new file gets, once the store holds it, and is removed again where it cannot; an existing
-    // one that is wider or of another owner is given the file's identity by a store that may), so
-    // that none of them loses what another stored meanwhile. A store whose lock loses its name
-    // (removed or replaced by another program) before it holds it, or before its rename is done,
-    // starts over. The system drops the lock of a program that dies; one that holds it longer than
-    // kLockWaitMs, or a lock removed again and again for that long, makes the store fail with
-    // EWOULDBLOCK. Loads take no lock: the rename gives them one whole file. A name that leads to
-    // no regular file or nothing (a descriptor of a deleted file) is refused before a lock is
-    // made. 0 or errno; an exception from `change` leaves the file as it was and passes on.
+    // a new file gets, as it is made, held or not, and where it cannot is removed again once the
+    // store holds it; an existing one that is wider or of another owner is given the file's
+    // identity by a store that may), so that none of them loses what another stored meanwhile. A
+    // store whose lock loses its name (removed or replaced by another program) before it holds it,
+    // or before its rename is done, starts over. The system drops the lock of a program that dies;
+    // one that holds it longer than kLockWaitMs, or a lock removed again and again for that long,
+    // makes the store fail with EWOULDBLOCK. Loads take no lock: the rename gives them one whole
+    // file. A name that leads to no regular file or nothing (a descriptor of a deleted file) is
+    // refused before a lock is made. 0 or errno; an exception from `change` leaves the file as it
+    // was and passes on.
     static int update(const std::string &path, const std::function<void(IniFile &)> &change);
 
     bool has_section(const std::string &section) const;

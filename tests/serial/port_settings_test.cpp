@@ -38,6 +38,9 @@ struct SystemFaults {
     int settings_mode = 0;             // errno of every fchmod of another file (the settings' temporary)
     std::string status_of;             // the name whose next stat fails with status_error
     int status_error = 0;
+    std::string look_at;               // the name whose next look_fails looks by lstat fail with look_error
+    int look_fails = 0;
+    int look_error = 0;
     bool umask_unreadable = false;     // /proc/self/status, where the umask is read, cannot be opened
     std::vector<std::string> *synced = nullptr;   // gets each folder that fsync syncs
     std::string sync_fails;            // the folder whose syncs fail with EIO
@@ -100,6 +103,17 @@ extern "C" int stat(const char *path, struct stat *st) noexcept
     return real(path, st);
 }
 
+extern "C" int lstat(const char *path, struct stat *st) noexcept
+{
+    static const auto real = next_in_line<int (*)(const char *, struct stat *)>("lstat");
+    if (s_faults.look_fails > 0 && s_faults.look_at == path) {
+        s_faults.look_fails--;
+        errno = s_faults.look_error;
+        return -1;
+    }
+    return real(path, st);
+}
+
 extern "C" int fsync(int fd)
 {
     static const auto real = next_in_line<int (*)(int)>("fsync");
@@ -134,14 +148,11 @@ protected:
     void SetUp() override
     {
         PtyTest::SetUp();
-        char tmpl[] = "/tmp/efis-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
         const char *old = std::getenv("XDG_CONFIG_HOME");
         had_old_ = old != nullptr;
         if (old)
             old_ = old;
-        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+        ASSERT_TRUE(move_below("/tmp"));
         g_mode_or_owner_changing = lock_changing;
         g_mode_changed = lock_mode_changed;
     }
@@ -155,6 +166,19 @@ protected:
             unsetenv("XDG_CONFIG_HOME");
         fs::remove_all(dir_);
         PtyTest::TearDown();
+    }
+    // Makes the configuration folder afresh below `base`, in place of the one before; false where it
+    // cannot, the folder as it was.
+    bool move_below(const std::string &base)
+    {
+        std::string made = base + "/efis-settings-XXXXXX";
+        if (!mkdtemp(made.data()))
+            return false;
+        if (!dir_.empty())
+            fs::remove_all(dir_);
+        dir_ = made;
+        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+        return true;
     }
     std::string file(const std::string &name) const { return dir_ + "/" + name; }
     void write_file(const std::string &name, const std::string &text) const
@@ -841,12 +865,46 @@ TEST_F(SettingsTest, AnotherUserOpensNoLockBeforeItIsAsWideAsItsFile)
     umask(was);
 }
 
+namespace {
+
+// Another program that opens the stores' lock `lock` and holds it until it is killed, or -1.
+pid_t holder_of(const std::string &lock)
+{
+    int held[2];
+    if (pipe(held) != 0)
+        return -1;
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const int fd = open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || flock(fd, LOCK_EX) < 0 || write(held[1], "h", 1) != 1)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    close(held[1]);
+    char byte;
+    const bool holds = holder > 0 && read(held[0], &byte, 1) == 1;
+    close(held[0]);
+    return holds ? holder : pid_t(-1);
+}
+
+pid_t s_holder = -1;   // another program that took the lock a store had just opened
+
+void another_program_locks_it_first(const std::string &lock)
+{
+    g_store_lock_opened = nullptr;
+    s_holder = holder_of(lock);
+}
+
+} // namespace
+
 // One failing system call at a time. A change of mode or owner that the file system refuses for a
 // file the store made itself (EPERM from exFAT mounted for everybody, ENOSYS from a FUSE driver
 // without chmod or chown, EOPNOTSUPP from one without them at all) only means that the file system
 // fixes them: the store succeeds. Any other failure fails the store, with the file as it was and no
-// lock left that the file's owner could not take; a store never goes on without knowing what
-// stands at the settings' name.
+// lock left that the file's owner could not take, also where another program locks the lock this
+// store made before it could and holds it past its wait; a store never goes on without knowing
+// what stands at the settings' name, nor renames without knowing that its lock is still there.
 TEST_F(SettingsTest, AStoreTakesAModeOrOwnerTheFileSystemFixesAndFailsOnAnyOtherFailedCall)
 {
     struct Case {
@@ -856,6 +914,9 @@ TEST_F(SettingsTest, AStoreTakesAModeOrOwnerTheFileSystemFixesAndFailsOnAnyOther
         int status;           // errno of the store's first look at the settings' name
         int error;            // the store's
         int settings_mode = 0;   // errno of the settings' change of mode (the lock's goes through)
+        int lock_look = 0;       // errno of the store's look at its lock just before its rename
+        bool held = false;       // another program opens and locks the lock the store has made
+                                 // before the store locks it, and holds it past the store's wait
     };
     const Case cases[] = {
         {"mode and owner refused (EPERM), as on exFAT mounted for everybody", EPERM, 0, 0, 0},
@@ -864,6 +925,9 @@ TEST_F(SettingsTest, AStoreTakesAModeOrOwnerTheFileSystemFixesAndFailsOnAnyOther
         {"the settings' mode not set for an I/O error", 0, 0, 0, EIO, EIO},
         {"the lock's owner not set for an I/O error", 0, EIO, 0, EIO},
         {"the first look at the settings' name fails with an I/O error", 0, 0, EIO, EIO},
+        {"the look at the lock just before the rename refused (EACCES)", 0, 0, 0, EACCES, 0, EACCES},
+        {"the lock the store made, locked first by another program and held past the store's wait", 0, 0, 0,
+         EWOULDBLOCK, 0, 0, true},
     };
     // As root the settings are nobody's, who stores again after a failed store.
     const bool root = geteuid() == 0;
@@ -893,10 +957,30 @@ TEST_F(SettingsTest, AStoreTakesAModeOrOwnerTheFileSystemFixesAndFailsOnAnyOther
             s_faults.status_of = file("owner/port.ini");
             s_faults.status_error = c.status;
         }
+        if (c.lock_look) {
+            s_faults.look_at = file("owner/port.ini.lock");
+            s_faults.look_error = c.lock_look;
+            // The store's next look at its lock once its temporary is made is the one just before
+            // the rename.
+            g_output_temporary_created = [](const std::string &) { s_faults.look_fails = 1; };
+        }
+        if (c.held) {
+            g_store_lock_opened = another_program_locks_it_first;
+            g_store_lock_wait_ms = 100;   // held until the store has given up
+        }
         int os_error = 0;
         const int code = store(&os_error);
         s_faults = {};
         g_refuse_mode_and_owner = 0;
+        g_output_temporary_created = nullptr;
+        g_store_lock_opened = nullptr;
+        g_store_lock_wait_ms = IniFile::kLockWaitMs;
+        if (c.held) {
+            ASSERT_GT(s_holder, 0) << "the other program could not take the lock";
+            kill(s_holder, SIGKILL);
+            waitpid(s_holder, nullptr, 0);
+            s_holder = -1;
+        }
         EXPECT_EQ(code, c.error ? 16 : 0);
         EXPECT_EQ(os_error, c.error);
         EXPECT_EQ(read_file("owner/port.ini"), c.error ? before : stored);
@@ -906,8 +990,16 @@ TEST_F(SettingsTest, AStoreTakesAModeOrOwnerTheFileSystemFixesAndFailsOnAnyOther
         for (const auto &entry : fs::directory_iterator(file("owner")))
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
-        if (c.settings_mode)
-            left.push_back("port.ini.lock");   // made whole before the failure, the file's owner's
+        if (c.settings_mode || c.lock_look || c.held) {
+            // Made whole before the failure: the file's owner's, as private as the file.
+            left.push_back("port.ini.lock");
+            struct stat settings {}, lock {};
+            ASSERT_EQ(stat(file("owner/port.ini").c_str(), &settings), 0);
+            ASSERT_EQ(stat(file("owner/port.ini.lock").c_str(), &lock), 0);
+            EXPECT_EQ(lock.st_uid, settings.st_uid);
+            EXPECT_EQ(lock.st_gid, settings.st_gid);
+            EXPECT_EQ(lock.st_mode & 0777, 0600u) << std::oct << "mode " << (lock.st_mode & 0777);
+        }
         EXPECT_EQ(names, left) << "no lock left but one the file's owner may take, no temporary";
         if (root) {
             const ChildEnd end = in_child(true, [&]() -> std::string {
@@ -967,6 +1059,9 @@ TEST_F(SettingsTest, ProgramsStoringAtOnceAllSucceedKeepEachOthersKeysAndALoadBe
          "efis-registry/HKEY_CURRENT_USER.ini", own},
     };
     constexpr int kStores = 300;
+    // In memory where the machine has it: so many stores one after another take as long on a
+    // machine busy syncing its disks as on an idle one.
+    move_below("/dev/shm");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         for (const auto &entry : fs::directory_iterator(dir_))
@@ -975,12 +1070,12 @@ TEST_F(SettingsTest, ProgramsStoringAtOnceAllSucceedKeepEachOthersKeysAndALoadBe
         // Writer i names the port of its n-th store "wI-N", so that a load tells whose store it
         // found and which.
         auto port_name = [](size_t i, int n) { return "w" + std::to_string(i) + "-" + std::to_string(n); };
-        auto store = [&](size_t i, int n) {
+        auto store = [&](size_t i, int n, int *os_error = nullptr) {
             TComPort port;
             port.SetName(c.writers[i].component);
             port.SetPort(port_name(i, n));
             port.SetBaudRate(c.writers[i].baud);
-            return code_of([&] { port.StoreSettings(c.type, c.target); });
+            return code_of([&] { port.StoreSettings(c.type, c.target); }, os_error);
         };
         // The number of the store of a writer of `component` that a load finds whole (the port
         // and the rate of one store), -1 for a failed load or any other values, and whose it was.
@@ -1029,26 +1124,53 @@ TEST_F(SettingsTest, ProgramsStoringAtOnceAllSucceedKeepEachOthersKeysAndALoadBe
         }
         close(done[0]);
 
-        // Each writer's status is the number of its stores that failed, and, where the component
-        // is its own, of the times it found its previous store gone before the next.
+        // Each writer waits for the lock as long as the test waits for it, so that a busy machine
+        // only makes it slower, and tells what went wrong: the first of its stores that failed,
+        // with the reason, and, where the component is its own, the first time it found its last
+        // store that said ok gone before the next. Each says it in one write, which a pipe keeps
+        // whole.
+        int said[2];
+        ASSERT_EQ(pipe(said), 0);
         std::vector<pid_t> writer_pids(count);
         for (size_t i = 0; i < count; i++) {
             writer_pids[i] = fork();
             ASSERT_GE(writer_pids[i], 0);
             if (writer_pids[i] == 0) {
                 close(done[1]);
-                int failed = 0;
+                close(said[0]);
+                g_store_lock_wait_ms = kEventMs;
+                std::string failed, lost;
+                int kept = 0;   // its last store that said ok
                 for (int n = 1; n <= kStores; n++) {
-                    size_t whose = 0;
-                    if (!shared)
-                        failed += found(c.writers[i].component, whose) != n - 1 || whose != i;
-                    failed += store(i, n) != 0;
+                    size_t whose = i;
+                    const int last = shared ? kept : found(c.writers[i].component, whose);
+                    if ((last != kept || whose != i) && lost.empty())
+                        lost = "; its key was lost: before store " + std::to_string(n) + " a load found " +
+                               (last < 0 ? "no writer's store whole" : port_name(whose, last)) + ", not " +
+                               port_name(i, kept);
+                    int os_error = 0;
+                    const int code = store(i, n, &os_error);
+                    if (code == 0)
+                        kept = n;
+                    else if (failed.empty())
+                        failed = "; store " + std::to_string(n) + " failed with code " + std::to_string(code) +
+                                 ", error " + std::to_string(os_error) + " (" + std::strerror(os_error) + ")";
                 }
-                _exit(std::min(failed, 100));
+                if (failed.empty() && lost.empty())
+                    _exit(0);
+                const std::string wrong = "writer " + std::to_string(i) + failed + lost + "\n";
+                _exit(write(said[1], wrong.data(), wrong.size()) == ssize_t(wrong.size()) ? 1 : 2);
             }
         }
-        for (pid_t pid : writer_pids)
-            EXPECT_EQ(exit_status_of(pid), 0) << "stores that failed or lost a program's own keys";
+        close(said[1]);
+        for (size_t i = 0; i < count; i++)
+            EXPECT_EQ(exit_status_of(writer_pids[i]), 0) << "writer " << i << " (-1: it did not end in time)";
+        std::string wrong;
+        char part[512];
+        for (ssize_t n; (n = read(said[0], part, sizeof part)) > 0;)
+            wrong.append(part, size_t(n));
+        close(said[0]);
+        EXPECT_EQ(wrong, "") << "stores that failed or lost a program's own keys";
         close(done[1]);
         EXPECT_EQ(exit_status_of(reader), 0) << "loads that found an empty or torn file";
 
@@ -1069,6 +1191,20 @@ TEST_F(SettingsTest, ProgramsStoringAtOnceAllSucceedKeepEachOthersKeysAndALoadBe
         EXPECT_EQ(names, (std::vector<std::string>{name, name + ".lock"}));
     }
 }
+
+namespace {
+
+// Until then the lock a store has just opened is removed before the store locks it, as another
+// program that removes it over and over would at some moment of every try of the store's.
+std::chrono::steady_clock::time_point s_removed_until;
+
+void remove_lock_until_then(const std::string &lock)
+{
+    if (std::chrono::steady_clock::now() < s_removed_until)
+        unlink(lock.c_str());
+}
+
+} // namespace
 
 TEST_F(SettingsTest, AStoreWaitsWhileAnotherProgramStoresButNotForOneThatDiedNorLongForOneStuckAndLoadsNeverWait)
 {
@@ -1093,35 +1229,20 @@ TEST_F(SettingsTest, AStoreWaitsWhileAnotherProgramStoresButNotForOneThatDiedNor
         port.SetName("ComPort1");
         return code_of([&] { port.LoadSettings(c.type, c.target); }) == 0 ? port.Port() : "(load failed)";
     };
-    // Another program in the middle of its store: it holds the stores' lock until it dies.
-    auto holder_of = [this](const Case &c) {
-        int held[2];
-        if (pipe(held) != 0)
-            return pid_t(-1);
-        const pid_t holder = fork();
-        if (holder == 0) {
-            const int fd = open(file(std::string(c.file) + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0 || flock(fd, LOCK_EX) < 0 || write(held[1], "h", 1) != 1)
-                _exit(1);
-            for (;;)
-                pause();
-        }
-        close(held[1]);
-        char byte;
-        const bool holds = holder > 0 && read(held[0], &byte, 1) == 1;
-        close(held[0]);
-        return holds ? holder : pid_t(-1);
-    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         ASSERT_EQ(store(c, "before"), 0);
 
-        const pid_t holder = holder_of(c);
+        // Another program in the middle of its store: it holds the stores' lock until it dies.
+        const std::string lock = file(std::string(c.file) + ".lock");
+        const pid_t holder = holder_of(lock);
         ASSERT_GT(holder, 0) << "the other program could not take the lock";
         const pid_t storer = fork();
         ASSERT_GE(storer, 0);
-        if (storer == 0)
+        if (storer == 0) {
+            g_store_lock_wait_ms = kEventMs;   // as long as the test waits for it, busy as the machine may be
             _exit(store(c, "after"));
+        }
         const pid_t loader = fork();
         ASSERT_GE(loader, 0);
         if (loader == 0)
@@ -1135,30 +1256,41 @@ TEST_F(SettingsTest, AStoreWaitsWhileAnotherProgramStoresButNotForOneThatDiedNor
         EXPECT_EQ(exit_status_of(storer), 0) << "the store failed, or waited for a program that died";
         EXPECT_EQ(loaded(c), "after");
 
-        // A program stopped while it holds the lock: the store gives up after its wait, five
+        // A program stopped while it holds the lock, or another that removes the lock at every try
+        // of the store's for far longer than its wait: the store gives up after its wait, five
         // seconds or the test's shorter one, with the system's "try again" and the file as it was.
         const std::string kept = read_file(c.file);
-        const pid_t stuck = holder_of(c);
-        ASSERT_GT(stuck, 0) << "the other program could not take the lock";
-        kill(stuck, SIGSTOP);
-        const auto start = std::chrono::steady_clock::now();
-        const pid_t gives_up = fork();
-        ASSERT_GE(gives_up, 0);
-        if (gives_up == 0) {
-            if (c.wait_ms)
-                g_store_lock_wait_ms = c.wait_ms;
-            int os_error = 0;
-            _exit(store(c, "never", &os_error) == 16 ? os_error : 0);
+        const int wait_ms = c.wait_ms ? c.wait_ms : IniFile::kLockWaitMs;
+        constexpr int kLateMs = 5000;   // a loaded machine takes some seconds more, never minutes
+        for (const bool removed : {false, true}) {
+            SCOPED_TRACE(removed ? "the lock removed at every try" : "the lock held by a stopped program");
+            const pid_t stuck = removed ? 0 : holder_of(lock);
+            ASSERT_GE(stuck, 0) << "the other program could not take the lock";
+            if (stuck)
+                kill(stuck, SIGSTOP);
+            const auto start = std::chrono::steady_clock::now();
+            const pid_t gives_up = fork();
+            ASSERT_GE(gives_up, 0);
+            if (gives_up == 0) {
+                g_store_lock_wait_ms = wait_ms;
+                if (removed) {
+                    s_removed_until = start + std::chrono::milliseconds(wait_ms + 2 * kLateMs);
+                    g_store_lock_opened = remove_lock_until_then;
+                }
+                int os_error = 0;
+                _exit(store(c, "never", &os_error) == 16 ? os_error : 0);
+            }
+            EXPECT_EQ(exit_status_of(gives_up), EWOULDBLOCK) << "the store waited without end, or did not fail";
+            const auto waited =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            EXPECT_GE(waited, wait_ms);
+            EXPECT_LT(waited, wait_ms + kLateMs) << "the store went on past its wait";
+            if (stuck) {
+                kill(stuck, SIGKILL);
+                waitpid(stuck, &status, 0);
+            }
+            EXPECT_EQ(read_file(c.file), kept);
         }
-        EXPECT_EQ(exit_status_of(gives_up), EWOULDBLOCK) << "the store waited without end, or did not fail";
-        const auto waited =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        const int wait_ms = c.wait_ms ? c.wait_ms : 5000;
-        EXPECT_GE(waited, wait_ms);
-        EXPECT_LT(waited, wait_ms + 5000) << "a loaded machine takes some seconds more, never minutes";
-        kill(stuck, SIGKILL);
-        waitpid(stuck, &status, 0);
-        EXPECT_EQ(read_file(c.file), kept);
     }
 }
 
@@ -1182,8 +1314,8 @@ struct Race {
     std::string lock;
     const char *removed_at = nullptr;
     bool removed = false;
-    pid_t other = -1;          // the other store that the parent's started, and whether it first
-    bool other_waited = false; // found the lock held
+    pid_t other = -1;          // the other store that the parent's started, and whether it got
+    bool other_inside = false; // inside its lock
     int other_status = -1;     // that store's exit status, once it has ended
 };
 Race s_race;
@@ -1311,16 +1443,19 @@ void parent_renaming(const std::string &)
         remove_lock_under_store();
 }
 
-// The test's hooks, and the race's pipes, for one row.
+// The test's hooks, and the race's pipes, for one row. Every store of the row waits for the lock
+// as long as the test waits for it, so that a busy machine only makes the row slower.
 struct RaceRow {
     RaceRow()
     {
         s_race = {};
         if (pipe(s_race.news) != 0 || pipe(s_race.go) != 0)
             std::abort();
+        g_store_lock_wait_ms = kEventMs;
     }
     ~RaceRow()
     {
+        g_store_lock_wait_ms = IniFile::kLockWaitMs;
         g_store_lock_opened = nullptr;
         g_output_temporary_created = nullptr;
         g_output_renaming = nullptr;
@@ -1344,23 +1479,7 @@ std::vector<std::string> names_in(const std::string &folder)
     return names;
 }
 
-// The next s_misses looks at `s_missed` by lstat fail with ENOENT, as the name of a file that
-// another program's store renames over on ntfs-3g reads for a moment.
-std::string s_missed;
-int s_misses = 0;
-
 } // namespace
-
-extern "C" int lstat(const char *path, struct stat *st) noexcept
-{
-    static const auto real = next_in_line<int (*)(const char *, struct stat *)>("lstat");
-    if (s_misses > 0 && s_missed == path) {
-        s_misses--;
-        errno = ENOENT;
-        return -1;
-    }
-    return real(path, st);
-}
 
 // A lock removed while a store waits for it or holds it (a person clearing what looks stale, a
 // clean-up script): another store makes a new one and goes in. The store whose lock lost its name
@@ -1412,9 +1531,9 @@ TEST_F(SettingsTest, AStoreWhoseLockIsRemovedStartsOverAndEveryStoreKeepsItsKey)
 }
 
 // A store whose new lock cannot take the settings' identity (an I/O error of fchown) removes it
-// again, but only once it holds it: a store that opened it meanwhile waits, then finds it gone and
-// starts over; it never works inside a lock that is removed under it while a third store makes a
-// new one and stores.
+// again, but only once it holds it: a store that went in before it could lock it ends its store
+// first, and never works inside a lock that is removed under it while a third store makes a new
+// one and stores.
 namespace {
 
 int refuse_lock_owner_while_another_store_comes(int fd, bool owner)
@@ -1423,12 +1542,17 @@ int refuse_lock_owner_while_another_store_comes(int fd, bool owner)
         return 0;
     if (!s_race.removed) {
         s_race.removed = true;
+        // It finds the lock free and goes in, and stays there until this store has opened the lock
+        // and goes on to wait for it.
         s_race.other = store_elsewhere(folder_of(s_race.lock) + "/s.ini", "kb", true);
-        // Held: it waits for this store. Free: it goes in at once, and this store removes the
-        // lock only once it is inside.
-        s_race.other_waited = next_news("hi") == 'h';
+        s_race.other_inside = next_news("i") == 'i';
     }
     return owner ? EIO : 0;
+}
+
+void let_the_other_store_go_on(const std::string &)
+{
+    tell(s_race.go[1], 'g');
 }
 
 } // namespace
@@ -1440,12 +1564,11 @@ TEST_F(SettingsTest, AStoreRemovesOnlyALockItHoldsAndNoStoreLosesItsKey)
     RaceRow row;
     s_race.lock = path + ".lock";
     g_mode_or_owner_changing = refuse_lock_owner_while_another_store_comes;
+    g_store_lock_opened = let_the_other_store_go_on;
     EXPECT_EQ(store_key(path, "ka"), EIO);
     g_mode_or_owner_changing = nullptr;
     ASSERT_TRUE(s_race.removed);
-    if (s_race.other_waited) {
-        ASSERT_EQ(next_news("i"), 'i') << "the waiting store did not get in once the lock was removed";
-    }
+    ASSERT_TRUE(s_race.other_inside) << "the other store did not get in";
     EXPECT_EQ(exit_status_of(store_elsewhere(path, "kc", false)), 0) << "the third store";
     tell(s_race.go[1], 'g');
     EXPECT_EQ(exit_status_of(s_race.other), 0) << "the store that had opened the removed lock failed or worked under it";
@@ -1485,6 +1608,7 @@ TEST_F(SettingsTest, ProgramsStoringWhileTheirLockIsRemovedAgainAndAgainKeepEver
         writers.push_back(fork());
         ASSERT_GE(writers.back(), 0);
         if (writers.back() == 0) {
+            g_store_lock_wait_ms = kEventMs;   // as long as the test waits for it, busy as the machine may be
             for (int k = 0; k < kKeys; k++) {
                 const int key = w * kKeys + k;
                 const char result[2] = {char(key), char(store_key(path, "k" + std::to_string(key)))};
@@ -1546,11 +1670,13 @@ TEST_F(SettingsTest, AStoreLooksAgainAtSettingsMissedForAMomentButRefusesALinkTo
             ASSERT_EQ(unlink(target.c_str()), 0);
             target = "/proc/self/fd/" + std::to_string(gone);
         }
-        s_missed = file("ntfs.ini");
-        s_misses = c.misses;
+        // Missed as the name of a file that another program's store renames over reads for a moment.
+        s_faults.look_at = file("ntfs.ini");
+        s_faults.look_fails = c.misses;
+        s_faults.look_error = ENOENT;
         EXPECT_EQ(store_key(target, "k"), c.error);
-        EXPECT_EQ(s_misses, 0);
-        s_misses = 0;
+        EXPECT_EQ(s_faults.look_fails, 0);
+        s_faults = {};
         if (gone >= 0)
             close(gone);
         if (c.error) {
