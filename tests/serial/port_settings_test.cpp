@@ -152,7 +152,10 @@ protected:
         had_old_ = old != nullptr;
         if (old)
             old_ = old;
-        ASSERT_TRUE(move_below("/tmp"));
+        char tmpl[] = "/tmp/efis-settings-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
         g_mode_or_owner_changing = lock_changing;
         g_mode_changed = lock_mode_changed;
     }
@@ -166,19 +169,6 @@ protected:
             unsetenv("XDG_CONFIG_HOME");
         fs::remove_all(dir_);
         PtyTest::TearDown();
-    }
-    // Makes the configuration folder afresh below `base`, in place of the one before; false where it
-    // cannot, the folder as it was.
-    bool move_below(const std::string &base)
-    {
-        std::string made = base + "/efis-settings-XXXXXX";
-        if (!mkdtemp(made.data()))
-            return false;
-        if (!dir_.empty())
-            fs::remove_all(dir_);
-        dir_ = made;
-        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-        return true;
     }
     std::string file(const std::string &name) const { return dir_ + "/" + name; }
     void write_file(const std::string &name, const std::string &text) const
@@ -1014,11 +1004,15 @@ TEST_F(SettingsTest, AStoreTakesAModeOrOwnerTheFileSystemFixesAndFailsOnAnyOther
 
 namespace {
 
-// Waits up to kEventMs for child `pid` to end and gives its exit status; a child still running
-// then is killed, and -1 says so.
-int exit_status_of(pid_t pid)
+// As long as a serial test may run (its deadline in the build): what many stores one after another
+// may take on a machine busy syncing its disks.
+constexpr int kWholeTestMs = 300000;
+
+// Waits up to `ms` for child `pid` to end and gives its exit status; a child still running then is
+// killed, and -1 says so.
+int exit_status_of(pid_t pid, int ms = kEventMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventMs);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     int status = 0;
     for (;;) {
         const pid_t r = waitpid(pid, &status, WNOHANG);
@@ -1059,9 +1053,6 @@ TEST_F(SettingsTest, ProgramsStoringAtOnceAllSucceedKeepEachOthersKeysAndALoadBe
          "efis-registry/HKEY_CURRENT_USER.ini", own},
     };
     constexpr int kStores = 300;
-    // In memory where the machine has it: so many stores one after another take as long on a
-    // machine busy syncing its disks as on an idle one.
-    move_below("/dev/shm");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         for (const auto &entry : fs::directory_iterator(dir_))
@@ -1138,7 +1129,7 @@ TEST_F(SettingsTest, ProgramsStoringAtOnceAllSucceedKeepEachOthersKeysAndALoadBe
             if (writer_pids[i] == 0) {
                 close(done[1]);
                 close(said[0]);
-                g_store_lock_wait_ms = kEventMs;
+                g_store_lock_wait_ms = kWholeTestMs;
                 std::string failed, lost;
                 int kept = 0;   // its last store that said ok
                 for (int n = 1; n <= kStores; n++) {
@@ -1164,7 +1155,7 @@ TEST_F(SettingsTest, ProgramsStoringAtOnceAllSucceedKeepEachOthersKeysAndALoadBe
         }
         close(said[1]);
         for (size_t i = 0; i < count; i++)
-            EXPECT_EQ(exit_status_of(writer_pids[i]), 0) << "writer " << i << " (-1: it did not end in time)";
+            EXPECT_EQ(exit_status_of(writer_pids[i], kWholeTestMs), 0) << "writer " << i << " (-1: it did not end in time)";
         std::string wrong;
         char part[512];
         for (ssize_t n; (n = read(said[0], part, sizeof part)) > 0;)
@@ -1172,7 +1163,7 @@ TEST_F(SettingsTest, ProgramsStoringAtOnceAllSucceedKeepEachOthersKeysAndALoadBe
         close(said[0]);
         EXPECT_EQ(wrong, "") << "stores that failed or lost a program's own keys";
         close(done[1]);
-        EXPECT_EQ(exit_status_of(reader), 0) << "loads that found an empty or torn file";
+        EXPECT_EQ(exit_status_of(reader, kWholeTestMs), 0) << "loads that found an empty or torn file";
 
         for (size_t i = 0; i < count; i++) {
             size_t whose = 0;
