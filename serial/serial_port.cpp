@@ -103,7 +103,7 @@ private:
 // Open and Close take turns when two threads call them at once (the owner, and a handler on the
 // event thread under smNone): the second waits for the first to end. Calls nested on the thread
 // under way go on (a handler of Open may close the port). The port's own event thread does not
-// wait for another thread's turn, which may be waiting for that very thread to end: it gives up.
+// wait for another thread's close, which ends that very thread: it gives up.
 class TCustomComPort::Transition {
 public:
     explicit Transition(TCustomComPort &port) : port_(port)
@@ -111,7 +111,7 @@ public:
         std::unique_lock lock(port.FTransitionLock);
         const std::thread::id me = std::this_thread::get_id();
         while (port.FTransitionDepth > 0 && port.FTransitionThread != me) {
-            if (port.on_own_event_thread())
+            if (port.FClosing && port.on_own_event_thread())
                 return;
             port.FTransitionDone.wait(lock);
         }
@@ -301,7 +301,7 @@ void TCustomComPort::Close()
     if (!turn.entered() || !FConnected || FClosing)
         return;
     HandlerWork work;
-    FClosing = true;
+    set_closing(true);
     try {
         CallBeforeClose();
         AbortAllAsync();
@@ -311,15 +311,23 @@ void TCustomComPort::Close()
                 throw EComPort(CE_PURGE_FAILED, err);
         }
     } catch (...) {
-        FClosing = false;
+        set_closing(false);
         throw;
     }
     release_thread();
     end_frames_of(this);
     DestroyHandle();
     FConnected = false;
-    FClosing = false;
+    set_closing(false);
     CallAfterClose();
+}
+
+void TCustomComPort::set_closing(bool on)
+{
+    // An event thread waiting for this thread's turn gives up once it is a close.
+    std::lock_guard lock(FTransitionLock);
+    FClosing = on;
+    FTransitionDone.notify_all();
 }
 
 bool TCustomComPort::on_own_event_thread() const

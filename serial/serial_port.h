@@ -274,6 +274,7 @@ private:
     int32_t complete_async(TAsync &a);   // WaitForAsync's work, for the port's own reads too
     int32_t read_blocking(void *Buffer, int32_t Count);
     void start_thread();
+    void set_closing(bool on);
     void release_thread();
     bool on_own_event_thread() const;
     void device_lost(int err);   // the failure of this device's own that lost it
@@ -324,7 +325,8 @@ private:
     std::atomic<bool> FTxPending{false};   // a write went out; the thread watches for transmit-empty
     std::atomic<bool> FDeviceLost{false};   // hung up, or a read, count or wait failed: only closing is left
     std::atomic<int> FLostError{0};         // the OS error of the read or count that lost it
-    // Opening and closing, one thread at a time (Transition); FClosing belongs to that thread.
+    // Opening and closing, one thread at a time (Transition). FClosing is set under the lock by
+    // that thread, which alone reads it without.
     std::mutex FTransitionLock;
     std::condition_variable FTransitionDone;
     std::thread::id FTransitionThread;
