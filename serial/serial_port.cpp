@@ -239,7 +239,6 @@ void TCustomComPort::Open()
     Transition turn(*this);
     if (!turn.entered() || FConnected)
         return;
-    HandlerWork work;
     DoBeforeOpen();
     CreateHandle();
     FConnected = true;
@@ -268,28 +267,21 @@ void TCustomComPort::Open()
         }
         FThreadCreated = true;
     }
-    // The event thread starts once the after-open steps are over, unless a handler closed the
-    // port meanwhile; a handler's exception leaves the port open with its thread running.
-    bool closed = false;
-    {
+    // The event thread starts once the after-open steps are over: a handler's exception leaves the
+    // port open with its thread running, and a handler's close has taken the thread with it (a
+    // reopen started its own).
+    auto start_thread = [this] {
+        if (FEventThread)
+            FEventThread->Resume();
+    };
+    try {
         Delivery after_open(this, true);
-        try {
-            CallAfterOpen();
-        } catch (...) {
-            if (!after_open.ended())
-                start_thread();
-            throw;
-        }
-        closed = after_open.ended();
-    }
-    if (!closed)
+        CallAfterOpen();
+    } catch (...) {
         start_thread();
-}
-
-void TCustomComPort::start_thread()
-{
-    if (FEventThread)
-        FEventThread->Resume();
+        throw;
+    }
+    start_thread();
 }
 
 void TCustomComPort::Close()

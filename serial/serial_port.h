@@ -273,7 +273,6 @@ private:
     void progress(TAsync &a, bool block);
     int32_t complete_async(TAsync &a);   // WaitForAsync's work, for the port's own reads too
     int32_t read_blocking(void *Buffer, int32_t Count);
-    void start_thread();
     void set_closing(bool on);
     void release_thread();
     bool on_own_event_thread() const;

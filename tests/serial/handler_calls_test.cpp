@@ -90,16 +90,16 @@ size_t running_threads()
 // What a port leaves behind: its descriptors and threads are gone once it is closed. A thread
 // that has just ended may still be listed for a moment, so the threads are counted at most.
 struct Footprint {
-    // A runtime may start a thread of its own at the first thread made (the thread sanitizer's).
-    [[maybe_unused]] const bool warmed = [] {
-        static const bool once = [] {
-            std::thread([] {}).join();
-            return true;
-        }();
-        return once;
-    }();
-    size_t descriptors = open_descriptors();
-    size_t threads = running_threads();
+    Footprint()
+    {
+        // A runtime may start a thread of its own at the first thread made (the thread sanitizer's).
+        static const bool warmed = (std::thread([] {}).join(), true);
+        (void)warmed;
+        descriptors = open_descriptors();
+        threads = running_threads();
+    }
+    size_t descriptors;
+    size_t threads;
     // Waits until the process is back to this footprint, give or take what a row itself keeps.
     ::testing::AssertionResult back(int more_descriptors = 0) const
     {
