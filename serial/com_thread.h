@@ -32,7 +32,6 @@ public:
     static const TComThread *Running();
     const TCustomComPort *Port() const { return FComPort; }
     bool Released() const { return FReleased; }   // on the thread itself only
-    bool Stopping() const { return FStop; }
 
 private:
     void Execute();

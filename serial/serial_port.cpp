@@ -103,7 +103,8 @@ private:
 // Open and Close take turns when two threads call them at once (the owner, and a handler on the
 // event thread under smNone): the second waits for the first to end. Calls nested on the thread
 // under way go on (a handler of Open may close the port). The port's own event thread does not
-// wait for another thread's close, which ends that very thread: it gives up.
+// wait for another thread's close, which ends that very thread: it gives up, and the rest of its
+// batch goes with the port.
 class TCustomComPort::Transition {
 public:
     explicit Transition(TCustomComPort &port) : port_(port)
@@ -111,8 +112,10 @@ public:
         std::unique_lock lock(port.FTransitionLock);
         const std::thread::id me = std::this_thread::get_id();
         while (port.FTransitionDepth > 0 && port.FTransitionThread != me) {
-            if (port.FClosing && port.on_own_event_thread())
+            if (port.FClosing && port.on_own_event_thread()) {
+                end_frames_of(&port);
                 return;
+            }
             port.FTransitionDone.wait(lock);
         }
         port.FTransitionThread = me;
@@ -1070,13 +1073,10 @@ void TCustomComPort::DoEvents(TComEvents Events)
         &TCustomComPort::CallRx80Full,
     };
     static_assert(std::size(calls) == std::size(kComEventOrder));
-    const bool own_thread = on_own_event_thread();
-    Delivery delivery(this, own_thread);
+    Delivery delivery(this, on_own_event_thread());
     for (TComEvent event : kComEventOrder) {
         if (delivery.ended())   // asked first: the port may be another thread's by now
             break;
-        if (own_thread && TComThread::Running()->Stopping())
-            break;   // the owner is closing the port and waits for this thread to end
         if (!Events.Contains(event) || !FConnected)
             continue;
         // Whatever a handler throws reaches the report, and the rest of the batch its handlers.

@@ -326,13 +326,14 @@ TEST(HandlerCalls, AHandlerAndTheOwnerClosingAtOnceCloseThePortOnce)
     struct Case {
         TSyncMethod sync;
         First first;
+        bool hang_up = false;   // the handler closes on the hang-up's error, the carrier's change still in its batch
     };
     // Where handlers run on the owner's thread, its close lets them run by processing messages.
     const Case cases[] = {{smThreadSync, First::Owner}, {smWindowSync, First::Owner}, {smNone, First::Owner},
-                          {smNone, First::Handler}};
+                          {smNone, First::Handler}, {smNone, First::Owner, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "sync " << c.sync << (c.first == First::Owner ? ", owner" : ", handler")
-                                        << " first");
+                                        << " first" << (c.hang_up ? ", on a hang-up" : ""));
         Receiver far;
         ASSERT_GE(far.far, 0) << "no pseudo-terminal";
         ReportCatcher catcher;
@@ -351,9 +352,15 @@ TEST(HandlerCalls, AHandlerAndTheOwnerClosingAtOnceCloseThePortOnce)
             log.note("before close");
             const bool on_owner = std::this_thread::get_id() == owner;
             if (c.first == First::Owner && on_owner && !handler_returned) {
-                // The handler's close comes while the owner's is under way.
-                far.send("x");
+                // The handler's close comes while the owner's is under way, and ends its batch: a
+                // stretch for a carrier report of that batch that should not come.
+                if (c.hang_up)
+                    far.unplug();
+                else
+                    far.send("x");
                 drain_until([&] { return handler_returned.load(); });
+                if (c.hang_up)
+                    wait_until([&] { return log.count("rlsd off") > 1; }, 200);
             } else if (c.first == First::Handler && !on_owner) {
                 // The owner's close comes while the handler's is under way; a stretch to let it in.
                 handler_closing = true;
@@ -362,13 +369,18 @@ TEST(HandlerCalls, AHandlerAndTheOwnerClosingAtOnceCloseThePortOnce)
             }
         };
         p.OnAfterClose = [&](TObject *) { log.note("after close"); };
-        p.OnRxChar = [&](TObject *, int32_t) {
+        p.OnRLSDChange = [&](TObject *, bool on) { log.note(on ? "rlsd on" : "rlsd off"); };
+        auto close_once = [&] {
             if (arrivals++ != 0)
                 return;
             p.Close();
             log.note("handler's close returned");
             handler_returned = true;
         };
+        if (c.hang_up)
+            p.OnError = [&](TObject *, TComErrors) { close_once(); };
+        else
+            p.OnRxChar = [&](TObject *, int32_t) { close_once(); };
         p.Open();
         log.clear();
         std::string error;
@@ -386,13 +398,65 @@ TEST(HandlerCalls, AHandlerAndTheOwnerClosingAtOnceCloseThePortOnce)
         EXPECT_EQ(error, "");
         EXPECT_FALSE(p.Connected());
         ASSERT_TRUE(drain_until([&] { return handler_returned.load(); }));
-        for (const char *step : {"before close", "link conn off", "after close", "handler's close returned",
-                                 "owner's close returned"})
+        for (const char *step : {"rlsd off", "before close", "link conn off", "after close",
+                                 "handler's close returned", "owner's close returned"})
             EXPECT_EQ(log.count(step), 1u) << step;
-        EXPECT_TRUE(footprint.back());
+        EXPECT_TRUE(footprint.back(c.hang_up ? -1 : 0));   // less the far end's own descriptor
         EXPECT_EQ(catcher.reports, std::vector<std::string>{});
         ComDispatchDrain();
         p.UnRegisterLink(&link);
+    }
+}
+
+// The owner reopens the port in its OnAfterClose, and a handler of the reopened port closes it on
+// its first event while the owner's close has not ended: that close waits its turn and is done,
+// unless the owner closes the port again meanwhile, which the handler's close then gives way to.
+TEST(HandlerCalls, AHandlerClosingThePortWhileTheOwnerStillOpensItWaitsForTheOwnersTurn)
+{
+    for (const bool owner_closes_too : {false, true}) {
+        SCOPED_TRACE(owner_closes_too ? "the owner closes again" : "the owner's turn ends");
+        Receiver far;
+        ASSERT_GE(far.far, 0) << "no pseudo-terminal";
+        ReportCatcher catcher;
+        const Footprint footprint;
+        Log log;
+        std::atomic<bool> handler_closing{false}, returned{false};
+        std::atomic<int> closes{0}, arrivals{0};
+        TComPort p;
+        p.SetPort(far.device);
+        p.SetSyncMethod(smNone);
+        p.OnAfterClose = [&](TObject *) {
+            log.note("after close");
+            if (closes++ != 0)
+                return;
+            p.Open();
+            far.send("x");
+            // A stretch for the handler's close, which must wait for this turn.
+            wait_until([&] { return handler_closing.load(); });
+            wait_until([] { return false; }, 100);
+            if (owner_closes_too)
+                p.Close();
+            log.note("owner's turn over");
+        };
+        p.OnRxChar = [&](TObject *, int32_t) {
+            if (arrivals++ != 0)
+                return;
+            handler_closing = true;
+            p.Close();
+            log.note("handler's close returned");
+            returned = true;
+        };
+        p.Open();
+        p.Close();
+        ASSERT_TRUE(wait_until([&] { return returned.load(); }));
+        const std::vector<std::string> expected =
+            owner_closes_too
+                ? std::vector<std::string>{"after close", "handler's close returned", "after close", "owner's turn over"}
+                : std::vector<std::string>{"after close", "owner's turn over", "after close", "handler's close returned"};
+        EXPECT_EQ(log.entries(), expected);
+        EXPECT_FALSE(p.Connected());
+        EXPECT_TRUE(footprint.back());
+        EXPECT_EQ(catcher.reports, std::vector<std::string>{});
     }
 }
 
