@@ -878,6 +878,38 @@ pid_t holder_of(const std::string &lock)
     return holds ? holder : pid_t(-1);
 }
 
+// How child `pid` has ended, or "" while it runs. It is left to be waited for, so that its number
+// stays its own until the test ends it; `waitable`, where given, says whether it is such a child.
+std::string how_it_ended(pid_t pid, bool *waitable = nullptr)
+{
+    siginfo_t info {};
+    const bool child = waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0;
+    if (waitable)
+        *waitable = child;
+    if (!child)
+        return std::string("is no child to wait for (") + std::strerror(errno) + ")";
+    if (info.si_pid == 0)
+        return "";
+    return info.si_code == CLD_EXITED ? "exited with status " + std::to_string(info.si_status)
+                                      : "was killed by signal " + std::to_string(info.si_status);
+}
+
+// Ends the test's own holder of a lock and says so where it had ended before, "" where it still
+// held the lock. A store judged while the holder held it says something of the lock; one whose
+// holder ended first, by itself or by another program's signal, says nothing.
+std::string end_holder(pid_t holder)
+{
+    bool waitable = false;
+    const std::string before = how_it_ended(holder, &waitable);
+    if (waitable) {
+        kill(holder, SIGKILL);   // not waited for yet, so the number is still the holder's
+        waitpid(holder, nullptr, 0);
+    }
+    return before.empty() ? before
+                          : "the test's own holder of the lock " + before +
+                                " before the test ended it, so the store's outcome tells nothing";
+}
+
 pid_t s_holder = -1;   // another program that took the lock a store had just opened
 
 void another_program_locks_it_first(const std::string &lock)
@@ -967,9 +999,12 @@ TEST_F(SettingsTest, AStoreTakesAModeOrOwnerTheFileSystemFixesAndFailsOnAnyOther
         g_store_lock_wait_ms = IniFile::kLockWaitMs;
         if (c.held) {
             ASSERT_GT(s_holder, 0) << "the other program could not take the lock";
-            kill(s_holder, SIGKILL);
-            waitpid(s_holder, nullptr, 0);
+            const std::string ended = end_holder(s_holder);
             s_holder = -1;
+            if (!ended.empty()) {
+                ADD_FAILURE() << ended;
+                continue;
+            }
         }
         EXPECT_EQ(code, c.error ? 16 : 0);
         EXPECT_EQ(os_error, c.error);
@@ -1009,7 +1044,8 @@ namespace {
 constexpr int kWholeTestMs = 300000;
 
 // Waits up to `ms` for child `pid` to end and gives its exit status; a child still running then is
-// killed, and -1 says so.
+// killed, and -1 says so. A number that is no child of this program's waiting to be waited for
+// gives -1 too, with no signal: it may be another program's by now.
 int exit_status_of(pid_t pid, int ms = kEventMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -1018,11 +1054,14 @@ int exit_status_of(pid_t pid, int ms = kEventMs)
         const pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid)
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (r < 0 || std::chrono::steady_clock::now() > end)
+        if (r < 0)
+            return -1;
+        if (std::chrono::steady_clock::now() > end)
             break;
         struct pollfd none {};
         poll(&none, 0, 10);
     }
+    // Not waited for yet, so the number is still this child's.
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     return -1;
@@ -1239,22 +1278,23 @@ TEST_F(SettingsTest, AStoreWaitsWhileAnotherProgramStoresButNotForOneThatDiedNor
         if (loader == 0)
             _exit(loaded(c) == "before" ? 0 : 1);
         EXPECT_EQ(exit_status_of(loader), 0) << "a load waited for the store, or did not find the file before it";
-        int status = 0;
-        EXPECT_EQ(waitpid(storer, &status, WNOHANG), 0) << "the store went on while another held the lock";
-
-        kill(holder, SIGKILL);
-        waitpid(holder, &status, 0);
+        // The store is looked at before the holder: a holder still there then held the lock all along.
+        const std::string store_end = how_it_ended(storer);
+        if (const std::string ended = end_holder(holder); !ended.empty())
+            ADD_FAILURE() << ended;
+        else
+            EXPECT_EQ(store_end, "") << "the store went on while another held the lock";
         EXPECT_EQ(exit_status_of(storer), 0) << "the store failed, or waited for a program that died";
         EXPECT_EQ(loaded(c), "after");
 
         // A program stopped while it holds the lock, or another that removes the lock at every try
         // of the store's for far longer than its wait: the store gives up after its wait, five
         // seconds or the test's shorter one, with the system's "try again" and the file as it was.
-        const std::string kept = read_file(c.file);
         const int wait_ms = c.wait_ms ? c.wait_ms : IniFile::kLockWaitMs;
         constexpr int kLateMs = 5000;   // a loaded machine takes some seconds more, never minutes
         for (const bool removed : {false, true}) {
             SCOPED_TRACE(removed ? "the lock removed at every try" : "the lock held by a stopped program");
+            const std::string kept = read_file(c.file);
             const pid_t stuck = removed ? 0 : holder_of(lock);
             ASSERT_GE(stuck, 0) << "the other program could not take the lock";
             if (stuck)
@@ -1271,15 +1311,16 @@ TEST_F(SettingsTest, AStoreWaitsWhileAnotherProgramStoresButNotForOneThatDiedNor
                 int os_error = 0;
                 _exit(store(c, "never", &os_error) == 16 ? os_error : 0);
             }
-            EXPECT_EQ(exit_status_of(gives_up), EWOULDBLOCK) << "the store waited without end, or did not fail";
+            const int given_up = exit_status_of(gives_up);
             const auto waited =
                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            if (const std::string ended = stuck ? end_holder(stuck) : ""; !ended.empty()) {
+                ADD_FAILURE() << ended;
+                continue;
+            }
+            EXPECT_EQ(given_up, EWOULDBLOCK) << "the store waited without end, or did not fail";
             EXPECT_GE(waited, wait_ms);
             EXPECT_LT(waited, wait_ms + kLateMs) << "the store went on past its wait";
-            if (stuck) {
-                kill(stuck, SIGKILL);
-                waitpid(stuck, &status, 0);
-            }
             EXPECT_EQ(read_file(c.file), kept);
         }
     }
