@@ -21,7 +21,10 @@ fail() {
 
 # kill_while_running RUNNER SCRIPT KILL: runs the script, which must draw on.png once the unit is
 # on, and kills the runner (SIGKILL) at a random moment of the 200 ms after that. `landed`
-# counts the kills that found the runner still at work.
+# counts the kills that found the runner still at work. The runner is killed as the shell's job
+# (%+), not by its number: bash waits for a child as soon as it ends, and the number of a runner
+# that ended by itself may be another program's by the kill; a job's kill passes over a process
+# that has ended.
 landed=0
 kill_while_running() {
     rm -f on.png
@@ -31,9 +34,9 @@ kill_while_running() {
         [ -s on.png ] && break
         sleep 0.01
     done
-    [ -s on.png ] || { kill -9 $pid; fail "kill $3: the unit never came on"; }
+    [ -s on.png ] || { kill -9 %+; fail "kill $3: the unit never came on"; }
     sleep "0.$(printf '%03d' $((RANDOM % 200)))"
-    kill -9 $pid
+    kill -9 %+
     { wait $pid; } 2>/dev/null
     [ $? -eq 137 ] && landed=$((landed + 1))
 }

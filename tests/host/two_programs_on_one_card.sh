@@ -25,11 +25,13 @@ new_waypoint() {
     printf 'poke g_wpt_short_name %s\nkey 3\npass 3\nexpect g_current_screen scr_msg_done\n' "$1"
 }
 
-# wait_for FILE: until FILE is there (the runner's signal that it got so far), at most a minute.
+# wait_for FILE PID: until FILE is there (the runner's signal that it got so far), at most a
+# minute, or until the runner PID, the shell's one job, has ended. The shell's own record of its
+# job tells, not the number, which may be another program's once the runner has ended.
 wait_for() {
     for ((w = 0; w < 6000; w++)); do
         [ -s "$1" ] && return 0
-        kill -0 "$2" 2> /dev/null || break
+        [ "$(jobs -rp)" = "$2" ] || break
         sleep 0.01
     done
     [ -s "$1" ]
@@ -115,7 +117,7 @@ killed=$!
 exec 3> feed
 printf 'key 1 1 1\npower-on\nshot killed.png\n' >&3
 wait_for killed.png $killed || { cat killed.out; fail "the runner to kill never came on"; }
-kill -9 $killed
+kill -9 %+   # as the shell's job, which a runner that has ended is not: its number may be another's
 { wait $killed; } 2> /dev/null
 exec 3>&-
 "$runner" --card card second.run > second.out 2>&1 || { cat second.out; fail "a runner after one was killed"; }
