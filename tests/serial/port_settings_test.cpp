@@ -267,6 +267,30 @@ TEST_F(SettingsTest, BasicGroupWritesItsKeysInTheSectionNamedAfterThePort)
                                      "Parity=None\nFlowControl=None\n\n");
 }
 
+// The basic keys carry the flow control as its preset's name alone: a preset that read back as
+// custom would be stored as "Custom", and the load would leave the loading port's own options.
+TEST_F(SettingsTest, EachFlowControlPresetReadsBackThroughAStoreAndLoadOfTheBasicKeys)
+{
+    struct Case {
+        TFlowControl preset;
+        const char *stored;
+    };
+    const Case cases[] = {{fcNone, "None"}, {fcHardware, "Hardware"}, {fcSoftware, "Software"}};
+    for (const Case &c : cases) {
+        TComPort stored, loaded;
+        stored.SetName("ComPort1");
+        loaded.SetName("ComPort1");
+        stored.FlowControl().SetFlowControl(c.preset);
+        loaded.FlowControl().SetControlRTS(rtsToggle);   // options of no preset, for the load to replace
+        loaded.FlowControl().SetXonXoffIn(true);
+        stored.StoreSettings(stIniFile, "flow.ini");
+        const std::string text = read_file("flow.ini");
+        EXPECT_NE(text.find(std::string("\nFlowControl=") + c.stored + "\n"), std::string::npos) << text;
+        loaded.LoadSettings(stIniFile, "flow.ini");
+        EXPECT_EQ(loaded.FlowControl().FlowControl(), c.preset) << c.stored;
+    }
+}
+
 TEST_F(SettingsTest, EverySettingRoundTripsThroughAnIniFileAndTheRegistry)
 {
     struct Case {

@@ -458,6 +458,23 @@ TEST(PortSetup, DialogShowsThePortsSettingsAndAppliesThemOnlyOnOk)
     EXPECT_EQ(port.Port(), "/dev/no-such-port");            // an unselected box applies nothing
 }
 
+TEST(PortSetup, FlowControlBoxShowsThePortsPresetByName)
+{
+    struct Case {
+        TFlowControl preset;
+        const char *shown;
+    };
+    const Case cases[] = {{fcNone, "None"}, {fcHardware, "Hardware"}, {fcSoftware, "Software"}};
+    for (const Case &c : cases) {
+        TComPort port;
+        port.FlowControl().SetFlowControl(c.preset);
+        TComComboBox combo;
+        combo.SetComProperty(cpFlowControl);
+        combo.SetComPort(&port);
+        EXPECT_EQ(combo.Text(), c.shown);
+    }
+}
+
 TEST(PortSetup, RadioGroupWithAutoApplySetsTheParityOnTheClick)
 {
     TComPort port;
