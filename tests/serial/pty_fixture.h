@@ -2,14 +2,16 @@
 // delivery running, the error code a port call raises, and what reaches the exception report.
 #pragma once
 #include <gtest/gtest.h>
-#include <pty.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,13 +23,31 @@
 // everything else; a wait that succeeds ends as soon as the event comes.
 constexpr int kEventMs = 30000;
 
+// Opens a pseudo-terminal as openpty does, but through open(2) itself: ThreadSanitizer sees the
+// descriptors made, where openpty's own opens are hidden inside the C library and a race on a
+// descriptor the tool never saw made aborts the tool instead of reporting it.
+inline bool open_pty(int &far, int &near, std::string &device)
+{
+    far = ::open("/dev/ptmx", O_RDWR | O_NOCTTY);
+    char name[128] = {};
+    if (far >= 0 && grantpt(far) == 0 && unlockpt(far) == 0 && ptsname_r(far, name, sizeof name) == 0) {
+        near = ::open(name, O_RDWR | O_NOCTTY);
+        if (near >= 0) {
+            device = name;
+            return true;
+        }
+    }
+    if (far >= 0)
+        ::close(far);
+    far = near = -1;
+    return false;
+}
+
 class PtyTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char name[128] = {};
-        ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
-        device_ = name;
+        ASSERT_TRUE(open_pty(master_, slave_, device_)) << "no pseudo-terminal";
     }
     void TearDown() override
     {
@@ -79,31 +99,33 @@ protected:
 };
 
 // A pseudo-terminal whose far end plays the receiver; only the port opens the device itself.
-// `far` stays -1 when no pseudo-terminal could be had.
+// `far` stays -1 when no pseudo-terminal could be had. A handler on the event thread may unplug
+// it while the test's thread sends: the two take turns, so the close never meets a write.
 struct Receiver {
     int far = -1;
     std::string device;
     Receiver()
     {
         int near = -1;
-        char name[128] = {};
-        if (openpty(&far, &near, name, nullptr, nullptr) == 0)
+        if (open_pty(far, near, device))
             ::close(near);
-        else
-            far = -1;
-        device = name;
     }
     ~Receiver() { unplug(); }
     void unplug()
     {
+        std::lock_guard<std::mutex> turn(far_turn_);
         if (far >= 0)
             ::close(far);
         far = -1;
     }
     void send(const std::string &bytes) const
     {
+        std::lock_guard<std::mutex> turn(far_turn_);
         ASSERT_EQ(::write(far, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     }
+
+private:
+    mutable std::mutex far_turn_;
 };
 
 // Keeps what would reach the application's exception report, and counts the event thread's

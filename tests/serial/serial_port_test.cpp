@@ -309,8 +309,8 @@ TEST_F(PortTest, ChangesInsideBeginUpdateApplyOnceAtTheOutermostEnd)
 TEST_F(PortTest, PortNameChangeReopensOnTheNewDevice)
 {
     int m2 = -1, s2 = -1;
-    char name2[128] = {};
-    ASSERT_EQ(openpty(&m2, &s2, name2, nullptr, nullptr), 0);
+    std::string name2;
+    ASSERT_TRUE(open_pty(m2, s2, name2)) << "no pseudo-terminal";
     TComPort port;
     int opened = 0;
     port.OnAfterOpen = [&](TObject *) { opened++; };
