@@ -255,6 +255,16 @@ int32_t ems_sender_curve(int32_t counts)
     return curve_value(temp_curve(*g_aux_temp_cfg, user), counts);
 }
 
+int16_t ems_sender_temp(int32_t counts)
+{
+    return clamp16(ems_sender_curve(counts), INT16_MIN, INT16_MAX);
+}
+
+int16_t ems_temp_in_unit(int16_t c)
+{
+    return g_settings.temp_unit == 1 ? sens_c_to_f(clamp16(c, -1000, 3000)) : c;
+}
+
 void ems_aux_temp(int slot)
 {
     if (slot < 0 || slot >= AUX_SLOTS)
@@ -268,8 +278,8 @@ void ems_aux_temp(int slot)
         v = ems_sender_curve(g_aux_adc[slot]);
     g_aux_temp_c[slot] = clamp16(v, INT16_MIN, INT16_MAX);
     // USER curves are entered in the display unit already
-    if (cfg.sender != 3 && g_settings.temp_unit == 1)
-        v = sens_c_to_f(clamp16(v, -1000, 3000));
+    if (cfg.sender != 3)
+        v = ems_temp_in_unit(g_aux_temp_c[slot]);
     int16_t t = v < -100 ? -99 : v > 999 ? 999 : int16_t(v);
     g_aux_temp[slot] = t;
     if (g_alarm_holdoff != 0)

@@ -33,6 +33,10 @@ int32_t sens_round_tenths(int32_t t);
 int32_t ems_curve_value(const SenderCalTable &curve, int32_t reading);
 
 int32_t ems_sender_curve(int32_t counts);   // through the curve of g_aux_temp_cfg
+// The same, held to 16 bits: a reading past the curve's end stays out of range, never wraps.
+int16_t ems_sender_temp(int32_t counts);
+// A temperature in C in the display unit; past what the conversion holds it stays at the ends.
+int16_t ems_temp_in_unit(int16_t c);
 
 void ems_aux_temp(int slot);
 void ems_aux_press(int slot);

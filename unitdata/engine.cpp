@@ -210,10 +210,10 @@ void ems_tc_channel(int i)
         int first_cht = g_settings.egt_channels;
         if (i == first_cht) {
             g_aux_temp_cfg = &g_settings.aux_temperature[2];
-            temperature = ems_sender_curve(g_sensor_aux3);
+            temperature = ems_sender_temp(g_sensor_aux3);
         } else if (i == first_cht + 1 && g_settings.cht_channels == 2) {
             g_aux_temp_cfg = &g_settings.aux_temperature[3];
-            temperature = ems_sender_curve(g_sensor_aux4);
+            temperature = ems_sender_temp(g_sensor_aux4);
         } else {
             have_value = false;
         }
@@ -227,7 +227,7 @@ void ems_tc_channel(int i)
     }
     if (have_value) {
         g_tc_temp_c[i] = temperature;
-        g_tc_temp[i] = g_settings.temp_unit == 1 ? sens_c_to_f(temperature) : temperature;
+        g_tc_temp[i] = ems_temp_in_unit(temperature);
     }
 
     // peaks are kept even while alarms are held off

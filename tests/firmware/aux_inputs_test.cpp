@@ -193,3 +193,33 @@ TEST_F(EngineTest, ChtSendersReplaceThermocouplesOnTheFirstTwoChtChannels)
     engine_pass();
     EXPECT_EQ(g_tc_temp[3], 77);
 }
+
+TEST_F(EngineTest, ChtSenderCurvesPastTheirEndReadOutOfRangeNeverWrapped)
+{
+    // a USER curve the set-up check accepts, steep enough to pass 16 bits at the converter's top
+    g_settings.cht_probe = 3;
+    g_settings.aux_temperature[2].sender = 3;
+    g_settings.aux_temperature[2].cal = curve({{100, 4000}, {791, 4001}}, 2);
+    g_settings.cht_high_alarm = 500;
+    g_sensor_aux4 = 720;   // the second CHT quiet at 50 C
+    struct Case { uint8_t unit; uint16_t counts; int16_t c, shown; bool alarm; };
+    const Case cases[] = {
+        {0, 4000, 100, 100, false},     {0, 4001, 791, 791, true},
+        {0, 4047, 32577, 32577, true},  {0, 4048, INT16_MAX, INT16_MAX, true},
+        {0, 4095, INT16_MAX, INT16_MAX, true},   // wrapped, it read 209
+        {0, 3999, -591, -591, true},    {0, 0, INT16_MIN, INT16_MIN, true},
+        {1, 4000, 100, 212, false},     {1, 4004, 2864, 5187, true},
+        {1, 4005, 3555, 5432, true},    // 3000 C is as far as the conversion goes
+        {1, 4040, 27740, 5432, true},   // wrapped, it read -15572
+        {1, 3999, -591, -1031, true},   {1, 0, INT16_MIN, -1768, true},
+    };
+    for (auto c : cases) {
+        g_settings.temp_unit = c.unit;
+        g_sensor_aux3 = c.counts;
+        g_alarm_flags = 0;
+        engine_pass();
+        EXPECT_EQ(g_tc_temp_c[2], c.c) << "unit " << int(c.unit) << " counts " << c.counts;
+        EXPECT_EQ(g_tc_temp[2], c.shown) << "unit " << int(c.unit) << " counts " << c.counts;
+        EXPECT_EQ(alarm(ALARM_EGT_CHT), c.alarm) << "unit " << int(c.unit) << " counts " << c.counts;
+    }
+}
