@@ -17,10 +17,13 @@ thread_local const TComThread *t_running = nullptr;
 
 TComThread::TComThread(TCustomComPort *AComPort, TComEvents AEvents) : FComPort(AComPort), FMask(AEvents)
 {
-    int err = FWaiter.attach(AComPort->FHandle);
-    if (err)
-        throw EComPort(CE_OPEN_FAILED, err);
-    FCounters = serial_counters(AComPort->FHandle, FLast) == 0;
+    {
+        SerialHandle::Use device(AComPort->FHandle);
+        int err = device ? FWaiter.attach(device.fd()) : EBADF;
+        if (err)
+            throw EComPort(CE_OPEN_FAILED, err);
+        FCounters = serial_counters(device.fd(), FLast) == 0;
+    }
     FInputSize = AComPort->FBuffer.InputSize();
     FThread = std::thread([this] { Execute(); });
 }
@@ -63,10 +66,21 @@ bool TComThread::InThread() const
     return t_running == this;
 }
 
-void TComThread::Release()
+bool TComThread::Release(std::shared_ptr<TComThread> Self)
 {
+    std::lock_guard lock(FDeliveryLock);
     FStop = true;
+    if (!FDelivering)
+        return false;
     FReleased = true;
+    FSelf = std::move(Self);
+    FThread.detach();
+    return true;
+}
+
+void TComThread::WaitEnded() const
+{
+    FEnded.wait(false);
 }
 
 void TComThread::Kick()
@@ -77,7 +91,8 @@ void TComThread::Kick()
 TComEvents TComThread::PeriodicEvents()
 {
     TComEvents ev;
-    int fd = FComPort->FHandle;
+    SerialHandle::Use device(FComPort->FHandle);
+    const int fd = device.fd();
     if (FCounters) {
         SerialCounters now;
         if (serial_counters(fd, now) == 0) {
@@ -113,7 +128,7 @@ TComEvents TComThread::InputEvents()
     if (!FMask.Contains(evRx80Full))
         return ev;   // nobody asks how full the queue is
     int queued = 0;
-    const int err = serial_input_count(FComPort->FHandle, queued);
+    const int err = serial_input_count(SerialHandle::Use(FComPort->FHandle).fd(), queued);
     if (serial_vanished(err))
         FComPort->FDeviceLost = true;
     const bool full = !err && int64_t(queued) * 10 >= int64_t(FInputSize) * 8;
@@ -127,7 +142,6 @@ void TComThread::Execute()
 {
     t_running = this;
     FResumed.wait(false);
-    int fd = FComPort->FHandle;
     while (!FStop) {
         int timeout = -1;
         if (FCounters)
@@ -148,22 +162,38 @@ void TComThread::Execute()
             // The device is gone (hung up, or a read or its input count failed on it), or it can
             // no longer be waited for: report the lost carrier and the I/O error once, then end.
             FComPort->FDeviceLost = true;
-            DispatchComMsg(TComEvents{evError, evRLSD} * FMask);
+            Deliver(TComEvents{evError, evRLSD} * FMask);
             break;
         }
         ev = ev * FMask;
-        if (!ev.Empty())
-            DispatchComMsg(ev);
+        if (!ev.Empty() && !Deliver(ev))
+            break;
     }
-    if (FReleased) {
-        // The port closed under a handler has already cleared its queues and closed its device.
-        FThread.detach();
-        t_running = nullptr;
-        delete this;
-        return;
+    // Leaving: the queues are cleared; a vanished device has none left to clear. The port closed
+    // under a handler has already done so, and may be another device's by now.
+    if (!FReleased)
+        serial_purge(SerialHandle::Use(FComPort->FHandle).fd(), true, true);
+    t_running = nullptr;
+    // A released thread's object goes with it, unless someone is still kicking it.
+    const std::shared_ptr<TComThread> self = std::move(FSelf);
+    FEnded = true;
+    FEnded.notify_all();
+}
+
+bool TComThread::Deliver(TComEvents Events)
+{
+    {
+        std::lock_guard lock(FDeliveryLock);
+        if (FStop)
+            return false;
+        // Handlers run here only without synchronisation; otherwise the thread waits for the main
+        // thread, which a close cancels.
+        FDelivering = FComPort->FSyncMethod == smNone;
     }
-    // Leaving: the queues are cleared; a vanished device has none left to clear.
-    serial_purge(fd, true, true);
+    DispatchComMsg(Events);
+    std::lock_guard lock(FDeliveryLock);
+    FDelivering = false;
+    return true;
 }
 
 void TComThread::DispatchComMsg(TComEvents Events)

@@ -2,6 +2,8 @@
 // port's handlers by the port's SyncMethod.
 #pragma once
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "serial/com_types.h"
@@ -23,18 +25,22 @@ public:
     void Finish();   // Stop, then wait for Execute to end
     void Kick();   // a write went out: look at the transmit queue again
     bool InThread() const;   // true when called on this thread
-    // For a handler that closes the port on this very thread, which cannot wait for itself: the
-    // port gives up the object, and the thread ends as soon as the handler returns, touching
-    // neither the port nor its device again, and frees itself.
-    void Release();
+    // Stops the thread for a close. One in the middle of a delivery without synchronisation, its
+    // handlers running here (one of them may be the closer), is not waited for: it ends as soon as
+    // the delivery returns, touching neither the port nor its device again, and keeps the object
+    // (Self) until then. False when the thread was not released and is to be finished.
+    bool Release(std::shared_ptr<TComThread> Self);
+    void WaitEnded() const;   // of a released thread: it touches no port from then on
 
     // The thread object whose Execute runs on the calling thread, if any, and what it asks of it.
     static const TComThread *Running();
     const TCustomComPort *Port() const { return FComPort; }
-    bool Released() const { return FReleased; }   // on the thread itself only
+    bool Released() const { return FReleased; }
 
 private:
     void Execute();
+    // One batch for the handlers; false when the thread was stopped before it could begin.
+    bool Deliver(TComEvents Events);
     void DispatchComMsg(TComEvents Events);
     TComEvents PeriodicEvents();
     TComEvents InputEvents();   // on an arrival; finds the device lost when it cannot count its input
@@ -43,7 +49,11 @@ private:
     TComEvents FMask;
     std::atomic<bool> FStop{false};
     std::atomic<bool> FResumed{false};
-    bool FReleased = false;   // set and read on the thread itself only
+    std::atomic<bool> FEnded{false};
+    std::atomic<bool> FReleased{false};
+    std::mutex FDeliveryLock;   // between a delivery's start and end and a close's release
+    bool FDelivering = false;   // handlers may run on this thread now
+    std::shared_ptr<TComThread> FSelf;   // of a released thread
     SerialWaiter FWaiter;
     SerialCounters FLast;
     bool FCounters = false;

@@ -163,6 +163,56 @@ void serial_close(int fd)
     }
 }
 
+int SerialHandle::open(const std::string &path)
+{
+    int fd = -1;
+    if (int err = serial_open(path, fd))
+        return err;
+    std::lock_guard hold(lock_);
+    if (fd_ >= 0) {
+        serial_close(fd);
+        return EBUSY;
+    }
+    fd_ = fd;
+    return 0;
+}
+
+void SerialHandle::close()
+{
+    std::unique_lock hold(lock_);
+    if (fd_ < 0 || closing_)
+        return;
+    closing_ = true;
+    left_.wait(hold, [this] { return users_ == 0; });
+    serial_close(fd_);
+    fd_ = -1;
+    closing_ = false;
+}
+
+bool SerialHandle::is_open() const
+{
+    std::lock_guard hold(lock_);
+    return fd_ >= 0 && !closing_;
+}
+
+SerialHandle::Use::Use(SerialHandle &h) : h_(h), fd_(-1)
+{
+    std::lock_guard hold(h.lock_);
+    if (h.fd_ >= 0 && !h.closing_) {
+        fd_ = h.fd_;
+        h.users_++;
+    }
+}
+
+SerialHandle::Use::~Use()
+{
+    if (fd_ < 0)
+        return;
+    std::lock_guard hold(h_.lock_);
+    if (--h_.users_ == 0)
+        h_.left_.notify_all();
+}
+
 bool serial_vanished(int err)
 {
     return err == EIO || err == ENXIO || err == ENODEV || err == EPIPE;

@@ -1,8 +1,10 @@
 // POSIX serial-device layer under the serial-port component: open, termios line settings, queue
 // counts, modem lines, breaks and an event waiter. Calls that can fail return 0 or an errno value.
 #pragma once
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,43 @@ int serial_list_ports(const std::string &sys_root, std::vector<std::string> &nam
 // Raw, exclusive open (no controlling terminal, non-blocking). A second opener gets EBUSY.
 int serial_open(const std::string &path, int &fd);
 void serial_close(int fd);
+
+// An open device as several threads use it. A call holds the descriptor (Use) only while it is
+// inside the device, never across a handler; closing refuses new calls and waits for those inside,
+// so that no call reaches a closed descriptor, or a number the system has given to another file,
+// and the device is free for the next opener once close returns.
+class SerialHandle {
+public:
+    SerialHandle() = default;
+    ~SerialHandle() { close(); }
+    SerialHandle(const SerialHandle &) = delete;
+    SerialHandle &operator=(const SerialHandle &) = delete;
+
+    int open(const std::string &path);   // serial_open; 0 or errno
+    void close();
+    bool is_open() const;
+
+    class Use {
+    public:
+        explicit Use(SerialHandle &h);
+        ~Use();
+        Use(const Use &) = delete;
+        Use &operator=(const Use &) = delete;
+        int fd() const { return fd_; }   // -1 when the device is closed or closing
+        explicit operator bool() const { return fd_ >= 0; }
+
+    private:
+        SerialHandle &h_;
+        int fd_;
+    };
+
+private:
+    mutable std::mutex lock_;
+    std::condition_variable left_;
+    int fd_ = -1;
+    bool closing_ = false;
+    int users_ = 0;
+};
 
 // The device is gone (hang-up, unplugged): the errors after which only closing makes sense.
 bool serial_vanished(int err);

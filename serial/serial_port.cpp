@@ -6,11 +6,15 @@
 #include <bit>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "serial/com_dispatch.h"
 #include "serial/com_thread.h"
 
 namespace {
+
+// The device held open for one call into it.
+using Device = SerialHandle::Use;
 
 const uint32_t kBaudRates[] = {0,     110,   300,   600,   1200,  2400,   4800,   9600,
                                14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000};
@@ -43,27 +47,31 @@ int32_t done_at_once(const TAsync &a)
 
 // The port's own steps that call handlers, on this thread: a batch's delivery (DoEvents) or the
 // after-open steps of Open. A handler that closes the port ends the after-open steps, and the
-// delivery on the port's own event thread: from there on they only return, touching the port no
-// more. A delivery on the owner's thread goes on, as it always did.
+// delivery on the port's own event thread, as does a close on any thread that releases that event
+// thread: from there on they only return, touching the port no more. A delivery on the owner's
+// thread goes on, as it always did.
 struct DispatchFrame {
     const TCustomComPort *port;
     bool ends_with_close;
+    const TComThread *thread;   // the port's own event thread delivering here, or null
     DispatchFrame *outer;
     bool ended = false;
     int handler_work = 0;   // port operations of a handler under way (HandlerWork)
+    bool over() const { return ended || (thread && thread->Released()); }
 };
 thread_local DispatchFrame *t_delivery = nullptr;
 
 class Delivery {
 public:
-    Delivery(const TCustomComPort *port, bool ends_with_close) : frame_{port, ends_with_close, t_delivery}
+    Delivery(const TCustomComPort *port, bool ends_with_close, const TComThread *thread = nullptr)
+        : frame_{port, ends_with_close, thread, t_delivery}
     {
         t_delivery = &frame_;
     }
     ~Delivery() { t_delivery = frame_.outer; }
     Delivery(const Delivery &) = delete;
     Delivery &operator=(const Delivery &) = delete;
-    bool ended() const { return frame_.ended; }
+    bool ended() const { return frame_.over(); }
 
 private:
     DispatchFrame frame_;
@@ -100,46 +108,103 @@ private:
 
 } // namespace
 
-// Open and Close take turns when two threads call them at once (the owner, and a handler on the
-// event thread under smNone): the second waits for the first to end. Calls nested on the thread
-// under way go on (a handler of Open may close the port). The port's own event thread does not
-// wait for another thread's close, which ends that very thread: it gives up, and the rest of its
-// batch goes with the port.
-class TCustomComPort::Transition {
+// Open and Close take turns: one thread at a time changes the port's state, and calls nested on
+// that thread go on (a handler of Open may close the port). A thread waits for another's turn only
+// where that other thread can never come to wait for it, so that no arrangement of handlers
+// opening and closing ports can hang two threads:
+// - every thread waits while a close stops the port's thread and closes its device, which runs no
+//   handler and never waits for one (a thread in the middle of its handlers is released);
+// - a thread that runs no port's events (the owner, a thread a close released) waits for the turn
+//   of the port's own event thread; freeing the port waits for any turn;
+// - the port's own event thread waits while such a thread's close runs its before-close steps, so
+//   that its own close is not lost when that one fails;
+// - any other call does not wait: a close meeting a close, or an open meeting an open, is done by
+//   the turn under way; otherwise what it asked is carried out when that turn ends, on its thread.
+class TCustomComPort::Turn {
 public:
-    explicit Transition(TCustomComPort &port) : port_(port)
+    enum Kind { kOpen, kClose, kFree };
+
+    Turn(TCustomComPort &port, Kind kind) : port_(port)
     {
-        std::unique_lock lock(port.FTransitionLock);
+        std::unique_lock lock(port.FTurnLock);
         const std::thread::id me = std::this_thread::get_id();
-        while (port.FTransitionDepth > 0 && port.FTransitionThread != me) {
-            if (port.FClosing && port.on_own_event_thread()) {
-                end_frames_of(&port);
+        for (;;) {
+            // Asked again after each wait: a close may have released this thread meanwhile.
+            const TComThread *running = TComThread::Running();
+            const bool event = running && !running->Released();
+            const bool own = event && running->Port() == &port;
+            if (port.FPhase == Phase::Idle || (kind == kFree && port.FPhaseThread == me)) {
+                take(kind, event, own);
                 return;
             }
-            port.FTransitionDone.wait(lock);
-        }
-        port.FTransitionThread = me;
-        port.FTransitionDepth++;
-        entered_ = true;
-    }
-    ~Transition()
-    {
-        if (!entered_)
+            if (port.FPhaseThread == me) {
+                // Nested: an open goes on unless it is within an open's own start; a close goes on
+                // only within the after-open steps (a close under way finishes the job).
+                if (kind == kOpen ? port.FPhase != Phase::Opening : port.FPhase == Phase::AfterOpen)
+                    take(kind, event, own);
+                return;
+            }
+            if (kind == kFree || port.FPhase == Phase::Stopping || (!event && port.FPhaseByOwnThread) ||
+                (own && kind == kClose && port.FPhase == Phase::Closing && !port.FPhaseByEventThread)) {
+                port.FTurnChanged.wait(lock);
+                continue;
+            }
+            const bool closing = port.FPhase == Phase::Closing;
+            if (closing != (kind == kClose))
+                port.FWish = kind == kClose ? Wish::Close : Wish::Open;
             return;
-        // Told under the lock: a waiter that goes on may free the port at once.
-        std::lock_guard lock(port_.FTransitionLock);
-        if (--port_.FTransitionDepth == 0) {
-            port_.FTransitionThread = {};
-            port_.FTransitionDone.notify_all();
         }
     }
-    Transition(const Transition &) = delete;
-    Transition &operator=(const Transition &) = delete;
-    bool entered() const { return entered_; }
+    ~Turn() { finish(); }
+    Turn(const Turn &) = delete;
+    Turn &operator=(const Turn &) = delete;
+
+    bool go() const { return go_; }
+    void phase(Phase p)
+    {
+        std::lock_guard lock(port_.FTurnLock);
+        port_.FPhase = p;
+        port_.FTurnChanged.notify_all();
+    }
+    // Gives the turn back. The thread that took it afresh takes over what calls that could not
+    // wait asked meanwhile (dropped when its own call failed: the port is then as they asked).
+    Wish finish()
+    {
+        if (!go_)
+            return Wish::None;
+        go_ = false;
+        // Told under the lock: a waiter that goes on may free the port at once.
+        std::lock_guard lock(port_.FTurnLock);
+        port_.FPhase = saved_.phase;
+        port_.FPhaseThread = saved_.thread;
+        port_.FPhaseByEventThread = saved_.by_event;
+        port_.FPhaseByOwnThread = saved_.by_own;
+        port_.FTurnChanged.notify_all();
+        if (saved_.phase != Phase::Idle)
+            return Wish::None;
+        return std::exchange(port_.FWish, Wish::None);
+    }
 
 private:
+    struct Holder {
+        Phase phase;
+        std::thread::id thread;
+        bool by_event, by_own;
+    };
+
+    void take(Kind kind, bool event, bool own)
+    {
+        saved_ = {port_.FPhase, port_.FPhaseThread, port_.FPhaseByEventThread, port_.FPhaseByOwnThread};
+        port_.FPhase = kind == kOpen ? Phase::Opening : Phase::Closing;
+        port_.FPhaseThread = std::this_thread::get_id();
+        port_.FPhaseByEventThread = event;
+        port_.FPhaseByOwnThread = own;
+        go_ = true;
+    }
+
     TCustomComPort &port_;
-    bool entered_ = false;
+    bool go_ = false;
+    Holder saved_{};
 };
 
 uint32_t ComEventsToMask(TComEvents Events)
@@ -206,20 +271,29 @@ TCustomComPort::TCustomComPort(TComponent *AOwner) : TComponent(AOwner)
 
 TCustomComPort::~TCustomComPort()
 {
-    try {
-        Close();
-    } catch (...) {
-        // A destructor must not throw: let the device go whatever the handlers did.
-        release_thread();
-        DestroyHandle();
-        FConnected = false;
-    }
+    CloseBeforeFree();
     // Components that follow this port unregister their links while the list still exists.
     NotifyDestroying();
     FBuffer.SetComPort(nullptr);
     FParity.SetComPort(nullptr);
     FTimeouts.SetComPort(nullptr);
     FFlowControl.SetComPort(nullptr);
+}
+
+void TCustomComPort::CloseBeforeFree()
+{
+    // A released thread may still reopen the port on its way out: then it is closed again.
+    do {
+        close_port(true);
+        std::vector<std::weak_ptr<TComThread>> released;
+        {
+            Turn turn(*this, Turn::kFree);
+            released.swap(FReleased);
+        }
+        for (const auto &r : released)
+            if (auto thread = r.lock(); thread && !thread->InThread())
+                thread->WaitEnded();
+    } while (FConnected);
 }
 
 void TCustomComPort::Loaded()
@@ -239,9 +313,21 @@ void TCustomComPort::Open()
 {
     if (Designing())
         return;
-    Transition turn(*this);
-    if (!turn.entered() || FConnected)
-        return;
+    Wish wish = Wish::None;
+    {
+        Turn turn(*this, Turn::kOpen);
+        if (!turn.go())
+            return;
+        if (!FConnected)
+            open_steps(turn);
+        wish = turn.finish();
+    }
+    carry_out(wish);
+}
+
+void TCustomComPort::open_steps(Turn &turn)
+{
+    forget_released();
     DoBeforeOpen();
     CreateHandle();
     FConnected = true;
@@ -256,27 +342,30 @@ void TCustomComPort::Open()
     FTxPending = false;
     {
         std::lock_guard lock(FErrorLock);
-        FHasCounters = serial_counters(FHandle, FErrorBase) == 0;
+        FHasCounters = serial_counters(Device(FHandle).fd(), FErrorBase) == 0;
     }
-    if (FEvents.Empty()) {
-        FThreadCreated = false;
-    } else {
+    if (!FEvents.Empty()) {
+        std::shared_ptr<TComThread> thread;
         try {
-            FEventThread = std::make_unique<TComThread>(this, FEvents);
+            thread = std::make_shared<TComThread>(this, FEvents);
         } catch (...) {
             DestroyHandle();
             FConnected = false;
             throw;
         }
+        std::lock_guard lock(FThreadLock);
+        FEventThread = std::move(thread);
         FThreadCreated = true;
     }
     // The event thread starts once the after-open steps are over: a handler's exception leaves the
     // port open with its thread running, and a handler's close has taken the thread with it (a
     // reopen started its own).
     auto start_thread = [this] {
+        std::lock_guard lock(FThreadLock);
         if (FEventThread)
             FEventThread->Resume();
     };
+    turn.phase(Phase::AfterOpen);
     try {
         Delivery after_open(this, true);
         CallAfterOpen();
@@ -291,38 +380,69 @@ void TCustomComPort::Close()
 {
     if (Designing())
         return;
-    Transition turn(*this);
-    // A close under way on this thread (a handler of its own steps) finishes the job.
-    if (!turn.entered() || !FConnected || FClosing)
-        return;
-    HandlerWork work;
-    set_closing(true);
-    try {
-        CallBeforeClose();
-        AbortAllAsync();
-        if (!FEventThread) {
-            // No event thread clears the queues on its way out; a vanished device has none left.
-            if (int err = serial_purge(FHandle, true, true); err && !serial_vanished(err))
-                throw EComPort(CE_PURGE_FAILED, err);
-        }
-    } catch (...) {
-        set_closing(false);
-        throw;
-    }
-    release_thread();
-    end_frames_of(this);
-    DestroyHandle();
-    FConnected = false;
-    set_closing(false);
-    CallAfterClose();
+    close_port(false);
 }
 
-void TCustomComPort::set_closing(bool on)
+void TCustomComPort::close_port(bool for_free)
 {
-    // An event thread waiting for this thread's turn gives up once it is a close.
-    std::lock_guard lock(FTransitionLock);
-    FClosing = on;
-    FTransitionDone.notify_all();
+    Wish wish = Wish::None;
+    bool closed = false;
+    HandlerWork work;
+    {
+        Turn turn(*this, for_free ? Turn::kFree : Turn::kClose);
+        if (!turn.go())
+            return;
+        if (FConnected) {
+            try {
+                CallBeforeClose();
+                AbortAllAsync();
+                if (!FThreadCreated) {
+                    // No event thread clears the queues on its way out; a vanished device has none left.
+                    int err = serial_purge(Device(FHandle).fd(), true, true);
+                    if (err && !serial_vanished(err))
+                        throw EComPort(CE_PURGE_FAILED, err);
+                }
+            } catch (...) {
+                if (!for_free)
+                    throw;
+                ComReportCurrentException();
+            }
+            // Closed from here on for every thread: a handler's close that gives way now returns
+            // with it so.
+            FConnected = false;
+            turn.phase(Phase::Stopping);
+            release_thread();
+            end_frames_of(this);
+            DestroyHandle();
+            closed = true;
+        }
+        wish = turn.finish();
+    }
+    if (!closed)
+        return;
+    if (!for_free) {
+        CallAfterClose();
+        carry_out(wish);
+        return;
+    }
+    try {
+        CallAfterClose();
+    } catch (...) {
+        ComReportCurrentException();
+    }
+}
+
+void TCustomComPort::carry_out(Wish wish)
+{
+    // Asked by a call that did not wait; nobody is left to take its failure but the report.
+    try {
+        if (wish == Wish::Open)
+            Open();
+        else if (wish == Wish::Close)
+            Close();
+    } catch (...) {
+        ComReportCurrentException();
+    }
 }
 
 bool TCustomComPort::on_own_event_thread() const
@@ -337,23 +457,44 @@ void TCustomComPort::device_lost(int err)
     // hung up: the event thread reports it as it reports a hang-up.
     FLostError = err;
     FDeviceLost = true;
-    if (FEventThread)
-        FEventThread->Kick();
+    kick_thread();
+}
+
+void TCustomComPort::kick_thread()
+{
+    std::shared_ptr<TComThread> thread;
+    {
+        std::lock_guard lock(FThreadLock);
+        thread = FEventThread;
+    }
+    if (thread)
+        thread->Kick();
 }
 
 void TCustomComPort::release_thread()
 {
-    if (FEventThread && FEventThread->InThread()) {
-        // A handler closes the port on the event thread, which cannot wait for itself: the thread
-        // ends by itself once the handler returns, and its leaving purge is done here, while the
-        // device is still open.
-        FEventThread.release()->Release();
-        serial_purge(FHandle, true, true);
-    } else if (FEventThread) {
-        FEventThread->Finish();   // ended before its pointer goes: a handler may still look at it
+    std::shared_ptr<TComThread> thread;
+    {
+        std::lock_guard lock(FThreadLock);
+        thread.swap(FEventThread);
+        FThreadCreated = false;
     }
-    FEventThread.reset();
-    FThreadCreated = false;
+    if (!thread)
+        return;
+    if (thread->Release(thread)) {
+        // Its handlers are running (the closer may be one of them): the thread ends by itself once
+        // they return, and its leaving purge is done here, while the device is still open.
+        forget_released();
+        FReleased.push_back(thread);
+        serial_purge(Device(FHandle).fd(), true, true);
+    } else {
+        thread->Finish();
+    }
+}
+
+void TCustomComPort::forget_released()
+{
+    std::erase_if(FReleased, [](const std::weak_ptr<TComThread> &r) { return r.expired(); });
 }
 
 void TCustomComPort::BeginUpdate()
@@ -371,16 +512,14 @@ void TCustomComPort::EndUpdate()
 
 void TCustomComPort::CreateHandle()
 {
-    int err = serial_open(serial_device_path(FPort), FHandle);
+    int err = FHandle.open(serial_device_path(FPort));
     if (err)
         throw EComPort(CE_OPEN_FAILED, err);
 }
 
 void TCustomComPort::DestroyHandle()
 {
-    if (FHandle >= 0)
-        serial_close(FHandle);
-    FHandle = -1;
+    FHandle.close();
 }
 
 void TCustomComPort::SetupComPort()
@@ -434,7 +573,7 @@ void TCustomComPort::ApplyDCB()
     std::vector<std::string> not_applied;
     if (FBaudRate == brCustom && FCustomBaudRate <= 0)
         throw EComPort(CE_SET_STATE, EINVAL);
-    if (int err = serial_apply_line(FHandle, s, not_applied))
+    if (int err = serial_apply_line(Device(FHandle).fd(), s, not_applied))
         throw EComPort(CE_SET_STATE, err);
     if (FEventChar != 0)
         not_applied.push_back("event character (no rx-flag event is reported)");
@@ -609,10 +748,16 @@ void TCustomComPort::progress(TAsync &a, bool block)
         }
         int err = 0;
         long n;
-        if (a.Kind == okWrite)
-            n = serial_write(FHandle, a.Data.data() + a.Transferred, size_t(a.Requested - a.Transferred), err);
-        else
-            n = serial_read(FHandle, a.ReadBuffer + a.Transferred, size_t(a.Requested - a.Transferred), err);
+        {
+            // A close elsewhere (a handler's) ends the transfer with the component's error.
+            Device device(FHandle);
+            if (!device)
+                n = -1, err = EBADF;
+            else if (a.Kind == okWrite)
+                n = serial_write(device.fd(), a.Data.data() + a.Transferred, size_t(a.Requested - a.Transferred), err);
+            else
+                n = serial_read(device.fd(), a.ReadBuffer + a.Transferred, size_t(a.Requested - a.Transferred), err);
+        }
         auto now = Clock::now();
         if (n > 0) {
             a.Transferred += int32_t(n);
@@ -664,7 +809,8 @@ void TCustomComPort::progress(TAsync &a, bool block)
         auto left = deadline == Clock::time_point::max()
                         ? kWaitSliceMs
                         : std::min<int64_t>(kWaitSliceMs, std::chrono::ceil<Ms>(deadline - now).count());
-        if (int perr = serial_poll(FHandle, a.Kind == okWrite, int(left))) {
+        Device device(FHandle);
+        if (int perr = device ? serial_poll(device.fd(), a.Kind == okWrite, int(left)) : EBADF) {
             a.Error = perr;
             a.Completed = true;
             return;
@@ -693,8 +839,7 @@ int32_t TCustomComPort::WriteAsync(const void *Buffer, int32_t Count, PAsync &As
         throw EComPort(CE_WRITE_FAILED, a.Error);
     SendSignalToLink(leTx, true);
     FTxPending = true;
-    if (FEventThread)
-        FEventThread->Kick();
+    kick_thread();
     return done_at_once(a);
 }
 
@@ -740,7 +885,7 @@ int32_t TCustomComPort::ReadAsync(void *Buffer, int32_t Count, PAsync &AsyncPtr)
     a.Completed = a.Requested == 0;
     a.AbortGeneration = FAbortGeneration;
     a.Start = a.LastByte = Clock::now();
-    if (FHandle < 0)
+    if (!FHandle.is_open())
         throw EComPort(CE_READ_FAILED, EBADF);
     progress(a, false);
     if (a.Error && a.Transferred == 0)
@@ -821,14 +966,14 @@ bool TCustomComPort::IsAsyncCompleted(PAsync AsyncPtr)
 void TCustomComPort::AbortAllAsync()
 {
     // Ends the transfers in flight; the queues keep what they hold (emptying them is ClearBuffer's).
-    if (FHandle < 0)
+    if (!FHandle.is_open())
         throw EComPort(CE_PURGE_FAILED, EBADF);
     FAbortGeneration++;
 }
 
 void TCustomComPort::ClearBuffer(bool Input, bool Output)
 {
-    if (int err = serial_purge(FHandle, Input, Output))
+    if (int err = serial_purge(Device(FHandle).fd(), Input, Output))
         throw EComPort(CE_PURGE_FAILED, err);
 }
 
@@ -837,7 +982,7 @@ void TCustomComPort::ClearBuffer(bool Input, bool Output)
 int32_t TCustomComPort::InputCount()
 {
     int n = 0;
-    if (int err = serial_input_count(FHandle, n)) {
+    if (int err = serial_input_count(Device(FHandle).fd(), n)) {
         // A device that cannot count its input is gone as one that fails a read is: the event
         // thread reports it, also when the caller is its own receive event.
         if (serial_vanished(err))
@@ -850,7 +995,7 @@ int32_t TCustomComPort::InputCount()
 int32_t TCustomComPort::OutputCount()
 {
     int n = 0;
-    if (int err = serial_output_count(FHandle, n))
+    if (int err = serial_output_count(Device(FHandle).fd(), n))
         throw EComPort(CE_CLEAR_COMM, err);
     return n;
 }
@@ -858,14 +1003,14 @@ int32_t TCustomComPort::OutputCount()
 TComErrors TCustomComPort::LastErrors()
 {
     int n = 0;
-    if (int err = serial_input_count(FHandle, n); err && !serial_vanished(err))
+    if (int err = serial_input_count(Device(FHandle).fd(), n); err && !serial_vanished(err))
         throw EComPort(CE_CLEAR_COMM, err);
     TComErrors errors;
     if (FDeviceLost)
         errors.Include(ceIO);
     std::lock_guard lock(FErrorLock);
     SerialCounters now;
-    if (FHasCounters && serial_counters(FHandle, now) == 0) {
+    if (FHasCounters && serial_counters(Device(FHandle).fd(), now) == 0) {
         if (now.frame != FErrorBase.frame)
             errors.Include(ceFrame);
         if (now.parity != FErrorBase.parity && FParity.Check())
@@ -884,12 +1029,12 @@ TComErrors TCustomComPort::LastErrors()
 uint8_t TCustomComPort::StateFlags()
 {
     int out = 0;
-    if (int err = serial_output_count(FHandle, out))
+    if (int err = serial_output_count(Device(FHandle).fd(), out))
         throw EComPort(CE_CLEAR_COMM, err);
     // Only what the modem lines tell can be known: the XOFF states stay inside the driver.
     uint8_t flags = 0;
     unsigned lines = 0;
-    if (out > 0 && serial_modem_lines(FHandle, lines) == 0) {
+    if (out > 0 && serial_modem_lines(Device(FHandle).fd(), lines) == 0) {
         if ((FFlowControl.OutCTSFlow() || FFlowControl.ControlRTS() == rtsHandshake) && !(lines & 1u))
             flags |= sfCTSHold;
     }
@@ -899,7 +1044,7 @@ uint8_t TCustomComPort::StateFlags()
 TComSignals TCustomComPort::Signals()
 {
     unsigned lines = 0;
-    int err = serial_modem_lines(FHandle, lines);
+    int err = serial_modem_lines(Device(FHandle).fd(), lines);
     if (err && !serial_vanished(err))
         throw EComPort(CE_MODEM_STATUS, err);
     return TComSignals::FromBits(err ? 0 : lines);   // a vanished device has every line off
@@ -907,25 +1052,25 @@ TComSignals TCustomComPort::Signals()
 
 void TCustomComPort::SetBreak(bool OnOff)
 {
-    if (int err = serial_set_break(FHandle, OnOff))
+    if (int err = serial_set_break(Device(FHandle).fd(), OnOff))
         throw EComPort(CE_ESCAPE_COMM, err);
 }
 
 void TCustomComPort::SetDTR(bool OnOff)
 {
-    if (int err = serial_set_output_line(FHandle, SerialOutputLine::Dtr, OnOff))
+    if (int err = serial_set_output_line(Device(FHandle).fd(), SerialOutputLine::Dtr, OnOff))
         throw EComPort(CE_ESCAPE_COMM, err);
 }
 
 void TCustomComPort::SetRTS(bool OnOff)
 {
-    if (int err = serial_set_output_line(FHandle, SerialOutputLine::Rts, OnOff))
+    if (int err = serial_set_output_line(Device(FHandle).fd(), SerialOutputLine::Rts, OnOff))
         throw EComPort(CE_ESCAPE_COMM, err);
 }
 
 void TCustomComPort::SetXonXoff(bool OnOff)
 {
-    if (int err = serial_set_output_flow(FHandle, OnOff))
+    if (int err = serial_set_output_flow(Device(FHandle).fd(), OnOff))
         throw EComPort(CE_ESCAPE_COMM, err);
 }
 
@@ -933,7 +1078,7 @@ void TCustomComPort::TransmitChar(char Ch)
 {
     // The tty layer has no priority slot: the character goes out behind what is queued.
     int err = 0;
-    if (serial_write(FHandle, &Ch, 1, err) != 1)
+    if (serial_write(Device(FHandle).fd(), &Ch, 1, err) != 1)
         throw EComPort(CE_TRANSMIT_CHAR, err ? err : EAGAIN);
 }
 
@@ -965,9 +1110,12 @@ bool TCustomComPort::HasLink() const
 template <typename F>
 void TCustomComPort::each_link(F call)
 {
+    // Asked before the list is read, each time: the last handler (the port's own, before the
+    // walk) may have closed the port, which its owner may have freed since.
+    if (dispatch_ended())
+        return;
     const std::vector<RegisteredLink> walk = FLinks;
     for (const RegisteredLink &r : walk) {
-        // Asked before the list is: the last handler may have closed the port under the walk.
         if (dispatch_ended())
             return;
         if (std::find(FLinks.begin(), FLinks.end(), r) != FLinks.end())
@@ -1042,7 +1190,7 @@ void TCustomComPort::WaitForEvent(TComEvents &Events, int StopEvent, int32_t Tim
     if (FThreadCreated)
         throw EComPort(CE_THREAD_CREATED);
     SerialWaiter waiter;
-    int err = waiter.attach(FHandle);
+    int err = waiter.attach(Device(FHandle).fd());
     if (!err && StopEvent >= 0)
         err = waiter.add_stop(StopEvent);
     SerialWaitResult r;
@@ -1073,7 +1221,8 @@ void TCustomComPort::DoEvents(TComEvents Events)
         &TCustomComPort::CallRx80Full,
     };
     static_assert(std::size(calls) == std::size(kComEventOrder));
-    Delivery delivery(this, on_own_event_thread());
+    const bool own = on_own_event_thread();
+    Delivery delivery(this, own, own ? TComThread::Running() : nullptr);
     for (TComEvent event : kComEventOrder) {
         if (delivery.ended())   // asked first: the port may be another thread's by now
             break;
@@ -1095,7 +1244,7 @@ void TCustomComPort::DoEvents(TComEvents Events)
 
 bool TCustomComPort::dispatch_ended() const
 {
-    return t_delivery && t_delivery->ended && t_delivery->handler_work == 0;
+    return t_delivery && t_delivery->over() && t_delivery->handler_work == 0;
 }
 
 bool TCustomComPort::own_device_lost(const EComPort &e)
@@ -1108,7 +1257,7 @@ bool TCustomComPort::own_device_lost(const EComPort &e)
     // found gone too (its line may have hung up before the event thread saw it).
     if (!FDeviceLost) {
         int queued = 0;
-        if (!serial_vanished(serial_input_count(FHandle, queued)))
+        if (!serial_vanished(serial_input_count(Device(FHandle).fd(), queued)))
             return false;
         device_lost(e.OSErrorCode());
     }

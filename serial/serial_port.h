@@ -224,6 +224,12 @@ protected:
     virtual void DestroyHandle();
     virtual void SetupComPort();
 
+    // Closes the port for good before it is freed: as Close does, in the same turns, also when a
+    // close step or a handler throws (reported, as a handler's exception in a delivery is); every
+    // event thread it ever had, also one released to a handler, has ended when it returns. The
+    // most derived destructor calls it, so that no event thread sees a half-destroyed port.
+    void CloseBeforeFree();
+
     virtual void DoAfterClose();
     virtual void DoAfterOpen();
     virtual void DoBeforeClose();
@@ -266,19 +272,27 @@ protected:
 private:
     friend class TComThread;
 
-    class Transition;
+    class Turn;
+    enum class Phase : uint8_t { Idle, Opening, AfterOpen, Closing, Stopping };
+    enum class Wish : uint8_t { None, Open, Close };
 
     bool applies() const;
     bool inert() const { return Designing() || Loading(); }
     void progress(TAsync &a, bool block);
     int32_t complete_async(TAsync &a);   // WaitForAsync's work, for the port's own reads too
     int32_t read_blocking(void *Buffer, int32_t Count);
-    void set_closing(bool on);
+    void open_steps(Turn &turn);
+    // Close's steps; `for_free` (the port is about to be freed) waits for any turn and goes on
+    // past failures, reporting them.
+    void close_port(bool for_free);
+    void carry_out(Wish wish);
     void release_thread();
+    void forget_released();   // the released threads that have ended
+    void kick_thread();
     bool on_own_event_thread() const;
     void device_lost(int err);   // the failure of this device's own that lost it
-    // A handler of the batch being delivered on this thread closed the port from its event
-    // thread: the rest of the delivery touches the port no more.
+    // The batch being delivered on this thread ended with the port's close, a handler's on its
+    // event thread or any close that released that thread: the rest touches the port no more.
     bool dispatch_ended() const;
     // Whether a handler's port error is this port's own device gone (and then has the event
     // thread report it as the lost connection).
@@ -294,9 +308,13 @@ private:
         bool operator==(const RegisteredLink &) const = default;
     };
 
-    std::unique_ptr<TComThread> FEventThread;
-    bool FThreadCreated = false;
-    int FHandle = -1;
+    // The event thread, shared with whoever kicks it meanwhile (any thread, under FThreadLock), and
+    // the threads a handler's close released, which freeing the port waits for.
+    std::shared_ptr<TComThread> FEventThread;
+    std::mutex FThreadLock;
+    std::vector<std::weak_ptr<TComThread>> FReleased;
+    std::atomic<bool> FThreadCreated{false};
+    SerialHandle FHandle;
     int32_t FUpdateCount = 0;
     std::vector<RegisteredLink> FLinks;
     uint64_t FLinkSerial = 0;
@@ -324,13 +342,14 @@ private:
     std::atomic<bool> FTxPending{false};   // a write went out; the thread watches for transmit-empty
     std::atomic<bool> FDeviceLost{false};   // hung up, or a read, count or wait failed: only closing is left
     std::atomic<int> FLostError{0};         // the OS error of the read or count that lost it
-    // Opening and closing, one thread at a time (Transition). FClosing is set under the lock by
-    // that thread, which alone reads it without.
-    std::mutex FTransitionLock;
-    std::condition_variable FTransitionDone;
-    std::thread::id FTransitionThread;
-    int FTransitionDepth = 0;
-    bool FClosing = false;
+    // Opening and closing, one thread's turn at a time (Turn), under FTurnLock.
+    std::mutex FTurnLock;
+    std::condition_variable FTurnChanged;
+    Phase FPhase = Phase::Idle;
+    std::thread::id FPhaseThread;
+    bool FPhaseByEventThread = false;   // the turn's thread runs the events of some port
+    bool FPhaseByOwnThread = false;     // it is this port's own event thread
+    Wish FWish = Wish::None;            // of a call that could not wait for the turn
     std::mutex FErrorLock;
     SerialCounters FErrorBase;
     bool FHasCounters = false;
@@ -339,6 +358,7 @@ private:
 class TComPort : public TCustomComPort {
 public:
     using TCustomComPort::TCustomComPort;
+    ~TComPort() override { CloseBeforeFree(); }
 };
 
 // Moves Owner's Link from the port it uses to Value, with the free notifications that clear

@@ -130,6 +130,7 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
         CloseInOnErrorAfterHangUp,
         LinkClosesOnArrival,
         LinkClosesWhileThePortReadsForLinks,
+        PortsOwnRxBufCloses,   // the bytes read for a link that takes them, before that link is told
         SetPort,
         CloseThenOpen
     };
@@ -142,13 +143,15 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
     std::vector<Case> cases;
     for (TSyncMethod sync : kSyncMethods) {
         for (Way way : {Way::Close, Way::SetConnectedFalse, Way::CloseInOnErrorAfterHangUp, Way::LinkClosesOnArrival,
-                        Way::LinkClosesWhileThePortReadsForLinks, Way::SetPort, Way::CloseThenOpen}) {
+                        Way::LinkClosesWhileThePortReadsForLinks, Way::PortsOwnRxBufCloses, Way::SetPort,
+                        Way::CloseThenOpen}) {
             cases.push_back({sync, way});
             if (way != Way::CloseInOnErrorAfterHangUp)
                 cases.push_back({sync, way, false, true});
         }
-        cases.push_back({sync, Way::Close, true});
-        cases.push_back({sync, Way::LinkClosesWhileThePortReadsForLinks, true});
+        // Freed at once, also while the reopened port's new event thread delivers what just came.
+        for (Way way : {Way::Close, Way::LinkClosesWhileThePortReadsForLinks, Way::PortsOwnRxBufCloses, Way::SetPort})
+            cases.push_back({sync, way, true});
     }
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "sync " << c.sync << ", way " << int(c.way)
@@ -165,6 +168,7 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
         std::atomic<int> acted{0};
         std::atomic<bool> returned{false}, opening{false}, hold_input{false};
         const bool link_closes = c.way == Way::LinkClosesOnArrival || c.way == Way::LinkClosesWhileThePortReadsForLinks;
+        const bool rx_buf_closes = c.way == Way::PortsOwnRxBufCloses;
         TComLink link, taker, later;   // outlive the port that refers to them
         link.OnConn = [&](TObject *, bool on) { log.note(on ? "link conn on" : "link conn off"); };
         auto port = std::make_unique<TComPort>();
@@ -179,6 +183,19 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
                 log.note(p.Connected() ? "taker got bytes" : "taker got bytes on the closed port");
             };
             p.RegisterLink(&taker);
+        }
+        if (c.way == Way::LinkClosesWhileThePortReadsForLinks) {
+            // Read for the links, the bytes would reach the port's own OnRxBuf before them.
+            p.OnRxBuf = [&](TObject *, const void *, int32_t) {
+                log.note(p.Connected() ? "port rx buf" : "port rx buf on the closed port");
+            };
+        }
+        if (rx_buf_closes) {
+            // Takes the bytes after the port's own OnRxBuf, which closes the port.
+            later.OnRxBuf = [&](TObject *, const void *, int32_t) {
+                log.note(p.Connected() ? "later link got bytes" : "later link got bytes on the closed port");
+            };
+            p.RegisterLink(&later);
         }
         if (link_closes) {
             // Registered after the link that closes the port: the walk the close ends does not reach it.
@@ -207,9 +224,14 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
             case Way::Close:
             case Way::CloseInOnErrorAfterHangUp:
             case Way::LinkClosesOnArrival:
-            case Way::LinkClosesWhileThePortReadsForLinks: p.Close(); break;
+            case Way::LinkClosesWhileThePortReadsForLinks:
+            case Way::PortsOwnRxBufCloses: p.Close(); break;
             case Way::SetConnectedFalse: p.SetConnected(false); break;
-            case Way::SetPort: p.SetPort(second.device); break;
+            case Way::SetPort:
+                p.SetPort(second.device);
+                if (c.owner_frees)
+                    second.send("new");   // the new event thread delivers while the owner frees the port
+                break;
             case Way::CloseThenOpen:
                 p.Close();
                 p.Open();
@@ -223,7 +245,14 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
             log.note(p.Connected() ? "returned connected" : "returned closed");
             returned = true;
         };
-        const bool port_acts = c.way != Way::CloseInOnErrorAfterHangUp && !link_closes;
+        const bool port_acts = c.way != Way::CloseInOnErrorAfterHangUp && !link_closes && !rx_buf_closes;
+        if (rx_buf_closes) {
+            p.OnRxBuf = [&](TObject *, const void *bytes, int32_t count) {
+                got.add(static_cast<const char *>(bytes), count);
+                if (acted++ == 0)
+                    act();
+            };
+        }
         p.OnRxChar = [&](TObject *, int32_t count) {
             if (!p.Connected()) {
                 log.note("rx char on the closed port");
@@ -255,6 +284,8 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
                 first.send("bye");
         }
         ASSERT_TRUE(drain_until([&] { return returned.load(); }));
+        if (rx_buf_closes && !c.owner_frees)
+            p.UnRegisterLink(&later);   // at once: the rest of the delivery must not be reading the list
 
         const bool reopened = c.way == Way::SetPort || c.way == Way::CloseThenOpen;
         std::vector<std::string> expected;
@@ -273,18 +304,23 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
             if (c.way == Way::LinkClosesOnArrival)
                 expected.push_back("rx char on the closed port");
             if (c.way == Way::LinkClosesWhileThePortReadsForLinks)
-                expected.push_back("taker got bytes on the closed port");
+                expected.insert(expected.end(), {"port rx buf on the closed port", "taker got bytes on the closed port"});
+            if (rx_buf_closes)
+                expected.push_back("later link got bytes on the closed port");
         }
+        // What the freed port's own close adds is not the handler's.
+        std::vector<std::string> logged = log.entries();
         if (c.owner_frees) {
             port.reset();   // the event thread must not touch the port after its handler returned
         } else {
             EXPECT_EQ(p.Connected(), reopened);
+            logged = log.entries();
         }
         // Every descriptor and thread of the closed port goes once its event thread has ended.
-        if (!reopened) {
+        if (!reopened || c.owner_frees) {
             EXPECT_TRUE(footprint.back(unplugged));
         }
-        EXPECT_EQ(log.entries(), expected);
+        EXPECT_EQ(logged, expected);
         EXPECT_EQ(catcher.reports, std::vector<std::string>{});
         if (c.owner_frees)
             continue;
@@ -319,21 +355,37 @@ TEST(HandlerCalls, AHandlerThatClosesOrReopensItsPortDoesSoAndTheEventThreadEnds
 }
 
 // A handler on the event thread and the owner close the port at the same moment: the port closes
-// once, and whichever came second returns with it closed.
+// once, and whichever came second returns with it closed. A handler's close on the event thread
+// returns with the port closed, by the owner's close, or by its own when the owner's fails; freeing
+// the port closes it so too, also when its before-close step throws.
 TEST(HandlerCalls, AHandlerAndTheOwnerClosingAtOnceCloseThePortOnce)
 {
     enum class First { Owner, Handler };
+    enum class Owner { Closes, CloseFails, Frees, FreesAndFails };
     struct Case {
         TSyncMethod sync;
         First first;
         bool hang_up = false;   // the handler closes on the hang-up's error, the carrier's change still in its batch
+        Owner owner = Owner::Closes;
     };
     // Where handlers run on the owner's thread, its close lets them run by processing messages.
-    const Case cases[] = {{smThreadSync, First::Owner}, {smWindowSync, First::Owner}, {smNone, First::Owner},
-                          {smNone, First::Handler}, {smNone, First::Owner, true}};
+    const Case cases[] = {{smThreadSync, First::Owner},
+                          {smWindowSync, First::Owner},
+                          {smNone, First::Owner},
+                          {smNone, First::Handler},
+                          {smNone, First::Owner, true},
+                          {smNone, First::Owner, false, Owner::CloseFails},
+                          {smNone, First::Owner, false, Owner::Frees},
+                          {smNone, First::Owner, false, Owner::FreesAndFails},
+                          {smNone, First::Handler, false, Owner::Frees},
+                          {smThreadSync, First::Owner, false, Owner::FreesAndFails}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "sync " << c.sync << (c.first == First::Owner ? ", owner" : ", handler")
-                                        << " first" << (c.hang_up ? ", on a hang-up" : ""));
+                                        << " first" << (c.hang_up ? ", on a hang-up" : "") << ", owner "
+                                        << int(c.owner));
+        const bool frees = c.owner == Owner::Frees || c.owner == Owner::FreesAndFails;
+        const bool fails = c.owner == Owner::CloseFails || c.owner == Owner::FreesAndFails;
+        const bool handler_on_owner = c.sync != smNone;
         Receiver far;
         ASSERT_GE(far.far, 0) << "no pseudo-terminal";
         ReportCatcher catcher;
@@ -341,10 +393,12 @@ TEST(HandlerCalls, AHandlerAndTheOwnerClosingAtOnceCloseThePortOnce)
         const std::thread::id owner = std::this_thread::get_id();
         Log log;
         std::atomic<bool> handler_closing{false}, owner_closing{false}, handler_returned{false};
-        std::atomic<int> arrivals{0};
-        TComLink link;
+        std::atomic<bool> closed_when_returned{false};
+        std::atomic<int> arrivals{0}, failures_left{0};
+        TComLink link;   // outlives the port
         link.OnConn = [&](TObject *, bool on) { log.note(on ? "link conn on" : "link conn off"); };
-        TComPort p;
+        auto port = std::make_unique<TComPort>();
+        TComPort &p = *port;
         p.SetPort(far.device);
         p.SetSyncMethod(c.sync);
         p.RegisterLink(&link);
@@ -353,19 +407,23 @@ TEST(HandlerCalls, AHandlerAndTheOwnerClosingAtOnceCloseThePortOnce)
             const bool on_owner = std::this_thread::get_id() == owner;
             if (c.first == First::Owner && on_owner && !handler_returned) {
                 // The handler's close comes while the owner's is under way, and ends its batch: a
-                // stretch for a carrier report of that batch that should not come.
+                // stretch for a carrier report of that batch that should not come. On the event
+                // thread it waits for this close to be done or to fail.
                 if (c.hang_up)
                     far.unplug();
                 else
                     far.send("x");
-                drain_until([&] { return handler_returned.load(); });
-                if (c.hang_up)
-                    wait_until([&] { return log.count("rlsd off") > 1; }, 200);
+                drain_until([&] { return handler_returned || (!handler_on_owner && handler_closing); });
+                wait_until([&] { return log.count("rlsd off") > 1; }, handler_on_owner ? 0 : 200);
             } else if (c.first == First::Handler && !on_owner) {
                 // The owner's close comes while the handler's is under way; a stretch to let it in.
                 handler_closing = true;
                 wait_until([&] { return owner_closing.load(); });
                 wait_until([] { return false; }, 100);
+            }
+            if (on_owner && failures_left > 0) {
+                failures_left--;
+                throw std::runtime_error("before close failed");
             }
         };
         p.OnAfterClose = [&](TObject *) { log.note("after close"); };
@@ -373,54 +431,84 @@ TEST(HandlerCalls, AHandlerAndTheOwnerClosingAtOnceCloseThePortOnce)
         auto close_once = [&] {
             if (arrivals++ != 0)
                 return;
+            handler_closing = true;
             p.Close();
+            closed_when_returned = !p.Connected();
             log.note("handler's close returned");
+            if (frees)
+                wait_until([] { return false; }, 100);   // the handler goes on a while after its close
             handler_returned = true;
         };
         if (c.hang_up)
             p.OnError = [&](TObject *, TComErrors) { close_once(); };
         else
             p.OnRxChar = [&](TObject *, int32_t) { close_once(); };
-        p.Open();
-        log.clear();
-        std::string error;
-        try {
-            if (c.first == First::Handler) {
-                far.send("x");
-                ASSERT_TRUE(wait_until([&] { return handler_closing.load(); }));
-                owner_closing = true;
+        // A second pair of closers meets the port the first pair left.
+        const int rounds = frees || c.hang_up ? 1 : 2;
+        for (int round = 0; round < rounds; round++) {
+            SCOPED_TRACE(testing::Message() << "round " << round + 1);
+            handler_closing = owner_closing = handler_returned = closed_when_returned = false;
+            arrivals = 0;
+            failures_left = fails ? 1 : 0;
+            p.Open();
+            log.clear();
+            std::string error;
+            try {
+                if (c.first == First::Handler) {
+                    far.send("x");
+                    ASSERT_TRUE(wait_until([&] { return handler_closing.load(); }));
+                    owner_closing = true;
+                }
+                if (frees)
+                    port.reset();
+                else
+                    p.Close();
+            } catch (const std::exception &e) {
+                error = e.what();
             }
-            p.Close();
-        } catch (const std::exception &e) {
-            error = e.what();
+            log.note("owner's close returned");
+            if (frees && !handler_on_owner) {
+                EXPECT_TRUE(handler_returned.load()) << "the port was freed before its event thread had ended";
+            }
+            ASSERT_TRUE(drain_until([&] { return handler_returned.load(); }));
+            if (!frees) {
+                EXPECT_FALSE(p.Connected());
+            }
+            if (!handler_on_owner) {
+                EXPECT_TRUE(closed_when_returned.load()) << "the handler's close returned with the port open";
+            }
+            // The owner's failed close ran the before-close steps; the handler's own close ran them again.
+            const size_t before_steps = c.owner == Owner::CloseFails ? 2u : 1u;
+            for (const char *step : {"rlsd off", "before close"})
+                EXPECT_EQ(log.count(step), before_steps) << step;
+            for (const char *step : {"link conn off", "after close", "handler's close returned", "owner's close returned"})
+                EXPECT_EQ(log.count(step), 1u) << step;
+            EXPECT_EQ(error, c.owner == Owner::CloseFails ? "before close failed" : "");
+            // Freeing the port cannot raise: its close's failure goes to the report.
+            EXPECT_EQ(catcher.reports, c.owner == Owner::FreesAndFails ? std::vector<std::string>{"before close failed"}
+                                                                        : std::vector<std::string>{});
+            EXPECT_TRUE(footprint.back(c.hang_up ? -1 : 0));   // less the far end's own descriptor
+            ComDispatchDrain();
+            catcher.reports.clear();
         }
-        log.note("owner's close returned");
-        EXPECT_EQ(error, "");
-        EXPECT_FALSE(p.Connected());
-        ASSERT_TRUE(drain_until([&] { return handler_returned.load(); }));
-        for (const char *step : {"rlsd off", "before close", "link conn off", "after close",
-                                 "handler's close returned", "owner's close returned"})
-            EXPECT_EQ(log.count(step), 1u) << step;
-        EXPECT_TRUE(footprint.back(c.hang_up ? -1 : 0));   // less the far end's own descriptor
-        EXPECT_EQ(catcher.reports, std::vector<std::string>{});
-        ComDispatchDrain();
-        p.UnRegisterLink(&link);
+        if (port)
+            p.UnRegisterLink(&link);
     }
 }
 
 // The owner reopens the port in its OnAfterClose, and a handler of the reopened port closes it on
-// its first event while the owner's close has not ended: that close waits its turn and is done,
-// unless the owner closes the port again meanwhile, which the handler's close then gives way to.
-TEST(HandlerCalls, AHandlerClosingThePortWhileTheOwnerStillOpensItWaitsForTheOwnersTurn)
+// its first event while the owner's after-close handler has not returned: no turn is held across a
+// handler, so that close is done at once, and a later close of the owner's finds the port closed.
+TEST(HandlerCalls, AHandlerClosingThePortWhileTheOwnersAfterCloseHandlerStillRunsClosesItAtOnce)
 {
     for (const bool owner_closes_too : {false, true}) {
-        SCOPED_TRACE(owner_closes_too ? "the owner closes again" : "the owner's turn ends");
+        SCOPED_TRACE(owner_closes_too ? "the owner closes again" : "the owner's handler returns");
         Receiver far;
         ASSERT_GE(far.far, 0) << "no pseudo-terminal";
         ReportCatcher catcher;
         const Footprint footprint;
         Log log;
-        std::atomic<bool> handler_closing{false}, returned{false};
+        std::atomic<bool> returned{false};
         std::atomic<int> closes{0}, arrivals{0};
         TComPort p;
         p.SetPort(far.device);
@@ -431,17 +519,15 @@ TEST(HandlerCalls, AHandlerClosingThePortWhileTheOwnerStillOpensItWaitsForTheOwn
                 return;
             p.Open();
             far.send("x");
-            // A stretch for the handler's close, which must wait for this turn.
-            wait_until([&] { return handler_closing.load(); });
-            wait_until([] { return false; }, 100);
+            // Held turns would keep the handler's close waiting for this handler to return.
+            EXPECT_TRUE(wait_until([&] { return returned.load(); }));
             if (owner_closes_too)
                 p.Close();
-            log.note("owner's turn over");
+            log.note("owner's handler over");
         };
         p.OnRxChar = [&](TObject *, int32_t) {
             if (arrivals++ != 0)
                 return;
-            handler_closing = true;
             p.Close();
             log.note("handler's close returned");
             returned = true;
@@ -449,15 +535,255 @@ TEST(HandlerCalls, AHandlerClosingThePortWhileTheOwnerStillOpensItWaitsForTheOwn
         p.Open();
         p.Close();
         ASSERT_TRUE(wait_until([&] { return returned.load(); }));
-        const std::vector<std::string> expected =
-            owner_closes_too
-                ? std::vector<std::string>{"after close", "handler's close returned", "after close", "owner's turn over"}
-                : std::vector<std::string>{"after close", "owner's turn over", "after close", "handler's close returned"};
+        const std::vector<std::string> expected = {"after close", "after close", "handler's close returned",
+                                                   "owner's handler over"};
         EXPECT_EQ(log.entries(), expected);
         EXPECT_FALSE(p.Connected());
         EXPECT_TRUE(footprint.back());
         EXPECT_EQ(catcher.reports, std::vector<std::string>{});
     }
+}
+
+// Handlers of two ports close each other's port, on the owner's thread and on the event threads:
+// every arrangement ends, each port's close steps run once, and closing the other port ends only
+// that port's delivery.
+TEST(HandlerCalls, HandlersClosingEachOthersPortsAllEndAndEachPortClosesOnce)
+{
+    enum class Arrangement {
+        AfterCloseClosesBack,    // P's handler closes Q while the owner closes Q, whose after-close handler closes P
+        BeforeCloseClosesBack,   // the same with Q's before-close handler
+        EachClosesTheOther,      // P's handler closes Q while Q's handler closes P
+        RestOfTheBatchGoesOn,    // P's handler closes Q on the hang-up's error; P's carrier report still comes
+    };
+    struct Case {
+        TSyncMethod sync;   // of P; Q has no synchronisation
+        Arrangement arrangement;
+    };
+    std::vector<Case> cases;
+    for (TSyncMethod sync : kSyncMethods)
+        for (Arrangement a : {Arrangement::AfterCloseClosesBack, Arrangement::BeforeCloseClosesBack,
+                              Arrangement::RestOfTheBatchGoesOn})
+            cases.push_back({sync, a});
+    cases.push_back({smNone, Arrangement::EachClosesTheOther});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "sync " << c.sync << ", arrangement " << int(c.arrangement));
+        Receiver p_far, q_far;
+        ASSERT_GE(p_far.far, 0) << "no pseudo-terminal";
+        ASSERT_GE(q_far.far, 0) << "no pseudo-terminal";
+        ReportCatcher catcher;
+        const Footprint footprint;
+        Log log;
+        std::atomic<bool> p_handler_closing{false}, q_handler_closing{false}, p_handler_returned{false},
+            q_handler_returned{false};
+        TComPort p, q;
+        p.SetPort(p_far.device);
+        p.SetSyncMethod(c.sync);
+        q.SetPort(q_far.device);
+        q.SetSyncMethod(smNone);
+        for (TComPort *port : {&p, &q}) {
+            const std::string name = port == &p ? "p" : "q";
+            port->OnBeforeClose = [&log, name](TObject *) { log.note(name + " before close"); };
+            port->OnAfterClose = [&log, name](TObject *) { log.note(name + " after close"); };
+        }
+        // The owner's handler of Q closes P once P's handler is closing Q, and gives the event
+        // thread a stretch to be caught waiting for Q.
+        auto close_p_back = [&] {
+            if (p_handler_closing)
+                return;
+            p_far.send("x");
+            drain_until([&] { return c.sync == smNone ? p_handler_closing.load() : p_handler_returned.load(); });
+            wait_until([] { return false; }, 100);
+            p.Close();
+        };
+        auto p_closes_q = [&] {
+            p_handler_closing = true;
+            if (c.arrangement == Arrangement::EachClosesTheOther)
+                wait_until([&] { return q_handler_closing.load(); });
+            q.Close();
+            log.note("p's handler closed q");
+            p_handler_returned = true;
+        };
+        switch (c.arrangement) {
+        case Arrangement::AfterCloseClosesBack:
+            p.OnRxChar = [&](TObject *, int32_t) { p_closes_q(); };
+            q.OnAfterClose = [&](TObject *) {
+                log.note("q after close");
+                close_p_back();
+            };
+            break;
+        case Arrangement::BeforeCloseClosesBack:
+            p.OnRxChar = [&](TObject *, int32_t) { p_closes_q(); };
+            q.OnBeforeClose = [&](TObject *) {
+                log.note("q before close");
+                close_p_back();
+            };
+            break;
+        case Arrangement::EachClosesTheOther:
+            p.OnRxChar = [&](TObject *, int32_t) { p_closes_q(); };
+            q.OnRxChar = [&](TObject *, int32_t) {
+                q_handler_closing = true;
+                wait_until([&] { return p_handler_closing.load(); });
+                p.Close();
+                log.note("q's handler closed p");
+                q_handler_returned = true;
+            };
+            break;
+        case Arrangement::RestOfTheBatchGoesOn:
+            p.OnError = [&](TObject *, TComErrors) { p_closes_q(); };
+            p.OnRLSDChange = [&](TObject *, bool on) {
+                if (!on && p_handler_returned)
+                    log.note("p's carrier report");
+            };
+            break;
+        }
+        p.Open();
+        q.Open();
+        switch (c.arrangement) {
+        case Arrangement::AfterCloseClosesBack:
+        case Arrangement::BeforeCloseClosesBack:
+            q.Close();
+            ASSERT_TRUE(drain_until([&] { return p_handler_returned.load(); }));
+            break;
+        case Arrangement::EachClosesTheOther:
+            p_far.send("x");
+            q_far.send("x");
+            ASSERT_TRUE(wait_until([&] { return p_handler_returned && q_handler_returned; }));
+            break;
+        case Arrangement::RestOfTheBatchGoesOn:
+            p_far.unplug();
+            ASSERT_TRUE(drain_until([&] { return log.count("p's carrier report") > 0; }));
+            p.Close();
+            break;
+        }
+        EXPECT_FALSE(p.Connected());
+        EXPECT_FALSE(q.Connected());
+        for (const char *step : {"p before close", "p after close", "q before close", "q after close"})
+            EXPECT_EQ(log.count(step), 1u) << step;
+        EXPECT_TRUE(footprint.back(c.arrangement == Arrangement::RestOfTheBatchGoesOn ? -1 : 0));
+        EXPECT_EQ(catcher.reports, std::vector<std::string>{});
+        ComDispatchDrain();
+    }
+}
+
+// The owner keeps writing, or asking for the queues and lines, while a handler on the event thread
+// closes the port and opens it again: each of the owner's calls succeeds or ends with the
+// component's error, none reaches the closed descriptor or the released thread, and the reopen
+// finds the device free.
+TEST(HandlerCalls, TheOwnersCallsMeetingAHandlersCloseEndWithTheComponentsErrorAndTheReopenFindsTheDeviceFree)
+{
+    enum class Call { Write, WriteAsync, Status };
+    for (Call call : {Call::Write, Call::WriteAsync, Call::Status}) {
+        SCOPED_TRACE(testing::Message() << "call " << int(call));
+        Receiver far;   // never reads: the owner's writes fill the queue and wait on it
+        ASSERT_GE(far.far, 0) << "no pseudo-terminal";
+        ReportCatcher catcher;
+        const Footprint footprint;
+        std::atomic<bool> owner_calling{false}, reopened{false};
+        std::atomic<int> arrivals{0};
+        std::string reopen_error;
+        TComPort p;
+        p.SetPort(far.device);
+        p.SetSyncMethod(smNone);
+        p.Timeouts().SetWriteTotalM(0);
+        p.Timeouts().SetWriteTotalC(200);   // a write that cannot drain ends with its part count
+        p.OnRxChar = [&](TObject *, int32_t) {
+            if (arrivals++ != 0)
+                return;
+            wait_until([&] { return owner_calling.load(); });
+            wait_until([] { return false; }, 20);   // the owner well inside its call
+            try {
+                p.Close();
+                p.Open();
+            } catch (const std::exception &e) {
+                reopen_error = e.what();
+            }
+            reopened = true;
+        };
+        p.Open();
+        far.send("x");
+        const std::string bytes(4096, 'w');
+        PAsync async = nullptr;
+        p.InitAsync(async);
+        std::vector<std::string> other_failures;
+        while (!reopened) {
+            owner_calling = true;
+            try {
+                switch (call) {
+                case Call::Write: p.Write(bytes.data(), int32_t(bytes.size())); break;
+                case Call::WriteAsync: p.WriteAsync(bytes.data(), 256, async); break;
+                case Call::Status:
+                    p.InputCount();
+                    p.OutputCount();
+                    p.Signals();
+                    p.LastErrors();
+                    break;
+                }
+            } catch (const EComPort &) {
+                // the close under the call: the component's own error
+            } catch (const std::exception &e) {
+                other_failures.push_back(e.what());
+            }
+        }
+        p.DoneAsync(async);
+        EXPECT_EQ(reopen_error, "") << "the device was still held when the handler's close returned";
+        EXPECT_TRUE(p.Connected());
+        EXPECT_EQ(other_failures, std::vector<std::string>{});
+        p.Close();
+        EXPECT_TRUE(footprint.back());
+        EXPECT_EQ(catcher.reports, std::vector<std::string>{});
+    }
+}
+
+// A handler closes its port and opens it again, and from that released thread closes it once more
+// while the owner opens it: the owner's open does not wait for the handler's steps, and is not lost.
+TEST(HandlerCalls, TheOwnersOpenMeetingACloseFromAReleasedHandlerThreadIsCarriedOutAfterIt)
+{
+    Receiver far;
+    ASSERT_GE(far.far, 0) << "no pseudo-terminal";
+    ReportCatcher catcher;
+    const Footprint footprint;
+    Log log;
+    std::atomic<bool> closing_again{false}, owner_opening{false}, returned{false};
+    std::atomic<int> arrivals{0};
+    TComPort p;
+    p.SetPort(far.device);
+    p.SetSyncMethod(smNone);
+    p.OnBeforeClose = [&](TObject *) {
+        log.note("before close");
+        if (closing_again && !owner_opening) {
+            // The owner's open comes while this close runs its steps; a stretch to let it in.
+            EXPECT_TRUE(wait_until([&] { return owner_opening.load(); }));
+            wait_until([] { return false; }, 100);
+        }
+    };
+    p.OnAfterClose = [&](TObject *) { log.note("after close"); };
+    p.OnAfterOpen = [&](TObject *) { log.note("after open"); };
+    p.OnRxChar = [&](TObject *, int32_t) {
+        if (arrivals++ != 0)
+            return;
+        p.Close();
+        p.Open();
+        closing_again = true;
+        p.Close();
+        log.note("released thread's close returned");
+        returned = true;
+    };
+    p.Open();
+    log.clear();
+    far.send("x");
+    ASSERT_TRUE(wait_until([&] { return closing_again.load(); }));
+    owner_opening = true;
+    p.Open();
+    log.note("owner's open returned");
+    ASSERT_TRUE(wait_until([&] { return returned.load(); }));
+    EXPECT_TRUE(p.Connected()) << "the owner's open was lost";
+    const std::vector<std::string> expected = {"before close", "after close",  "after open",
+                                               "before close", "owner's open returned", "after close",
+                                               "after open",   "released thread's close returned"};
+    EXPECT_EQ(log.entries(), expected);
+    p.Close();
+    EXPECT_TRUE(footprint.back());
+    EXPECT_EQ(catcher.reports, std::vector<std::string>{});
 }
 
 // A handler that closes the port while Open tells of the open port (its OnAfterOpen, or the line

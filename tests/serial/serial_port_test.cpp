@@ -2,6 +2,8 @@
 #include <termios.h>
 
 #include <cerrno>
+#include <memory>
+#include <stdexcept>
 
 #include "pty_fixture.h"
 #include "serial/posix_serial.h"
@@ -242,6 +244,46 @@ TEST_F(PortTest, OpenAndCloseRunTheirStepsInOrder)
                                                "rlsd off",    "link rlsd off", "rlsd off",    "before close",
                                                "link conn off", "after close"};
     EXPECT_EQ(log, expected);
+}
+
+TEST_F(PortTest, ACloseWhoseBeforeCloseStepThrowsLeavesThePortOpenAndTheNextCloseOrFreeingItClosesIt)
+{
+    enum class Next { Close, Free };
+    for (Next next : {Next::Close, Next::Free}) {
+        SCOPED_TRACE(next == Next::Close ? "closed again" : "freed");
+        ReportCatcher catcher;
+        auto port = std::make_unique<TComPort>();
+        port->SetPort(device_);
+        bool failing = true;
+        int after_close = 0;
+        port->OnBeforeClose = [&](TObject *) {
+            if (failing)
+                throw std::runtime_error("before close failed");
+        };
+        port->OnAfterClose = [&](TObject *) { after_close++; };
+        port->Open();
+        std::string error;
+        try {
+            port->Close();
+        } catch (const std::exception &e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, "before close failed");
+        EXPECT_TRUE(port->Connected());
+        EXPECT_EQ(after_close, 0);
+        if (next == Next::Close) {
+            failing = false;
+            port->Close();
+            EXPECT_FALSE(port->Connected());
+        } else {
+            port.reset();   // freeing cannot raise: the failure goes to the report
+            EXPECT_EQ(catcher.reports, std::vector<std::string>{"before close failed"});
+        }
+        EXPECT_EQ(after_close, 1);
+        TComPort again;
+        again.SetPort(device_);
+        EXPECT_NO_THROW(again.Open()) << "the device is still held";
+    }
 }
 
 TEST_F(PortTest, NoEventsMeansNoThreadButAfterOpenStillFires)
