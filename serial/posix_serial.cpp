@@ -174,6 +174,7 @@ int SerialHandle::open(const std::string &path)
         return EBUSY;
     }
     fd_ = fd;
+    generation_++;
     return 0;
 }
 
@@ -195,10 +196,16 @@ bool SerialHandle::is_open() const
     return fd_ >= 0 && !closing_;
 }
 
-SerialHandle::Use::Use(SerialHandle &h) : h_(h), fd_(-1)
+uint64_t SerialHandle::generation() const
+{
+    std::lock_guard hold(lock_);
+    return generation_;
+}
+
+SerialHandle::Use::Use(SerialHandle &h, uint64_t generation) : h_(h), fd_(-1)
 {
     std::lock_guard hold(h.lock_);
-    if (h.fd_ >= 0 && !h.closing_) {
+    if (h.fd_ >= 0 && !h.closing_ && (generation == 0 || generation == h.generation_)) {
         fd_ = h.fd_;
         h.users_++;
     }

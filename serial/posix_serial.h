@@ -34,10 +34,12 @@ public:
     int open(const std::string &path);   // serial_open; 0 or errno
     void close();
     bool is_open() const;
+    uint64_t generation() const;   // counts the opens: tells one opening of the device from the next
 
     class Use {
     public:
-        explicit Use(SerialHandle &h);
+        // With a generation, only that opening of the device is used, not a later one.
+        explicit Use(SerialHandle &h, uint64_t generation = 0);
         ~Use();
         Use(const Use &) = delete;
         Use &operator=(const Use &) = delete;
@@ -55,6 +57,7 @@ private:
     int fd_ = -1;
     bool closing_ = false;
     int users_ = 0;
+    uint64_t generation_ = 0;
 };
 
 // The device is gone (hang-up, unplugged): the errors after which only closing makes sense.

@@ -13,9 +13,6 @@
 
 namespace {
 
-// The device held open for one call into it.
-using Device = SerialHandle::Use;
-
 const uint32_t kBaudRates[] = {0,     110,   300,   600,   1200,  2400,   4800,   9600,
                                14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000};
 
@@ -50,10 +47,14 @@ int32_t done_at_once(const TAsync &a)
 // delivery on the port's own event thread, as does a close on any thread that releases that event
 // thread: from there on they only return, touching the port no more. A delivery on the owner's
 // thread goes on, as it always did.
+// The steps keep to the opening of the device they began with (its generation), unless this very
+// thread opens the port again: a delivery that another thread's close and reopen overtook does not
+// read the new device's bytes.
 struct DispatchFrame {
     const TCustomComPort *port;
     bool ends_with_close;
     const TComThread *thread;   // the port's own event thread delivering here, or null
+    uint64_t generation;
     DispatchFrame *outer;
     bool ended = false;
     int handler_work = 0;   // port operations of a handler under way (HandlerWork)
@@ -63,8 +64,8 @@ thread_local DispatchFrame *t_delivery = nullptr;
 
 class Delivery {
 public:
-    Delivery(const TCustomComPort *port, bool ends_with_close, const TComThread *thread = nullptr)
-        : frame_{port, ends_with_close, thread, t_delivery}
+    Delivery(const TCustomComPort *port, bool ends_with_close, uint64_t generation, const TComThread *thread = nullptr)
+        : frame_{port, ends_with_close, thread, generation, t_delivery}
     {
         t_delivery = &frame_;
     }
@@ -72,10 +73,29 @@ public:
     Delivery(const Delivery &) = delete;
     Delivery &operator=(const Delivery &) = delete;
     bool ended() const { return frame_.over(); }
+    // Another thread's close released the thread: what the steps met then was that close.
+    bool closed_elsewhere() const { return !frame_.ended && frame_.over(); }
 
 private:
     DispatchFrame frame_;
 };
+
+// The opening of the port's device that the steps on this thread keep to; 0: any.
+uint64_t pinned_generation(const TCustomComPort *port)
+{
+    for (DispatchFrame *f = t_delivery; f; f = f->outer)
+        if (f->port == port)
+            return f->generation;
+    return 0;
+}
+
+// This thread opened the port again: its steps go on with the new device.
+void rebind_frames_of(const TCustomComPort *port, uint64_t generation)
+{
+    for (DispatchFrame *f = t_delivery; f; f = f->outer)
+        if (f->port == port)
+            f->generation = generation;
+}
 
 // Ends the steps of `port` on this thread that its close ends.
 void end_frames_of(const TCustomComPort *port)
@@ -160,6 +180,7 @@ public:
     Turn &operator=(const Turn &) = delete;
 
     bool go() const { return go_; }
+    bool fresh() const { return saved_.phase == Phase::Idle; }   // no turn of this thread around it
     void phase(Phase p)
     {
         std::lock_guard lock(port_.FTurnLock);
@@ -314,15 +335,36 @@ void TCustomComPort::Open()
     if (Designing())
         return;
     Wish wish = Wish::None;
+    bool outermost;
     {
         Turn turn(*this, Turn::kOpen);
         if (!turn.go())
             return;
-        if (!FConnected)
-            open_steps(turn);
+        outermost = turn.fresh();
+        try {
+            if (!FConnected)
+                open_steps(turn);
+        } catch (...) {
+            turn.finish();
+            if (outermost)
+                resume_thread();
+            throw;
+        }
         wish = turn.finish();
     }
+    // The event thread starts once the turn is over: its handlers find the port open and theirs.
+    // A handler's exception in the after-open steps leaves the port open with its thread running;
+    // a handler's close there has taken the thread with it (a reopen started its own).
+    if (outermost)
+        resume_thread();
     carry_out(wish);
+}
+
+void TCustomComPort::resume_thread()
+{
+    std::lock_guard lock(FThreadLock);
+    if (FEventThread)
+        FEventThread->Resume();
 }
 
 void TCustomComPort::open_steps(Turn &turn)
@@ -330,6 +372,7 @@ void TCustomComPort::open_steps(Turn &turn)
     forget_released();
     DoBeforeOpen();
     CreateHandle();
+    rebind_frames_of(this, FHandle.generation());
     FConnected = true;
     try {
         SetupComPort();
@@ -342,7 +385,7 @@ void TCustomComPort::open_steps(Turn &turn)
     FTxPending = false;
     {
         std::lock_guard lock(FErrorLock);
-        FHasCounters = serial_counters(Device(FHandle).fd(), FErrorBase) == 0;
+        FHasCounters = serial_counters(device().fd(), FErrorBase) == 0;
     }
     if (!FEvents.Empty()) {
         std::shared_ptr<TComThread> thread;
@@ -357,23 +400,9 @@ void TCustomComPort::open_steps(Turn &turn)
         FEventThread = std::move(thread);
         FThreadCreated = true;
     }
-    // The event thread starts once the after-open steps are over: a handler's exception leaves the
-    // port open with its thread running, and a handler's close has taken the thread with it (a
-    // reopen started its own).
-    auto start_thread = [this] {
-        std::lock_guard lock(FThreadLock);
-        if (FEventThread)
-            FEventThread->Resume();
-    };
     turn.phase(Phase::AfterOpen);
-    try {
-        Delivery after_open(this, true);
-        CallAfterOpen();
-    } catch (...) {
-        start_thread();
-        throw;
-    }
-    start_thread();
+    Delivery after_open(this, true, FHandle.generation());
+    CallAfterOpen();
 }
 
 void TCustomComPort::Close()
@@ -398,7 +427,8 @@ void TCustomComPort::close_port(bool for_free)
                 AbortAllAsync();
                 if (!FThreadCreated) {
                     // No event thread clears the queues on its way out; a vanished device has none left.
-                    int err = serial_purge(Device(FHandle).fd(), true, true);
+                    // The device as it is now, whatever a delivery on this thread began with.
+                    int err = serial_purge(SerialHandle::Use(FHandle).fd(), true, true);
                     if (err && !serial_vanished(err))
                         throw EComPort(CE_PURGE_FAILED, err);
                 }
@@ -445,6 +475,11 @@ void TCustomComPort::carry_out(Wish wish)
     }
 }
 
+SerialHandle::Use TCustomComPort::device()
+{
+    return SerialHandle::Use(FHandle, pinned_generation(this));
+}
+
 bool TCustomComPort::on_own_event_thread() const
 {
     const TComThread *t = TComThread::Running();
@@ -486,7 +521,7 @@ void TCustomComPort::release_thread()
         // they return, and its leaving purge is done here, while the device is still open.
         forget_released();
         FReleased.push_back(thread);
-        serial_purge(Device(FHandle).fd(), true, true);
+        serial_purge(SerialHandle::Use(FHandle).fd(), true, true);
     } else {
         thread->Finish();
     }
@@ -573,7 +608,7 @@ void TCustomComPort::ApplyDCB()
     std::vector<std::string> not_applied;
     if (FBaudRate == brCustom && FCustomBaudRate <= 0)
         throw EComPort(CE_SET_STATE, EINVAL);
-    if (int err = serial_apply_line(Device(FHandle).fd(), s, not_applied))
+    if (int err = serial_apply_line(device().fd(), s, not_applied))
         throw EComPort(CE_SET_STATE, err);
     if (FEventChar != 0)
         not_applied.push_back("event character (no rx-flag event is reported)");
@@ -750,7 +785,7 @@ void TCustomComPort::progress(TAsync &a, bool block)
         long n;
         {
             // A close elsewhere (a handler's) ends the transfer with the component's error.
-            Device device(FHandle);
+            SerialHandle::Use device = this->device();
             if (!device)
                 n = -1, err = EBADF;
             else if (a.Kind == okWrite)
@@ -809,7 +844,7 @@ void TCustomComPort::progress(TAsync &a, bool block)
         auto left = deadline == Clock::time_point::max()
                         ? kWaitSliceMs
                         : std::min<int64_t>(kWaitSliceMs, std::chrono::ceil<Ms>(deadline - now).count());
-        Device device(FHandle);
+        SerialHandle::Use device = this->device();
         if (int perr = device ? serial_poll(device.fd(), a.Kind == okWrite, int(left)) : EBADF) {
             a.Error = perr;
             a.Completed = true;
@@ -973,7 +1008,7 @@ void TCustomComPort::AbortAllAsync()
 
 void TCustomComPort::ClearBuffer(bool Input, bool Output)
 {
-    if (int err = serial_purge(Device(FHandle).fd(), Input, Output))
+    if (int err = serial_purge(device().fd(), Input, Output))
         throw EComPort(CE_PURGE_FAILED, err);
 }
 
@@ -982,7 +1017,7 @@ void TCustomComPort::ClearBuffer(bool Input, bool Output)
 int32_t TCustomComPort::InputCount()
 {
     int n = 0;
-    if (int err = serial_input_count(Device(FHandle).fd(), n)) {
+    if (int err = serial_input_count(device().fd(), n)) {
         // A device that cannot count its input is gone as one that fails a read is: the event
         // thread reports it, also when the caller is its own receive event.
         if (serial_vanished(err))
@@ -995,7 +1030,7 @@ int32_t TCustomComPort::InputCount()
 int32_t TCustomComPort::OutputCount()
 {
     int n = 0;
-    if (int err = serial_output_count(Device(FHandle).fd(), n))
+    if (int err = serial_output_count(device().fd(), n))
         throw EComPort(CE_CLEAR_COMM, err);
     return n;
 }
@@ -1003,14 +1038,14 @@ int32_t TCustomComPort::OutputCount()
 TComErrors TCustomComPort::LastErrors()
 {
     int n = 0;
-    if (int err = serial_input_count(Device(FHandle).fd(), n); err && !serial_vanished(err))
+    if (int err = serial_input_count(device().fd(), n); err && !serial_vanished(err))
         throw EComPort(CE_CLEAR_COMM, err);
     TComErrors errors;
     if (FDeviceLost)
         errors.Include(ceIO);
     std::lock_guard lock(FErrorLock);
     SerialCounters now;
-    if (FHasCounters && serial_counters(Device(FHandle).fd(), now) == 0) {
+    if (FHasCounters && serial_counters(device().fd(), now) == 0) {
         if (now.frame != FErrorBase.frame)
             errors.Include(ceFrame);
         if (now.parity != FErrorBase.parity && FParity.Check())
@@ -1029,12 +1064,12 @@ TComErrors TCustomComPort::LastErrors()
 uint8_t TCustomComPort::StateFlags()
 {
     int out = 0;
-    if (int err = serial_output_count(Device(FHandle).fd(), out))
+    if (int err = serial_output_count(device().fd(), out))
         throw EComPort(CE_CLEAR_COMM, err);
     // Only what the modem lines tell can be known: the XOFF states stay inside the driver.
     uint8_t flags = 0;
     unsigned lines = 0;
-    if (out > 0 && serial_modem_lines(Device(FHandle).fd(), lines) == 0) {
+    if (out > 0 && serial_modem_lines(device().fd(), lines) == 0) {
         if ((FFlowControl.OutCTSFlow() || FFlowControl.ControlRTS() == rtsHandshake) && !(lines & 1u))
             flags |= sfCTSHold;
     }
@@ -1044,7 +1079,7 @@ uint8_t TCustomComPort::StateFlags()
 TComSignals TCustomComPort::Signals()
 {
     unsigned lines = 0;
-    int err = serial_modem_lines(Device(FHandle).fd(), lines);
+    int err = serial_modem_lines(device().fd(), lines);
     if (err && !serial_vanished(err))
         throw EComPort(CE_MODEM_STATUS, err);
     return TComSignals::FromBits(err ? 0 : lines);   // a vanished device has every line off
@@ -1052,25 +1087,25 @@ TComSignals TCustomComPort::Signals()
 
 void TCustomComPort::SetBreak(bool OnOff)
 {
-    if (int err = serial_set_break(Device(FHandle).fd(), OnOff))
+    if (int err = serial_set_break(device().fd(), OnOff))
         throw EComPort(CE_ESCAPE_COMM, err);
 }
 
 void TCustomComPort::SetDTR(bool OnOff)
 {
-    if (int err = serial_set_output_line(Device(FHandle).fd(), SerialOutputLine::Dtr, OnOff))
+    if (int err = serial_set_output_line(device().fd(), SerialOutputLine::Dtr, OnOff))
         throw EComPort(CE_ESCAPE_COMM, err);
 }
 
 void TCustomComPort::SetRTS(bool OnOff)
 {
-    if (int err = serial_set_output_line(Device(FHandle).fd(), SerialOutputLine::Rts, OnOff))
+    if (int err = serial_set_output_line(device().fd(), SerialOutputLine::Rts, OnOff))
         throw EComPort(CE_ESCAPE_COMM, err);
 }
 
 void TCustomComPort::SetXonXoff(bool OnOff)
 {
-    if (int err = serial_set_output_flow(Device(FHandle).fd(), OnOff))
+    if (int err = serial_set_output_flow(device().fd(), OnOff))
         throw EComPort(CE_ESCAPE_COMM, err);
 }
 
@@ -1078,7 +1113,7 @@ void TCustomComPort::TransmitChar(char Ch)
 {
     // The tty layer has no priority slot: the character goes out behind what is queued.
     int err = 0;
-    if (serial_write(Device(FHandle).fd(), &Ch, 1, err) != 1)
+    if (serial_write(device().fd(), &Ch, 1, err) != 1)
         throw EComPort(CE_TRANSMIT_CHAR, err ? err : EAGAIN);
 }
 
@@ -1190,7 +1225,7 @@ void TCustomComPort::WaitForEvent(TComEvents &Events, int StopEvent, int32_t Tim
     if (FThreadCreated)
         throw EComPort(CE_THREAD_CREATED);
     SerialWaiter waiter;
-    int err = waiter.attach(Device(FHandle).fd());
+    int err = waiter.attach(device().fd());
     if (!err && StopEvent >= 0)
         err = waiter.add_stop(StopEvent);
     SerialWaitResult r;
@@ -1222,7 +1257,7 @@ void TCustomComPort::DoEvents(TComEvents Events)
     };
     static_assert(std::size(calls) == std::size(kComEventOrder));
     const bool own = on_own_event_thread();
-    Delivery delivery(this, own, own ? TComThread::Running() : nullptr);
+    Delivery delivery(this, own, FHandle.generation(), own ? TComThread::Running() : nullptr);
     for (TComEvent event : kComEventOrder) {
         if (delivery.ended())   // asked first: the port may be another thread's by now
             break;
@@ -1233,8 +1268,9 @@ void TCustomComPort::DoEvents(TComEvents Events)
             (this->*calls[event])();
         } catch (const EComPort &e) {
             // This port's own device gone under a handler is the event thread's to report, as the
-            // lost connection (OnError with ceIO, the carrier off); it is nobody's exception.
-            if (delivery.ended() || !own_device_lost(e))
+            // lost connection (OnError with ceIO, the carrier off); it is nobody's exception, nor
+            // is the closed device that another thread's close left a step to meet.
+            if (!delivery.closed_elsewhere() && (delivery.ended() || !own_device_lost(e)))
                 ComReportException(e);
         } catch (...) {
             ComReportCurrentException();
@@ -1257,7 +1293,7 @@ bool TCustomComPort::own_device_lost(const EComPort &e)
     // found gone too (its line may have hung up before the event thread saw it).
     if (!FDeviceLost) {
         int queued = 0;
-        if (!serial_vanished(serial_input_count(Device(FHandle).fd(), queued)))
+        if (!serial_vanished(serial_input_count(device().fd(), queued)))
             return false;
         device_lost(e.OSErrorCode());
     }

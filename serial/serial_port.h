@@ -286,9 +286,12 @@ private:
     // past failures, reporting them.
     void close_port(bool for_free);
     void carry_out(Wish wish);
+    void resume_thread();
     void release_thread();
     void forget_released();   // the released threads that have ended
     void kick_thread();
+    // The device held open for one call into it: the opening that the steps on this thread keep to.
+    SerialHandle::Use device();
     bool on_own_event_thread() const;
     void device_lost(int err);   // the failure of this device's own that lost it
     // The batch being delivered on this thread ended with the port's close, a handler's on its
