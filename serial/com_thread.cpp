@@ -78,11 +78,6 @@ bool TComThread::Release(std::shared_ptr<TComThread> Self)
     return true;
 }
 
-void TComThread::WaitEnded() const
-{
-    FEnded.wait(false);
-}
-
 void TComThread::Kick()
 {
     FWaiter.wake();
@@ -176,8 +171,9 @@ void TComThread::Execute()
     t_running = nullptr;
     // A released thread's object goes with it, unless someone is still kicking it.
     const std::shared_ptr<TComThread> self = std::move(FSelf);
-    FEnded = true;
-    FEnded.notify_all();
+    const std::shared_ptr<std::atomic<bool>> ended = FEnded;
+    *ended = true;
+    ended->notify_all();
 }
 
 bool TComThread::Deliver(TComEvents Events)

@@ -30,7 +30,9 @@ public:
     // the delivery returns, touching neither the port nor its device again, and keeps the object
     // (Self) until then. False when the thread was not released and is to be finished.
     bool Release(std::shared_ptr<TComThread> Self);
-    void WaitEnded() const;   // of a released thread: it touches no port from then on
+    // Set once a released thread touches no port any more; it outlives the thread object, so that
+    // waiting for it orders whatever comes next after the thread's last steps.
+    std::shared_ptr<const std::atomic<bool>> EndMark() const { return FEnded; }
 
     // The thread object whose Execute runs on the calling thread, if any, and what it asks of it.
     static const TComThread *Running();
@@ -49,7 +51,7 @@ private:
     TComEvents FMask;
     std::atomic<bool> FStop{false};
     std::atomic<bool> FResumed{false};
-    std::atomic<bool> FEnded{false};
+    const std::shared_ptr<std::atomic<bool>> FEnded = std::make_shared<std::atomic<bool>>(false);
     std::atomic<bool> FReleased{false};
     std::mutex FDeliveryLock;   // between a delivery's start and end and a close's release
     bool FDelivering = false;   // handlers may run on this thread now

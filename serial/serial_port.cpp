@@ -306,14 +306,16 @@ void TCustomComPort::CloseBeforeFree()
     // A released thread may still reopen the port on its way out: then it is closed again.
     do {
         close_port(true);
-        std::vector<std::weak_ptr<TComThread>> released;
+        std::vector<std::shared_ptr<const std::atomic<bool>>> released;
         {
             Turn turn(*this, Turn::kFree);
             released.swap(FReleased);
         }
-        for (const auto &r : released)
-            if (auto thread = r.lock(); thread && !thread->InThread())
-                thread->WaitEnded();
+        // Not the thread this runs on, if it is one of them: it touches the port no more after this.
+        const TComThread *running = TComThread::Running();
+        for (const auto &ended : released)
+            if (!running || running->EndMark() != ended)
+                ended->wait(false);
     } while (FConnected);
 }
 
@@ -520,7 +522,7 @@ void TCustomComPort::release_thread()
         // Its handlers are running (the closer may be one of them): the thread ends by itself once
         // they return, and its leaving purge is done here, while the device is still open.
         forget_released();
-        FReleased.push_back(thread);
+        FReleased.push_back(thread->EndMark());
         serial_purge(SerialHandle::Use(FHandle).fd(), true, true);
     } else {
         thread->Finish();
@@ -529,7 +531,7 @@ void TCustomComPort::release_thread()
 
 void TCustomComPort::forget_released()
 {
-    std::erase_if(FReleased, [](const std::weak_ptr<TComThread> &r) { return r.expired(); });
+    std::erase_if(FReleased, [](const auto &ended) { return ended->load(); });
 }
 
 void TCustomComPort::BeginUpdate()
@@ -547,7 +549,7 @@ void TCustomComPort::EndUpdate()
 
 void TCustomComPort::CreateHandle()
 {
-    int err = FHandle.open(serial_device_path(FPort));
+    int err = FHandle.open(serial_device_path(Port()));
     if (err)
         throw EComPort(CE_OPEN_FAILED, err);
 }
@@ -661,11 +663,20 @@ void TCustomComPort::SetCustomBaudRate(int32_t v)
     ApplyDCB();
 }
 
+std::string TCustomComPort::Port() const
+{
+    std::lock_guard lock(FPortLock);
+    return FPort;
+}
+
 void TCustomComPort::SetPort(const std::string &v)
 {
-    if (v == FPort)
-        return;
-    FPort = v;
+    {
+        std::lock_guard lock(FPortLock);
+        if (v == FPort)
+            return;
+        FPort = v;
+    }
     if (FConnected && !inert()) {
         Close();
         Open();

@@ -119,7 +119,7 @@ public:
     void SetBaudRate(TBaudRate v);
     int32_t CustomBaudRate() const { return FCustomBaudRate; }
     void SetCustomBaudRate(int32_t v);
-    const std::string &Port() const { return FPort; }
+    std::string Port() const;
     void SetPort(const std::string &v);
     TStopBits StopBits() const { return FStopBits; }
     void SetStopBits(TStopBits v);
@@ -312,10 +312,10 @@ private:
     };
 
     // The event thread, shared with whoever kicks it meanwhile (any thread, under FThreadLock), and
-    // the threads a handler's close released, which freeing the port waits for.
+    // the end marks of the threads a close released, which freeing the port waits for.
     std::shared_ptr<TComThread> FEventThread;
     std::mutex FThreadLock;
-    std::vector<std::weak_ptr<TComThread>> FReleased;
+    std::vector<std::shared_ptr<const std::atomic<bool>>> FReleased;
     std::atomic<bool> FThreadCreated{false};
     SerialHandle FHandle;
     int32_t FUpdateCount = 0;
@@ -327,7 +327,8 @@ private:
     std::atomic<bool> FConnected{false};
     TBaudRate FBaudRate = br9600;
     int32_t FCustomBaudRate = 9600;
-    std::string FPort = "COM1";
+    std::string FPort = "COM1";   // under FPortLock: a handler may re-point the port while another thread opens it
+    mutable std::mutex FPortLock;
     TStopBits FStopBits = sbOneStopBit;
     TDataBits FDataBits = dbEight;
     bool FDiscardNull = false;

@@ -671,11 +671,12 @@ TEST(HandlerCalls, HandlersClosingEachOthersPortsAllEndAndEachPortClosesOnce)
 // finds the device free.
 TEST(HandlerCalls, TheOwnersCallsMeetingAHandlersCloseEndWithTheComponentsErrorAndTheReopenFindsTheDeviceFree)
 {
-    enum class Call { Write, WriteAsync, Status };
-    for (Call call : {Call::Write, Call::WriteAsync, Call::Status}) {
+    enum class Call { Write, WriteAsync, Status, PortName };   // the last against a handler that re-points the port
+    for (Call call : {Call::Write, Call::WriteAsync, Call::Status, Call::PortName}) {
         SCOPED_TRACE(testing::Message() << "call " << int(call));
-        Receiver far;   // never reads: the owner's writes fill the queue and wait on it
+        Receiver far, other;   // never read: the owner's writes fill the queue and wait on it
         ASSERT_GE(far.far, 0) << "no pseudo-terminal";
+        ASSERT_GE(other.far, 0) << "no pseudo-terminal";
         ReportCatcher catcher;
         const Footprint footprint;
         std::atomic<bool> owner_calling{false}, reopened{false};
@@ -692,8 +693,12 @@ TEST(HandlerCalls, TheOwnersCallsMeetingAHandlersCloseEndWithTheComponentsErrorA
             wait_until([&] { return owner_calling.load(); });
             wait_until([] { return false; }, 20);   // the owner well inside its call
             try {
-                p.Close();
-                p.Open();
+                if (call == Call::PortName) {
+                    p.SetPort(other.device);
+                } else {
+                    p.Close();
+                    p.Open();
+                }
             } catch (const std::exception &e) {
                 reopen_error = e.what();
             }
@@ -717,6 +722,10 @@ TEST(HandlerCalls, TheOwnersCallsMeetingAHandlersCloseEndWithTheComponentsErrorA
                     p.Signals();
                     p.LastErrors();
                     break;
+                case Call::PortName:
+                    if (const std::string name = p.Port(); name != far.device && name != other.device)
+                        other_failures.push_back("port named " + name);
+                    break;
                 }
             } catch (const EComPort &) {
                 // the close under the call: the component's own error
@@ -727,6 +736,7 @@ TEST(HandlerCalls, TheOwnersCallsMeetingAHandlersCloseEndWithTheComponentsErrorA
         p.DoneAsync(async);
         EXPECT_EQ(reopen_error, "") << "the device was still held when the handler's close returned";
         EXPECT_TRUE(p.Connected());
+        EXPECT_EQ(p.Port(), call == Call::PortName ? other.device : far.device);
         EXPECT_EQ(other_failures, std::vector<std::string>{});
         p.Close();
         EXPECT_TRUE(footprint.back());
