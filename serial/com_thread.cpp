@@ -61,11 +61,6 @@ const TComThread *TComThread::Running()
     return t_running;
 }
 
-bool TComThread::InThread() const
-{
-    return t_running == this;
-}
-
 bool TComThread::Release(std::shared_ptr<TComThread> Self)
 {
     std::lock_guard lock(FDeliveryLock);

@@ -24,7 +24,6 @@ public:
     void Stop();
     void Finish();   // Stop, then wait for Execute to end
     void Kick();   // a write went out: look at the transmit queue again
-    bool InThread() const;   // true when called on this thread
     // Stops the thread for a close. One in the middle of a delivery without synchronisation, its
     // handlers running here (one of them may be the closer), is not waited for: it ends as soon as
     // the delivery returns, touching neither the port nor its device again, and keeps the object
