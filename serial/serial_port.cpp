@@ -450,18 +450,21 @@ void TCustomComPort::close_port(bool for_free)
         }
         wish = turn.finish();
     }
-    if (!closed)
-        return;
-    if (!for_free) {
-        CallAfterClose();
-        carry_out(wish);
+    if (for_free) {
+        // Nothing more is carried out on a port about to go.
+        try {
+            if (closed)
+                CallAfterClose();
+        } catch (...) {
+            ComReportCurrentException();
+        }
         return;
     }
-    try {
+    // What a call that could not wait asked is carried out also when this close found nothing to
+    // close: the turn took it from the port.
+    if (closed)
         CallAfterClose();
-    } catch (...) {
-        ComReportCurrentException();
-    }
+    carry_out(wish);
 }
 
 void TCustomComPort::carry_out(Wish wish)
