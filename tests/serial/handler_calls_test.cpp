@@ -603,23 +603,21 @@ TEST(HandlerCalls, HandlersClosingEachOthersPortsAllEndAndEachPortClosesOnce)
             log.note("p's handler closed q");
             p_handler_returned = true;
         };
+        p.OnRxChar = [&](TObject *, int32_t) { p_closes_q(); };   // the hang-up's batch brings no bytes
         switch (c.arrangement) {
         case Arrangement::AfterCloseClosesBack:
-            p.OnRxChar = [&](TObject *, int32_t) { p_closes_q(); };
             q.OnAfterClose = [&](TObject *) {
                 log.note("q after close");
                 close_p_back();
             };
             break;
         case Arrangement::BeforeCloseClosesBack:
-            p.OnRxChar = [&](TObject *, int32_t) { p_closes_q(); };
             q.OnBeforeClose = [&](TObject *) {
                 log.note("q before close");
                 close_p_back();
             };
             break;
         case Arrangement::EachClosesTheOther:
-            p.OnRxChar = [&](TObject *, int32_t) { p_closes_q(); };
             q.OnRxChar = [&](TObject *, int32_t) {
                 q_handler_closing = true;
                 wait_until([&] { return p_handler_closing.load(); });
